@@ -1,0 +1,46 @@
+# Helpers shared by every folder: one static library per src/ folder, one test program per tests/ folder.
+
+function(veltrano_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VELTRANO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# veltrano_library(<folder> [DEPS targets...])
+# Builds every .cpp under src/<folder> into the static library veltrano_<folder>.
+function(veltrano_library folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  set(target veltrano_${folder})
+  add_library(${target} STATIC ${sources} ${headers})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  veltrano_warnings(${target})
+endfunction()
+
+# veltrano_tests(<folder> [LABELS labels...] [DEPS targets...])
+# Builds every .cpp under tests/<folder> into <folder>_tests and registers each test case with CTest.
+function(veltrano_tests folder)
+  cmake_parse_arguments(ARG "" "" "LABELS;DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${folder}_tests)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  veltrano_warnings(${target})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS ${folder})
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
