@@ -18,10 +18,13 @@ template <class Unsigned> bool readLittleEndian(MemoryReader& reader, Unsigned& 
     return true;
 }
 
+// Stands in for a null buffer, so that take() can signal failure by null alone.
+constexpr std::uint8_t kNoData = 0;
+
 } // namespace
 
 MemoryReader::MemoryReader(const void* data, std::size_t size)
-    : data_(static_cast<const std::uint8_t*>(data)), size_(data ? size : 0) {}
+    : data_(data ? static_cast<const std::uint8_t*>(data) : &kNoData), size_(data ? size : 0) {}
 
 const std::uint8_t* MemoryReader::take(std::size_t size) {
     if (failed_ || size > remaining()) {

@@ -89,13 +89,14 @@ bool MemoryWriter::writeTime(Time micros) {
 }
 
 bool MemoryWriter::writeBytes(const void* data, std::size_t size) {
+    if (size == 0) {
+        return !failed_;
+    }
     std::uint8_t* at = claim(size);
     if (!at) {
         return false;
     }
-    if (size) {
-        std::memcpy(at, data, size);
-    }
+    std::memcpy(at, data, size);
     return true;
 }
 

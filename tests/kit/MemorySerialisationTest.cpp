@@ -76,6 +76,13 @@ TEST(MemoryWriter, RoundTripsEveryItemLittleEndian) {
     EXPECT_TRUE(reader.atEnd());
     EXPECT_TRUE(reader.readRest().empty());
     EXPECT_FALSE(reader.failed());
+
+    // Empty items on empty buffers are fine, not failures.
+    kit::MemoryWriter fresh;
+    EXPECT_TRUE(fresh.writeBytes(nullptr, 0));
+    kit::MemoryReader nothing(nullptr, 0);
+    EXPECT_TRUE(nothing.readBytes(nullptr, 0));
+    EXPECT_FALSE(nothing.failed());
 }
 
 TEST(MemoryWriter, ReservedHeaderIsCountedInTheLength) {
