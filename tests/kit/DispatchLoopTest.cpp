@@ -1,4 +1,5 @@
 #include "kit/DispatchLoop.h"
+
 #include "kit/Event.h"
 
 #include <atomic>

@@ -1,5 +1,6 @@
-#include "kit/Event.h"
 #include "kit/Thread.h"
+
+#include "kit/Event.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
