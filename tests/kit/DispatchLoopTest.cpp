@@ -1,5 +1,4 @@
 #include "kit/DispatchLoop.h"
-
 #include "kit/Event.h"
 
 #include <atomic>

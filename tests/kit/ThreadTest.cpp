@@ -1,6 +1,5 @@
-#include "kit/Thread.h"
-
 #include "kit/Event.h"
+#include "kit/Thread.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
