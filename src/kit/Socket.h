@@ -25,6 +25,8 @@ public:
     IPAddress::Family family() const { return family_; }
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // Closes the socket. Its owner first stops the threads that send or receive on it: a close racing with a
+    // receive could hand the descriptor number to another file.
     void close();
 
     bool setBroadcast(bool enabled);

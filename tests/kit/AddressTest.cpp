@@ -1,3 +1,4 @@
+#include "kit/AddressPrinting.h"
 #include "kit/IPAddress.h"
 #include "kit/SocketAddress.h"
 

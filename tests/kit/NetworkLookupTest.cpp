@@ -1,3 +1,4 @@
+#include "kit/AddressPrinting.h"
 #include "kit/HostLookup.h"
 #include "kit/NetworkInterface.h"
 

@@ -1,5 +1,6 @@
 #include "kit/Socket.h"
 
+#include "kit/AddressPrinting.h"
 #include "kit/SocketEvent.h"
 #include "kit/Thread.h"
 
