@@ -22,9 +22,9 @@ Ref<HnsClient> HnsClient::create(const HnsClientParam& param) {
 
 HnsClient::HnsClient(const HnsClientParam& param)
     : hostTimeout(param.hostTimeout), checkInterval(param.checkInterval), listener_(param.listener),
-      listenerRef_(param.listenerRef), socket_(param.socket), name_(param.name), serverAddress_(param.serverAddress),
-      serverKey_(param.serverKey), hostName_(param.hostName), hostData_(param.hostData),
-      clock_(param.clock ? param.clock : ClockSource::system()) {}
+      listenerRef_(param.listenerRef), socket_(param.socket), name_(param.name),
+      serverAddress_(param.serverAddress), serverKey_(param.serverKey), hostName_(param.hostName),
+      hostData_(param.hostData), clock_(param.clock ? param.clock : ClockSource::system()) {}
 
 SocketAddress HnsClient::reflexiveAddress() const {
     std::lock_guard guard(reflexiveMutex_);

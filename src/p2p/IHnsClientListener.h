@@ -1,7 +1,7 @@
 #pragma once
 
-// Receiver of a name-service client's events. They arrive on the thread that feeds the client its packets (the
-// switch's receive thread).
+// Receiver of a name-service client's events. They arrive on the thread that feeds the client its packets
+// (the switch's receive thread).
 
 #include "kit/Clock.h"
 #include "p2p/HnsHostInfo.h"

@@ -17,11 +17,6 @@ std::uint8_t codeByte(HnsMessageCode code) {
     return static_cast<std::uint8_t>(code);
 }
 
-// A growing writer's bytes, as a vector of their own.
-std::vector<std::uint8_t> bytesOf(const MemoryWriter& writer) {
-    return {writer.bytes().begin(), writer.bytes().end()};
-}
-
 } // namespace
 
 _HnsClientUdp_Impl::_HnsClientUdp_Impl(const HnsClientParam& param)
@@ -125,7 +120,8 @@ void _HnsClientUdp_Impl::findHost(const std::string& hostName) {
     sendSessionMessage(message.bytes());
 }
 
-void _HnsClientUdp_Impl::sendBroadcast(std::uint64_t messageId, const std::uint8_t* data, std::uint32_t size) {
+void _HnsClientUdp_Impl::sendBroadcast(std::uint64_t messageId, const std::uint8_t* data,
+                                       std::uint32_t size) {
     if (size > HnsWire::kMaxDataSize || !isConnected()) {
         return;
     }
@@ -160,9 +156,9 @@ Time _HnsClientUdp_Impl::getServerTime() {
 void _HnsClientUdp_Impl::sendSessionMessage(std::span<const std::uint8_t> innerMessage) {
     const std::vector<std::uint8_t> plaintext = HnsWire::withCheck(innerMessage);
     std::lock_guard guard(chainMutex_);
-    MemoryWriter body;
-    body.writeU64(sessionId_);
-    std::vector<std::uint8_t> bytes = bytesOf(body);
+    MemoryWriter sessionId;
+    sessionId.writeU64(sessionId_);
+    std::vector<std::uint8_t> bytes(sessionId.bytes().begin(), sessionId.bytes().end());
     HnsWire::appendEncrypted(bytes, sessionKeyHash_, chainIv_, plaintext);
     // The next message's IV is the first cipher block of this one.
     const auto firstBlock = bytes.begin() + sizeof(std::uint64_t) + HnsWire::kIvSize;
@@ -258,7 +254,9 @@ void _HnsClientUdp_Impl::receiveKeepAliveReply(std::span<const std::uint8_t> fie
         serverTime_ = serverTime;
         serverTimeReceivedAt_ = clock_->steadyMicros();
     }
-    notify([&](IHnsClientListener& listener) { listener.onUpdateServerTime(this, serverTime, roundTripMillis); });
+    notify([&](IHnsClientListener& listener) {
+        listener.onUpdateServerTime(this, serverTime, roundTripMillis);
+    });
 }
 
 void _HnsClientUdp_Impl::receiveFoundHost(std::span<const std::uint8_t> fields) {

@@ -34,6 +34,9 @@ public:
                      std::uint32_t size) override;
     Time getServerTime() override;
 
+    // The session id the server gave; 0 when there is none.
+    std::uint64_t sessionId() const { return sessionId_.load(); }
+
 private:
     void sendKeepAlive();
     // Frames an inner message as a ClientMessage under the current chained IV and sends it.
@@ -48,8 +51,7 @@ private:
     void receiveRelayed(HnsMessageCode code, std::span<const std::uint8_t> fields);
 
     // Calls the listener under the holding rule of ListenerOwnerRef.
-    template <class Call>
-    void notify(Call&& call) {
+    template <class Call> void notify(Call&& call) {
         if (listener_) {
             listenerRef_.callHolding([&] { call(*listener_); });
         }
