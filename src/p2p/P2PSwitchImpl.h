@@ -206,6 +206,8 @@ public:
     void _manageHost(_Host& host, std::int64_t now, P2PPortScan& scan);
     void _broadcastPings(const std::vector<NetworkInterface>& interfaces);
     void _runReceive(Thread& thread);
+    enum class ReceiveResult { Idle, Busy, Closed };
+    ReceiveResult _receiveOnce();
     // Sorts one received datagram and hands it on; false when it was ignored (too short, not a knock).
     bool _processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram);
 

@@ -105,27 +105,31 @@ void _P2PSwitch_Impl::_broadcastPings(const std::vector<NetworkInterface>& inter
 void _P2PSwitch_Impl::_runReceive(Thread& thread) {
     SocketEvent events;
     if (events.add(ipv4Socket_) && events.add(ipv6Socket_)) {
-        std::array<std::uint8_t, kReceiveBufferSize> buffer;
-        bool closed = false;
-        while (!closed && !thread.stopRequested()) {
-            bool idle = true;
-            for (const Ref<Socket>& socket : {ipv4Socket_, ipv6Socket_}) {
-                SocketAddress from;
-                const ssize_t received = socket->receiveFrom(buffer.data(), buffer.size(), from);
-                if (!opened_) {
-                    closed = true;
-                    break;
-                }
-                if (received > 0 &&
-                    _processDatagram(from, {buffer.data(), static_cast<std::size_t>(received)}))
-                    idle = false;
-            }
-            if (!closed && idle && events.wait() == SocketEvent::Result::Failed)
+        while (!thread.stopRequested()) {
+            const ReceiveResult result = _receiveOnce();
+            if (result == ReceiveResult::Closed)
+                break;
+            if (result == ReceiveResult::Idle && events.wait() == SocketEvent::Result::Failed)
                 Thread::sleepMillis(1);
         }
     }
     if (closeSocketsOnReceiveExit_)
         _closeSockets();
+}
+
+// One datagram from each socket in turn, so that neither socket starves the other.
+_P2PSwitch_Impl::ReceiveResult _P2PSwitch_Impl::_receiveOnce() {
+    std::array<std::uint8_t, kReceiveBufferSize> buffer;
+    ReceiveResult result = ReceiveResult::Idle;
+    for (const Ref<Socket>& socket : {ipv4Socket_, ipv6Socket_}) {
+        SocketAddress from;
+        const ssize_t received = socket->receiveFrom(buffer.data(), buffer.size(), from);
+        if (!opened_)
+            return ReceiveResult::Closed;
+        if (received > 0 && _processDatagram(from, {buffer.data(), static_cast<std::size_t>(received)}))
+            result = ReceiveResult::Busy;
+    }
+    return result;
 }
 
 bool _P2PSwitch_Impl::_processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram) {

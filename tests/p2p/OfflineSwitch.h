@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ManualClock.h"
 #include "RawPeer.h"
-#include "RecordingListener.h"
 #include "kit/NetworkInterface.h"
 #include "p2p/P2PSwitchImpl.h"
+#include "support/ManualClockSource.h"
+#include "support/RecordingSwitchListener.h"
 
 #include <memory>
 #include <string>
@@ -33,8 +33,9 @@ public:
     void deliver(const SocketAddress& from, RawPeer::Bytes datagram) { sw->_processDatagram(from, datagram); }
     Ref<_P2PSwitch_Impl::_Host> host(const std::string& name) const { return sw->_getHost(name); }
 
-    const Ref<ManualClock> clock = std::make_shared<ManualClock>();
-    const Ref<RecordingListener> listener = std::make_shared<RecordingListener>();
+    const Ref<testsupport::ManualClockSource> clock = std::make_shared<testsupport::ManualClockSource>();
+    const Ref<testsupport::RecordingSwitchListener> listener =
+        std::make_shared<testsupport::RecordingSwitchListener>();
     std::vector<NetworkInterface> interfaces;
     Ref<_P2PSwitch_Impl> sw;
 };

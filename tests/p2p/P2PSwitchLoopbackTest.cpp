@@ -1,6 +1,6 @@
-#include "RecordingListener.h"
 #include "kit/Logger.h"
 #include "p2p/P2PSwitchImpl.h"
+#include "support/RecordingSwitchListener.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +32,8 @@ struct LiveSwitch {
         host->addPingAddress(other.address());
     }
 
-    const Ref<RecordingListener> listener = std::make_shared<RecordingListener>();
+    const Ref<testsupport::RecordingSwitchListener> listener =
+        std::make_shared<testsupport::RecordingSwitchListener>();
     Ref<_P2PSwitch_Impl> sw;
 };
 
@@ -46,8 +47,8 @@ template <class Attempt> bool eventually(Attempt attempt, std::int64_t timeoutMi
     return false;
 }
 
-bool hasMessage(const std::vector<RecordingListener::Message>& messages, const std::string& from,
-                const std::string& data) {
+bool hasMessage(const std::vector<testsupport::RecordingSwitchListener::Message>& messages,
+                const std::string& from, const std::string& data) {
     return std::any_of(messages.begin(), messages.end(),
                        [&](const auto& message) { return message.from == from && message.data == data; });
 }

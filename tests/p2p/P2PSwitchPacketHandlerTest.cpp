@@ -80,7 +80,7 @@ TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPee
     EXPECT_FALSE(node.host("B")) << "a response makes no host";
 
     node.sw->addHost("B");
-    node.clock->setSteadyMicros(5'000'000'000);
+    node.clock->advanceMillis(1234);
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"other", "B", 1, 2, 77}));
     EXPECT_TRUE(node.host("B")->directSessions().empty()) << "a response for another target is dropped";
 
@@ -88,7 +88,7 @@ TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPee
     auto sessions = node.host("B")->directSessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0]->peerSessionId, 77u);
-    EXPECT_EQ(sessions[0]->lastReceiveTime, 5'000'000'000);
+    EXPECT_EQ(sessions[0]->lastReceiveTime, node.clock->steadyMicros());
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, DataMessagesNeedTheSessionIdAndBothNames) {

@@ -9,10 +9,18 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace testsupport {
+
+using kit::HnsClient;
+using kit::IP2PSwitchListener;
+using kit::P2PSwitch;
+using kit::P2PSwitchSession;
+using kit::P2PSwitchSessionType;
+using kit::Ref;
+using kit::Referable;
 
 // A switch listener that keeps what it is told, for tests to wait on.
-class RecordingListener : public Referable, public IP2PSwitchListener {
+class RecordingSwitchListener : public Referable, public IP2PSwitchListener {
 public:
     struct Message {
         std::string from; // the session's host, or the broadcast's sender
@@ -67,4 +75,4 @@ private:
     int connectedServices_ = 0;
 };
 
-} // namespace kit
+} // namespace testsupport
