@@ -59,8 +59,8 @@ TEST_F(ChatAPIHandlerTest, OperationUrlsFollowOverrideThenLookedUpThenDefaultHos
 }
 
 TEST_F(ChatAPIHandlerTest, LookedUpHostAcceptsOnlyHostOrHostAndPort) {
-    const char* refused[] = {"host/path", "user@host", "host:0", "host:70000",  "ho st",
-                             "",          "host:80/x", "[zz]:1", "https://host"};
+    const char* refused[] = {"host/path", "user@host", "host:0",       "host:70000", "ho st",     "",
+                             "host:80/x", "[zz]:1",    "https://host", "host\n",     "host:443\n"};
     ChatAPIHandler handler;
     handler.setBackendHost(QStringLiteral("backend.example.org:8443"));
     for (const char* text : refused) {
