@@ -61,8 +61,9 @@ bool _HnsClientUdp_Impl::processReceivedPacket(const SocketAddress& from, std::u
 void _HnsClientUdp_Impl::tick() {
     const std::int64_t now = clock_->steadyMicros();
     const std::int64_t last = lastRefreshTime_;
-    const std::int64_t elapsed = elapsedMillis(last, now);
-    if (last == kNever || elapsed < 0 || elapsed > static_cast<std::int64_t>(checkInterval.load())) {
+    const bool due = last == kNever || elapsedMillis(last, now) < 0 ||
+                     elapsedMillis(last, now) > static_cast<std::int64_t>(checkInterval.load());
+    if (due) {
         refreshSession();
         lastRefreshTime_ = now;
     }

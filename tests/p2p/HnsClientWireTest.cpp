@@ -322,8 +322,9 @@ TEST_F(HnsClientWireTest, ClaimsEveryPacketFromItsServerAndNoOther) {
     const kit::SocketAddress elsewhere(serverAddress.ip(), serverAddress.port() + 1);
     EXPECT_FALSE(deliver(2, initReply(9, ""), elsewhere));
     EXPECT_EQ(impl().sessionId(), 0u);
-    for (std::uint8_t type = 0; type < 8; ++type) {
-        EXPECT_TRUE(deliver(type == 5 ? 6 : type, {}, serverAddress)) << int(type);
+    // Type 5 is left out only because it would send a new init.
+    for (const std::uint8_t type : {0, 1, 2, 3, 4, 6, 7}) {
+        EXPECT_TRUE(deliver(type, {}, serverAddress)) << int(type);
     }
     client.client->close();
     EXPECT_FALSE(client.client->isOpened());
