@@ -3,7 +3,7 @@
 #include "HnsTestHarness.h"
 #include "OfflineSwitch.h"
 #include "nameservice/NameServiceServer.h"
-#include "p2p/HnsDefaults.h"
+#include "support/DevNameServiceParam.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +46,6 @@ public:
     std::unique_ptr<devserver::NameServiceServer> server;
 };
 
-P2PSwitchServiceParam serviceParam(const std::string& serverHost, std::uint32_t port) {
-    P2PSwitchServiceParam param;
-    param.name = "GS";
-    param.serverHost = serverHost;
-    param.serverPort = port;
-    param.serverKey = HnsDefaults::serviceRsaKey();
-    param.key = std::string(HnsDefaults::kServiceKey);
-    return param;
-}
-
 // Ticks the switch's clients and feeds it what arrives until every client is connected.
 bool connectClients(OfflineSwitch& node, const std::string& service = "GS") {
     auto clients = node.sw->getServiceClients(service);
@@ -92,7 +82,8 @@ TEST(P2PSwitchSendModeTest, ModeTable) {
         OfflineSwitch node;
         RawPeer peerAddress;
         if (row.clientConnected) {
-            ASSERT_TRUE(node.sw->connectToService(serviceParam("127.0.0.1", nameService.address().port())));
+            ASSERT_TRUE(node.sw->connectToService(
+                testsupport::devNameServiceParam("127.0.0.1", nameService.address().port())));
             ASSERT_TRUE(connectClients(node));
         }
         auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
@@ -138,9 +129,11 @@ TEST(P2PSwitchSendModeTest, SeveralConnectedClientsRelayEachMessageAndBroadcastO
     }));
 
     OfflineSwitch node;
-    P2PSwitchServiceParam secondService = serviceParam("127.0.0.2", second.address().port());
+    P2PSwitchServiceParam secondService =
+        testsupport::devNameServiceParam("127.0.0.2", second.address().port());
     secondService.name = "GS2";
-    ASSERT_TRUE(node.sw->connectToService(serviceParam("127.0.0.1", first.address().port())));
+    ASSERT_TRUE(
+        node.sw->connectToService(testsupport::devNameServiceParam("127.0.0.1", first.address().port())));
     ASSERT_TRUE(node.sw->connectToService(secondService));
     ASSERT_TRUE(connectClients(node, "GS"));
     ASSERT_TRUE(connectClients(node, "GS2"));

@@ -2,23 +2,13 @@
 #include "HnsTestHarness.h"
 #include "OfflineSwitch.h"
 #include "nameservice/NameServiceServer.h"
-#include "p2p/HnsDefaults.h"
 #include "p2p/P2PSwitchControl.h"
+#include "support/DevNameServiceParam.h"
 
 #include <gtest/gtest.h>
 
 namespace kit {
 namespace {
-
-P2PSwitchServiceParam serviceParam(std::uint32_t port) {
-    P2PSwitchServiceParam param;
-    param.name = "GS";
-    param.serverHost = "127.0.0.1";
-    param.serverPort = port;
-    param.serverKey = HnsDefaults::serviceRsaKey();
-    param.key = std::string(HnsDefaults::kServiceKey);
-    return param;
-}
 
 class P2PSwitchServiceTest : public ::testing::Test {
 protected:
@@ -42,7 +32,7 @@ protected:
         return false;
     }
     Ref<HnsClient> connectedClient() {
-        EXPECT_TRUE(node.sw->connectToService(serviceParam(port)));
+        EXPECT_TRUE(node.sw->connectToService(testsupport::devNameServiceParam("127.0.0.1", port)));
         auto clients = node.sw->getServiceClients("GS");
         EXPECT_EQ(clients.size(), 1u);
         if (clients.empty())
@@ -77,7 +67,7 @@ TEST_F(P2PSwitchServiceTest, LiteralAddressMakesOneClientOnceAndReportsTheConnec
 TEST_F(P2PSwitchServiceTest, RefusedServiceReplacesTheWorkingOneWithNothing) {
     ASSERT_TRUE(connectedClient());
     auto refused = [&](auto change) {
-        P2PSwitchServiceParam param = serviceParam(port);
+        P2PSwitchServiceParam param = testsupport::devNameServiceParam("127.0.0.1", port);
         change(param);
         return !node.sw->connectToService(param) && node.sw->getServiceClients("GS").empty();
     };
@@ -88,7 +78,7 @@ TEST_F(P2PSwitchServiceTest, RefusedServiceReplacesTheWorkingOneWithNothing) {
     ASSERT_TRUE(connectedClient());
     EXPECT_TRUE(refused([](P2PSwitchServiceParam& param) { param.enabled = false; }));
     node.sw->close();
-    EXPECT_FALSE(node.sw->connectToService(serviceParam(port)));
+    EXPECT_FALSE(node.sw->connectToService(testsupport::devNameServiceParam("127.0.0.1", port)));
 }
 
 TEST_F(P2PSwitchServiceTest, FoundHostReportsFeedAddressListsAndTheTurningSession) {

@@ -3,8 +3,8 @@
 // fallback to the relay, took; the times are reported, not asserted.
 #include "NatLab.h"
 #include "nameservice/NameServiceServer.h"
-#include "p2p/HnsDefaults.h"
 #include "p2p/P2PSwitch.h"
+#include "support/DevNameServiceParam.h"
 #include "support/RecordingSwitchListener.h"
 
 #include <chrono>
@@ -50,13 +50,7 @@ Peer openSwitch(NatLab& lab, const std::string& ns, const std::string& name) {
 }
 
 bool connectService(Peer& peer) {
-    kit::P2PSwitchServiceParam param;
-    param.name = "GS";
-    param.serverHost = NatLab::kServerAddress;
-    param.serverPort = kServicePort;
-    param.serverKey = kit::HnsDefaults::serviceRsaKey();
-    param.key = std::string(kit::HnsDefaults::kServiceKey);
-    return peer.sw->connectToService(param);
+    return peer.sw->connectToService(testsupport::devNameServiceParam(NatLab::kServerAddress, kServicePort));
 }
 
 std::unique_ptr<devserver::NameServiceServer> startNameService(NatLab& lab, std::string& error) {
