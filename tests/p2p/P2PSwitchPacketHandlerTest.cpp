@@ -174,6 +174,39 @@ TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
     EXPECT_TRUE(node.listener->messages().empty());
 }
 
+TEST_F(P2PSwitchPacketHandlerTest, KnockIsAnsweredWithAPingThatNamesNoTarget) {
+    node.deliver(peer.address(), {0x02});
+    EXPECT_FALSE(peer.receive(50)) << "a single byte other than 01 is ignored";
+    node.deliver(peer.address(), {0x01});
+    auto ping = peer.receive();
+    ASSERT_TRUE(ping);
+    ASSERT_EQ(ping->type, static_cast<std::uint8_t>(kPingRequestType));
+    auto request = PingRequest::read(ping->body);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->senderName, "me");
+    EXPECT_EQ(request->targetName, "");
+    EXPECT_TRUE(node.sw->_hostsSnapshot().empty()) << "a knock changes nothing";
+}
+
+TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFirstKeepsCarrying) {
+    RawPeer second;
+    node.sw->addHost("B");
+    node.deliver(second.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 21}));
+    node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 22}));
+    auto sessions = node.host("B")->directSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    for (const auto& session : sessions)
+        session->alive = true;
+
+    EXPECT_TRUE(node.sw->sendMessage("B", 3, "x", 1, P2PSwitchSendMode::Direct));
+    auto arrived = second.receive();
+    ASSERT_TRUE(arrived);
+    auto message = DataMessage::read(arrived->body);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->receiverSessionId, 21u);
+    EXPECT_FALSE(peer.receive(50)) << "only the older session carries the message";
+}
+
 TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
     std::set<std::uint64_t> ids;
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
