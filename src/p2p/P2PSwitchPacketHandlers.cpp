@@ -1,8 +1,6 @@
 // Pings, the handlers of received switch packets, message dispatch and the local-address exchange.
 #include "kit/Logger.h"
-#include "kit/MemoryReader.h"
 #include "kit/Thread.h"
-#include "p2p/P2PPacketHeader.h"
 #include "p2p/P2PSwitchControl.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "p2p/P2PSwitchPacketType.h"

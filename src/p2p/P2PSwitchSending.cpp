@@ -58,12 +58,11 @@ bool _P2PSwitch_Impl::_sendToHost(const std::string& hostName, std::uint64_t mes
 
 bool _P2PSwitch_Impl::_sendToSession(const Ref<P2PSwitchSession>& session, std::uint64_t messageId,
                                      const void* data, std::uint32_t size) {
-    switch (session->type) {
-    case P2PSwitchSessionType::DirectUdp:
-        return _sendDirectMessage(static_cast<const _DirectUdpSession&>(*session), messageId, data, size);
-    case P2PSwitchSessionType::TurningUdp:
-        return _sendTurningMessage(static_cast<const _TurningUdpSession&>(*session), messageId, data, size);
-    }
+    // Sessions reach callers through the public interface; only the switch's own kinds can carry anything.
+    if (auto* direct = dynamic_cast<const _DirectUdpSession*>(session.get()))
+        return _sendDirectMessage(*direct, messageId, data, size);
+    if (auto* turning = dynamic_cast<const _TurningUdpSession*>(session.get()))
+        return _sendTurningMessage(*turning, messageId, data, size);
     return false;
 }
 

@@ -5,7 +5,6 @@
 #include "p2p/P2PPacketHeader.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "p2p/P2PSwitchPacketType.h"
-#include "p2p/P2PSwitchPackets.h"
 
 #include <array>
 
