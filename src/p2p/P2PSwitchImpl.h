@@ -34,7 +34,6 @@ public:
     static constexpr std::size_t kMaxDirectSessionsPerHost = 64;
     static constexpr std::size_t kMaxAddressesPerHost = 64;
     static constexpr std::size_t kReceiveBufferSize = 6000;
-    static constexpr std::size_t kMaxLocalAddresses = 16;
 
     class _Host;
 
