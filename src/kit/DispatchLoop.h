@@ -13,8 +13,8 @@ namespace kit {
 
 class DispatchLoop;
 
-// A one-shot or repeating timer on a dispatch loop. cancel() never blocks: a run already under way finishes,
-// and no run starts after cancel() returns on another thread. Cancelling from the timer's own callback is fine.
+// A one-shot or repeating timer on a dispatch loop. cancel() never waits for a run in progress, so it may be
+// called with locks held and from the timer's own callback; once it returns, no further run is scheduled.
 class Timer : public Referable {
 public:
     void cancel();
@@ -22,53 +22,55 @@ public:
 
 private:
     friend class DispatchLoop;
-    Timer() = default;
+    Timer(WeakRef<DispatchLoop> loop, std::uint64_t id) : loop_(std::move(loop)), id_(id) {}
+
     mutable std::mutex mutex_;
     bool cancelled_ = false;
     WeakRef<DispatchLoop> loop_;
-    std::uint64_t id_ = 0;
+    std::uint64_t id_;
 };
 
-// A loop on its own thread that runs posted tasks and timers in time order. Times use the steady clock.
+// Runs posted tasks and timers in time order on a thread of its own. Times come from the steady clock.
 class DispatchLoop : public Referable {
 public:
     using Task = std::function<void()>;
-    using SteadyClock = std::function<std::int64_t()>; // microseconds
 
     static Ref<DispatchLoop> create();
-    // The process-wide loop used by the engine's timers; started on first use, never stopped.
-    static DispatchLoop& defaultLoop();
-    static Ref<DispatchLoop> defaultLoopRef();
+    // The process-wide loop of the engine's timers: started on first use, never stopped.
+    static Ref<DispatchLoop> defaultLoop();
 
     ~DispatchLoop() override;
 
     void post(Task task);
-    // Runs task after delayMillis, then every intervalMillis when repeating.
-    Ref<Timer> schedule(std::int64_t delayMillis, Task task, bool repeating = false, std::int64_t intervalMillis = -1);
-    Ref<Timer> scheduleRepeating(std::int64_t intervalMillis, Task task) {
-        return schedule(intervalMillis, std::move(task), true, intervalMillis);
-    }
+    // Runs task once after delayMillis.
+    Ref<Timer> scheduleOnce(std::int64_t delayMillis, Task task);
+    // Runs task every intervalMillis, the first time after one interval.
+    Ref<Timer> scheduleRepeating(std::int64_t intervalMillis, Task task);
 
-    // Stops the loop's thread; pending tasks are dropped. Safe from the loop's own thread.
+    // Stops the loop's thread and drops what is pending. Safe from the loop's own thread.
     void stop();
     bool isLoopThread() const;
 
 private:
     DispatchLoop() = default;
-    void run();
-    void remove(std::uint64_t id);
     friend class Timer;
 
     struct Entry {
-        std::int64_t due;
-        std::int64_t interval; // < 0: one shot
+        std::uint64_t id;
+        std::int64_t intervalMicros; // < 0: one shot
         Task task;
-        Ref<Timer> timer;      // null for posted tasks
+        Ref<Timer> timer; // null for posted tasks
     };
+    using Queue = std::multimap<std::int64_t, Entry>; // by due time (steady microseconds)
+
+    Ref<Timer> schedule(std::int64_t delayMicros, std::int64_t intervalMicros, Task task);
+    void enqueue(std::int64_t due, Entry entry);
+    void remove(std::uint64_t id);
+    void run();
 
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::multimap<std::pair<std::int64_t, std::uint64_t>, Entry> queue_;
+    Queue queue_;
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
     std::thread thread_;
