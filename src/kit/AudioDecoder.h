@@ -16,8 +16,8 @@ public:
     static Ref<AudioDecoder> create(std::uint32_t samplesPerSecond, std::uint32_t channelsCount);
     ~AudioDecoder() override;
 
-    // Decodes one packet into samples, which has room for maxSamples samples per channel. Returns the number of
-    // samples per channel, or 0 or less for an empty packet, one that does not fit, or a damaged one.
+    // Decodes one packet into samples, which has room for maxSamples samples per channel. Returns the number
+    // of samples per channel, or 0 or less for an empty packet, one that does not fit, or a damaged one.
     int decode(const std::uint8_t* packet, std::size_t size, std::int16_t* samples, std::size_t maxSamples);
 
     std::uint32_t samplesPerSecond() const { return samplesPerSecond_; }

@@ -19,9 +19,9 @@ Ref<AudioPlayerBuffer> AudioPlayer::createBuffer(const AudioPlayerBufferParam& p
     }
     Ref<AudioPlayerBuffer> buffer(new AudioPlayerBuffer(param));
     AudioPlayerBuffer* raw = buffer.get(); // the destructor stops the stream before the buffer goes
-    buffer->stream_ =
-        device_->openPlayback(param.samplesPerSecond, param.samplesPerSecond * param.frameLengthMillis / 1000,
-                              [raw](std::int16_t* samples, std::size_t count) { raw->onPlay(samples, count); });
+    buffer->stream_ = device_->openPlayback(
+        param.samplesPerSecond, param.samplesPerSecond * param.frameLengthMillis / 1000,
+        [raw](std::int16_t* samples, std::size_t count) { raw->onPlay(samples, count); });
     if (!buffer->stream_ || (param.autoStart && !buffer->start())) {
         return nullptr;
     }

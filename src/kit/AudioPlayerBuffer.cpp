@@ -6,8 +6,8 @@ namespace kit {
 
 AudioPlayerBuffer::AudioPlayerBuffer(const AudioPlayerBufferParam& param)
     : samplesPerSecond_(param.samplesPerSecond),
-      queued_(std::size_t{param.samplesPerSecond} * param.bufferLengthMillis / 1000), listener_(param.listener),
-      listenerRef_(param.listenerRef) {}
+      queued_(std::size_t{param.samplesPerSecond} * param.bufferLengthMillis / 1000),
+      listener_(param.listener), listenerRef_(param.listenerRef) {}
 
 AudioPlayerBuffer::~AudioPlayerBuffer() {
     if (stream_) {
@@ -15,11 +15,17 @@ AudioPlayerBuffer::~AudioPlayerBuffer() {
     }
 }
 
-bool AudioPlayerBuffer::start() { return stream_->start(); }
+bool AudioPlayerBuffer::start() {
+    return stream_->start();
+}
 
-void AudioPlayerBuffer::stop() { stream_->stop(); }
+void AudioPlayerBuffer::stop() {
+    stream_->stop();
+}
 
-void AudioPlayerBuffer::write(const std::int16_t* samples, std::size_t count) { queued_.push(samples, count); }
+void AudioPlayerBuffer::write(const std::int16_t* samples, std::size_t count) {
+    queued_.push(samples, count);
+}
 
 void AudioPlayerBuffer::onPlay(std::int16_t* samples, std::size_t count) {
     const std::size_t queued = queued_.size();

@@ -12,7 +12,7 @@ namespace kit {
 
 struct AudioPlayerBufferParam {
     std::uint32_t samplesPerSecond = 16000;
-    std::uint32_t channelsCount = 1; // only mono playback is offered
+    std::uint32_t channelsCount = 1;         // only mono playback is offered
     std::uint32_t bufferLengthMillis = 1000; // how much written audio may wait for the speaker
     std::uint32_t frameLengthMillis = 50;    // how much the device plays per callback
     bool autoStart = true;

@@ -6,8 +6,8 @@ namespace kit {
 
 Ref<AudioRecorder> AudioRecorder::create(const AudioRecorderParam& param) {
     if (param.channelsCount != 1 || param.samplesPerSecond == 0) {
-        logf("Audio", "Can not record %u channels at %u Hz: only mono capture is offered", param.channelsCount,
-             param.samplesPerSecond);
+        logf("Audio", "Can not record %u channels at %u Hz: only mono capture is offered",
+             param.channelsCount, param.samplesPerSecond);
         return nullptr;
     }
     Ref<AudioDevice> device = param.device ? param.device : AudioDevice::system();
@@ -32,11 +32,17 @@ AudioRecorder::~AudioRecorder() {
     }
 }
 
-bool AudioRecorder::start() { return stream_->start(); }
+bool AudioRecorder::start() {
+    return stream_->start();
+}
 
-void AudioRecorder::stop() { stream_->stop(); }
+void AudioRecorder::stop() {
+    stream_->stop();
+}
 
-bool AudioRecorder::read(std::int16_t* samples, std::size_t count) { return captured_.pop(samples, count); }
+bool AudioRecorder::read(std::int16_t* samples, std::size_t count) {
+    return captured_.pop(samples, count);
+}
 
 void AudioRecorder::onCapture(const std::int16_t* samples, std::size_t count) {
     captured_.push(samples, count);

@@ -12,12 +12,13 @@ namespace kit {
 
 struct AudioRecorderParam {
     std::uint32_t samplesPerSecond = 16000;
-    std::uint32_t channelsCount = 1; // only mono capture is offered
-    std::uint32_t frameLengthMillis = 50;   // how much the device captures per callback
-    std::uint32_t bufferLengthMillis = 1000; // how much captured audio waits for a reader; older audio is dropped
+    std::uint32_t channelsCount = 1;      // only mono capture is offered
+    std::uint32_t frameLengthMillis = 50; // how much the device captures per callback
+    std::uint32_t bufferLengthMillis =
+        1000; // how much captured audio waits for a reader; older audio is dropped
     bool autoStart = true;
-    Ref<Event> event;          // signalled whenever captured audio was stored; may be null
-    Ref<AudioDevice> device;   // null: the machine's sound device
+    Ref<Event> event;        // signalled whenever captured audio was stored; may be null
+    Ref<AudioDevice> device; // null: the machine's sound device
 };
 
 // Captures the microphone into a bounded queue that a reader takes whole packets from.
@@ -30,7 +31,8 @@ public:
     bool start();
     void stop();
 
-    // Takes exactly count captured samples, oldest first; false, taking nothing, when fewer have been captured.
+    // Takes exactly count captured samples, oldest first; false, taking nothing, when fewer have been
+    // captured.
     bool read(std::int16_t* samples, std::size_t count);
 
     std::uint32_t samplesPerSecond() const { return samplesPerSecond_; }

@@ -7,11 +7,10 @@
 
 namespace kit {
 
-// A ring of values with a fixed capacity and its own lock. Pushing past the capacity overwrites the oldest values,
-// so a producer that outruns its consumer costs old data, never memory or delay. Nothing allocates after creation,
-// which keeps it usable on an audio thread.
-template <class T>
-class LoopQueue {
+// A ring of values with a fixed capacity and its own lock. Pushing past the capacity overwrites the oldest
+// values, so a producer that outruns its consumer costs old data, never memory or delay. Nothing allocates
+// after creation, which keeps it usable on an audio thread.
+template <class T> class LoopQueue {
 public:
     explicit LoopQueue(std::size_t capacity) : items_(capacity) {}
 
@@ -22,8 +21,8 @@ public:
         return size_;
     }
 
-    // Appends count values. When they do not all fit, the oldest go first, so the newest capacity() values stay
-    // (of a push longer than the capacity only its last capacity() values are kept).
+    // Appends count values. When they do not all fit, the oldest go first, so the newest capacity() values
+    // stay (of a push longer than the capacity only its last capacity() values are kept).
     void push(const T* values, std::size_t count) {
         std::lock_guard lock(mutex_);
         const std::size_t cap = items_.size();

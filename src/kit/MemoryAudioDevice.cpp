@@ -44,7 +44,9 @@ private:
     PlaybackCallback onPlay_;
 };
 
-Ref<MemoryAudioDevice> MemoryAudioDevice::create() { return Ref<MemoryAudioDevice>(new MemoryAudioDevice()); }
+Ref<MemoryAudioDevice> MemoryAudioDevice::create() {
+    return Ref<MemoryAudioDevice>(new MemoryAudioDevice());
+}
 
 Ref<AudioStream> MemoryAudioDevice::openCapture(std::uint32_t, std::uint32_t, CaptureCallback onCapture) {
     auto stream = std::make_shared<Stream>(std::move(onCapture), nullptr);
@@ -87,8 +89,9 @@ std::vector<std::int16_t> MemoryAudioDevice::play(std::size_t count) {
         }
     }
     std::vector<std::int16_t> out(count);
-    std::transform(sum.begin(), sum.end(), out.begin(),
-                   [](std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); });
+    std::transform(sum.begin(), sum.end(), out.begin(), [](std::int32_t value) {
+        return static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    });
     return out;
 }
 

@@ -7,8 +7,9 @@
 
 namespace kit {
 
-// A sound device in memory. Its owner hands it captured samples and asks it for played ones, so audio moves on the
-// owner's clock instead of a sound card's: tests drive it step by step, the WAV-file device in real time.
+// A sound device in memory. Its owner hands it captured samples and asks it for played ones, so audio moves
+// on the owner's clock instead of a sound card's: tests drive it step by step, the WAV-file device in real
+// time.
 class MemoryAudioDevice : public AudioDevice {
 public:
     static Ref<MemoryAudioDevice> create();

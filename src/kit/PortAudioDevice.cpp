@@ -9,8 +9,8 @@ namespace kit {
 namespace {
 
 constexpr const char* kTag = "Audio";
-constexpr const char* kWhatToStart =
-    "start the sound server (PipeWire or PulseAudio) or connect a sound device, or choose the WAV-file audio device";
+constexpr const char* kWhatToStart = "start the sound server (PipeWire or PulseAudio) or connect a sound "
+                                     "device, or choose the WAV-file audio device";
 
 class PortAudioStream : public AudioStream {
 public:
@@ -32,12 +32,13 @@ public:
             logf(kTag, "No sound %s device found: %s", capture ? "input" : "output", kWhatToStart);
             return false;
         }
-        const PaError error = Pa_OpenDefaultStream(&stream_, capture ? 1 : 0, capture ? 0 : 1, paInt16,
-                                                   samplesPerSecond, samplesPerFrame, &PortAudioStream::callback, this);
+        const PaError error =
+            Pa_OpenDefaultStream(&stream_, capture ? 1 : 0, capture ? 0 : 1, paInt16, samplesPerSecond,
+                                 samplesPerFrame, &PortAudioStream::callback, this);
         if (error != paNoError) {
             stream_ = nullptr;
-            logf(kTag, "Can not open the sound %s: %s; %s", capture ? "input" : "output", Pa_GetErrorText(error),
-                 kWhatToStart);
+            logf(kTag, "Can not open the sound %s: %s; %s", capture ? "input" : "output",
+                 Pa_GetErrorText(error), kWhatToStart);
             return false;
         }
         return true;
@@ -63,8 +64,8 @@ public:
     }
 
 private:
-    static int callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* userData) {
+    static int callback(const void* input, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* userData) {
         auto* self = static_cast<PortAudioStream*>(userData);
         if (self->onCapture_ && input) {
             self->onCapture_(static_cast<const std::int16_t*>(input), frames);
@@ -91,7 +92,9 @@ Ref<PortAudioDevice> PortAudioDevice::create() {
     return Ref<PortAudioDevice>(new PortAudioDevice());
 }
 
-PortAudioDevice::~PortAudioDevice() { Pa_Terminate(); }
+PortAudioDevice::~PortAudioDevice() {
+    Pa_Terminate();
+}
 
 Ref<AudioStream> PortAudioDevice::openCapture(std::uint32_t samplesPerSecond, std::uint32_t samplesPerFrame,
                                               CaptureCallback onCapture) {

@@ -4,8 +4,8 @@
 
 namespace kit {
 
-std::optional<std::vector<std::int16_t>> WavFile::read(const std::string& path, std::uint32_t samplesPerSecond,
-                                                       std::string& error) {
+std::optional<std::vector<std::int16_t>> WavFile::read(const std::string& path,
+                                                       std::uint32_t samplesPerSecond, std::string& error) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
@@ -14,8 +14,9 @@ std::optional<std::vector<std::int16_t>> WavFile::read(const std::string& path, 
     }
     std::optional<std::vector<std::int16_t>> samples;
     if (info.channels != 1 || info.samplerate != static_cast<int>(samplesPerSecond)) {
-        error = path + " is not a mono " + std::to_string(samplesPerSecond) + " Hz file; convert it with: sox " +
-                path + " -r " + std::to_string(samplesPerSecond) + " -c 1 -b 16 converted.wav";
+        error = path + " is not a mono " + std::to_string(samplesPerSecond) +
+                " Hz file; convert it with: sox " + path + " -r " + std::to_string(samplesPerSecond) +
+                " -c 1 -b 16 converted.wav";
     } else {
         samples.emplace(static_cast<std::size_t>(info.frames));
         samples->resize(static_cast<std::size_t>(sf_readf_short(file, samples->data(), info.frames)));
@@ -43,6 +44,8 @@ bool WavFile::append(const std::int16_t* samples, std::size_t count) {
     return sf_writef_short(file_, samples, static_cast<sf_count_t>(count)) == static_cast<sf_count_t>(count);
 }
 
-WavFile::~WavFile() { sf_close(file_); }
+WavFile::~WavFile() {
+    sf_close(file_);
+}
 
 } // namespace kit

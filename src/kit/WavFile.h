@@ -16,8 +16,8 @@ class WavFile {
 public:
     // The samples of a mono file recorded at samplesPerSecond; nullopt, with the reason in error, for a file
     // that cannot be read or has another rate or channel count.
-    static std::optional<std::vector<std::int16_t>> read(const std::string& path, std::uint32_t samplesPerSecond,
-                                                         std::string& error);
+    static std::optional<std::vector<std::int16_t>> read(const std::string& path,
+                                                         std::uint32_t samplesPerSecond, std::string& error);
 
     // Creates (or replaces) a file to append to; null, with the reason in error, when it cannot be created.
     static std::unique_ptr<WavFile> create(const std::string& path, std::uint32_t samplesPerSecond,

@@ -7,8 +7,10 @@
 
 namespace kit {
 
-Ref<WavFileAudioDevice> WavFileAudioDevice::create(const std::string& inputPath, const std::string& outputPath,
-                                                   std::uint32_t samplesPerSecond, std::uint32_t frameLengthMillis) {
+Ref<WavFileAudioDevice> WavFileAudioDevice::create(const std::string& inputPath,
+                                                   const std::string& outputPath,
+                                                   std::uint32_t samplesPerSecond,
+                                                   std::uint32_t frameLengthMillis) {
     Ref<WavFileAudioDevice> device(new WavFileAudioDevice());
     std::string error;
     if (!inputPath.empty()) {
@@ -44,13 +46,13 @@ WavFileAudioDevice::~WavFileAudioDevice() {
     }
 }
 
-Ref<AudioStream> WavFileAudioDevice::openCapture(std::uint32_t samplesPerSecond, std::uint32_t samplesPerFrame,
-                                                 CaptureCallback onCapture) {
+Ref<AudioStream> WavFileAudioDevice::openCapture(std::uint32_t samplesPerSecond,
+                                                 std::uint32_t samplesPerFrame, CaptureCallback onCapture) {
     return memory_->openCapture(samplesPerSecond, samplesPerFrame, std::move(onCapture));
 }
 
-Ref<AudioStream> WavFileAudioDevice::openPlayback(std::uint32_t samplesPerSecond, std::uint32_t samplesPerFrame,
-                                                  PlaybackCallback onPlay) {
+Ref<AudioStream> WavFileAudioDevice::openPlayback(std::uint32_t samplesPerSecond,
+                                                  std::uint32_t samplesPerFrame, PlaybackCallback onPlay) {
     return memory_->openPlayback(samplesPerSecond, samplesPerFrame, std::move(onPlay));
 }
 

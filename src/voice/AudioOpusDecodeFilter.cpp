@@ -30,8 +30,8 @@ PacketList AudioOpusDecodeFilter::filter(const Packet& packet) {
         }
         area = heapArea.data();
     }
-    const int decoded =
-        decoder_->decode(packet.bytes(), packet.size(), area, maxSamplesPerPacket_ / decoder_->channelsCount());
+    const int decoded = decoder_->decode(packet.bytes(), packet.size(), area,
+                                         maxSamplesPerPacket_ / decoder_->channelsCount());
     if (decoded <= 0) {
         return {};
     }

@@ -7,7 +7,8 @@
 
 namespace kit::streamer {
 
-// Opus packets (AudioOpus in the decoder's rate and channel count, or any Raw packet) become AudioPcm16 packets.
+// Opus packets (AudioOpus in the decoder's rate and channel count, or any Raw packet) become AudioPcm16
+// packets.
 class AudioOpusDecodeFilter : public Filter {
 public:
     // maxSamplesPerPacket: the longest frame decoded, in samples.

@@ -6,7 +6,8 @@ namespace kit::streamer {
 
 PacketList AudioOpusEncodeFilter::filter(const Packet& packet) {
     if (!encoder_ || packet.format != PacketFormat::AudioPcm16 || packet.size() % 2 != 0 ||
-        packet.channelsCount != encoder_->channelsCount() || packet.samplesPerSecond != encoder_->samplesPerSecond()) {
+        packet.channelsCount != encoder_->channelsCount() ||
+        packet.samplesPerSecond != encoder_->samplesPerSecond()) {
         return {};
     }
     std::vector<std::int16_t> samples(packet.size() / 2);

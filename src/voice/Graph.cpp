@@ -7,9 +7,13 @@ constexpr std::size_t kThreadStackBytes = 1048576;
 constexpr std::int64_t kPauseAfterFailedWaitMillis = 50;
 } // namespace
 
-kit::Ref<Graph> Graph::create() { return kit::Ref<Graph>(new Graph()); }
+kit::Ref<Graph> Graph::create() {
+    return kit::Ref<Graph>(new Graph());
+}
 
-Graph::~Graph() { release(); }
+Graph::~Graph() {
+    release();
+}
 
 void Graph::setSource(kit::Ref<Source> source) {
     auto guard = lock();
