@@ -39,8 +39,17 @@ public:
         alice.audio->capture(captured, kTickSamples);
         captured_ += kTickSamples;
         network.waitForSent(captured_ / kFrameSamples);
+        const auto fromAlice = bob.streamer->getHost("alice");
+        const std::size_t before = fromAlice ? fromAlice->queue.size() : 0;
         network.deliver();
+        receivedSamples_ += fromAlice ? fromAlice->queue.size() - before : 0;
         return bob.audio->play(kTickSamples);
+    }
+
+    // Frames alice sent, and the share of them that reached bob's queue for her.
+    std::size_t framesSent() const { return captured_ / kFrameSamples; }
+    double recoveredShare() const {
+        return framesSent() == 0 ? 0 : double(receivedSamples_) / double(framesSent() * kFrameSamples);
     }
 
     // Alice says speech, then stays silent for tailSamples; returns all bob heard.
@@ -60,4 +69,5 @@ public:
 
 private:
     std::size_t captured_ = 0;
+    std::size_t receivedSamples_ = 0;
 };
