@@ -21,11 +21,13 @@ public:
         started_ = false;
     }
 
-    void capture(const std::int16_t* samples, std::size_t count) {
+    bool capture(const std::int16_t* samples, std::size_t count) {
         std::lock_guard lock(mutex_);
-        if (started_ && onCapture_) {
-            onCapture_(samples, count);
+        if (!started_ || !onCapture_) {
+            return false;
         }
+        onCapture_(samples, count);
+        return true;
     }
 
     bool play(std::int16_t* samples, std::size_t count) {
@@ -74,10 +76,12 @@ std::vector<Ref<MemoryAudioDevice::Stream>> MemoryAudioDevice::liveStreams() {
     return live;
 }
 
-void MemoryAudioDevice::capture(const std::int16_t* samples, std::size_t count) {
+bool MemoryAudioDevice::capture(const std::int16_t* samples, std::size_t count) {
+    bool captured = false;
     for (const auto& stream : liveStreams()) {
-        stream->capture(samples, count);
+        captured = stream->capture(samples, count) || captured;
     }
+    return captured;
 }
 
 std::vector<std::int16_t> MemoryAudioDevice::play(std::size_t count) {

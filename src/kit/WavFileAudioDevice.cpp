@@ -69,13 +69,16 @@ void WavFileAudioDevice::runClock(Thread& thread) {
     }
 }
 
+// The input file moves on only while something records it, so a recorder opened late still hears it from the
+// start.
 void WavFileAudioDevice::tick() {
     const std::size_t available = input_.size() - inputPosition_;
     const std::size_t taken = std::min(available, frame_.size());
     std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(inputPosition_), taken, frame_.begin());
     std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(taken), frame_.end(), 0);
-    inputPosition_ += taken;
-    memory_->capture(frame_.data(), frame_.size());
+    if (memory_->capture(frame_.data(), frame_.size())) {
+        inputPosition_ += taken;
+    }
 
     const auto played = memory_->play(frame_.size());
     if (output_) {

@@ -11,8 +11,8 @@
 
 namespace kit {
 
-// A sound device for machines without one: the microphone plays a WAV file (then silence) and the speaker is
-// written into a WAV file, both at the pace of real time.
+// A sound device for machines without one: the microphone plays a WAV file (then silence) from when it is
+// first recorded, and the speaker is written into a WAV file, both at the pace of real time.
 class WavFileAudioDevice : public AudioDevice {
 public:
     // Either path may be empty: without an input file the microphone captures silence, without an output file

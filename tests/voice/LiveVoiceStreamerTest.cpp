@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 #include <vector>
 
 namespace {
@@ -173,4 +174,56 @@ TEST(LiveVoiceStreamer, SendsToTheHostsItHasNow) {
     auto receivers = network.receiversOfSent();
     std::sort(receivers.begin(), receivers.begin() + 2);
     EXPECT_EQ(receivers, (std::vector<std::string>{"bob", "carol", "bob"}));
+}
+
+TEST(LiveVoiceStreamer, TwoPeersTalkingAtOnceAreBothHeard) {
+    VoiceParty alice;
+    VoiceParty carol;
+    VoiceParty bob;
+    LoopbackVoiceSwitch network;
+    network.attach("alice", alice.streamer);
+    network.attach("carol", carol.streamer);
+    network.attach("bob", bob.streamer);
+    alice.streamer->addHost("bob");
+    carol.streamer->addHost("bob");
+    bob.streamer->addHost("alice");
+    bob.streamer->addHost("carol");
+    for (auto* party : {&alice, &carol, &bob}) {
+        party->streamer->start();
+    }
+    // Both number their frames from 0 at the same moment.
+    const Samples frame = constant(640, 8000);
+    for (std::size_t sent = 1; sent <= 10; ++sent) {
+        alice.audio->capture(frame.data(), frame.size());
+        network.waitForSent(2 * sent - 1);
+        carol.audio->capture(frame.data(), frame.size());
+        network.waitForSent(2 * sent);
+        network.deliver();
+    }
+    EXPECT_EQ(bob.streamer->getHost("alice")->queue.size(), 10u * 640);
+    EXPECT_EQ(bob.streamer->getHost("carol")->queue.size(), 10u * 640);
+}
+
+TEST(LiveVoiceStreamer, APeerThatSwitchesVoiceOffAndOnIsHeardAgainAtOnce) {
+    VoiceCall call;
+    const Samples frame = constant(VoiceCall::kFrameSamples, 8000);
+    auto fromAlice = call.bob.streamer->getHost("alice");
+    auto sendFrames = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t before = call.network.sent();
+            call.alice.audio->capture(frame.data(), frame.size());
+            call.network.waitForSent(before + 1);
+            call.network.deliver();
+        }
+    };
+    sendFrames(25); // one second of voice
+    EXPECT_EQ(fromAlice->queue.size(), 16000u);
+    fromAlice->queue.clear();
+
+    call.alice.streamer->setEnabled(false);
+    call.alice.streamer->stop();
+    call.alice.streamer->start(); // her numbering starts again at 0
+    call.alice.streamer->setEnabled(true);
+    sendFrames(2);
+    EXPECT_EQ(fromAlice->queue.size(), 2u * 640) << "her new frames 0 and 1 are not taken for old ones";
 }
