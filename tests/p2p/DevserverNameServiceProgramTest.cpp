@@ -26,9 +26,9 @@ TEST(DevserverNameServiceProgramTest, TwoClientsRegisterFindEachOtherAndRelay) {
 
     const auto& certificates = testsupport::TestCertificates::get();
     const std::string cert = certificates.serverCertificate(), certKey = certificates.serverKey();
-    const char* argv[] = {DEVSERVER_PROGRAM, "--port",        "0",   "--cert",      cert.c_str(),
-                          "--key",           certKey.c_str(), "--ns-listen",      "127.0.0.1:0",
-                          "--ns-key-file",   keyPath,         nullptr};
+    const char* argv[] = {DEVSERVER_PROGRAM, "--port",        "0",           "--cert",      cert.c_str(),
+                          "--key",           certKey.c_str(), "--ns-listen", "127.0.0.1:0", "--ns-key-file",
+                          keyPath,           nullptr};
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     posix_spawn_file_actions_t actions;
@@ -58,7 +58,8 @@ TEST(DevserverNameServiceProgramTest, TwoClientsRegisterFindEachOtherAndRelay) {
         LoopbackHnsClient bob("bob", server, key);
         alice.client->tick();
         bob.client->tick();
-        EXPECT_TRUE(pumpUntil({&alice, &bob}, [&] { return alice.client->isConnected() && bob.client->isConnected(); }));
+        EXPECT_TRUE(pumpUntil({&alice, &bob},
+                              [&] { return alice.client->isConnected() && bob.client->isConnected(); }));
 
         alice.client->findHost("bob");
         EXPECT_TRUE(pumpUntil({&alice}, [&] { return !alice.listener.found.empty(); }));

@@ -74,7 +74,8 @@ TEST_F(HnsNameServiceTest, TwoClientsRegisterFindEachOtherAndRelayMessages) {
     ASSERT_TRUE(pumpUntil({bob.get()}, [&] { return messageCount(*bob) == 2; }));
     EXPECT_EQ(bob->listener.messages[0].sender, "alice") << "the sender's registered name";
     EXPECT_EQ(bob->listener.messages[0].messageId, 1u);
-    EXPECT_EQ(std::string(bob->listener.messages[0].data.begin(), bob->listener.messages[0].data.end()), hello);
+    EXPECT_EQ(std::string(bob->listener.messages[0].data.begin(), bob->listener.messages[0].data.end()),
+              hello);
     EXPECT_TRUE(bob->listener.messages[1].data.empty());
 
     const std::uint8_t everyone[] = {'h', 'i'};

@@ -72,8 +72,8 @@ const std::map<std::string, Option>& optionTable() {
          {"\"vpnAddress\" answered by /versions",
           [](Options& o, const std::string& v) { o.rest.vpnAddress = v; }}},
         {"--ns-listen",
-         {"UDP address and port of the name service, e.g. 127.0.0.1:12000 or [::1]:12000; port 0 picks a free "
-          "one (repeatable; default: --address at port 12000)",
+         {"UDP address and port of the name service, e.g. 127.0.0.1:12000 or [::1]:12000; port 0 picks a "
+          "free one (repeatable; default: --address at port 12000)",
           [](Options& o, const std::string& v) {
               const kit::SocketAddress address = kit::SocketAddress::parse(v);
               if (!address.isValid())
