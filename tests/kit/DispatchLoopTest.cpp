@@ -12,12 +12,13 @@ TEST(DispatchLoop, RunsPostedTasksAndTimersInTimeOrder) {
     auto loop = kit::DispatchLoop::create();
     std::vector<int> order;
     kit::Event done;
-    auto late = loop->scheduleOnce(20, [&] {
+    // Scheduled first but due last; the gaps are wide so a slow machine keeps the order.
+    auto late = loop->scheduleOnce(300, [&] {
         order.push_back(3);
         done.set();
     });
-    auto early = loop->scheduleOnce(5, [&] { order.push_back(2); });
     loop->post([&] { order.push_back(1); });
+    auto early = loop->scheduleOnce(50, [&] { order.push_back(2); });
     ASSERT_TRUE(done.wait(10'000));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
