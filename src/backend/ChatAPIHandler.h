@@ -152,15 +152,15 @@ public:
     void deleteRoom(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
     // "survival" goes as the opposite of isCreative.
     void createNewRoom(const QVariant& category, const QString& topic, const QString& description,
-                       qint32 slots, bool voiceEnabled, bool isPublic, bool isCreative,
+                       qint32 slotCount, bool voiceEnabled, bool isPublic, bool isCreative,
                        const QVariantList& invitedUserIds, bool isWifi, qint32 phoneType, SuccessCB onSuccess,
                        ErrorCB onError);
     void editRoom(const QVariant& roomId, const QVariant& category, const QString& topic,
-                  const QString& description, qint32 slots, bool voiceEnabled, bool isPublic, bool isCreative,
-                  const QVariantList& invitedUserIds, SuccessCB onSuccess, ErrorCB onError);
+                  const QString& description, qint32 slotCount, bool voiceEnabled, bool isPublic,
+                  bool isCreative, const QVariantList& invitedUserIds, SuccessCB onSuccess, ErrorCB onError);
     void setStatus(const QVariant& status, const QVariant& chatId, const QVariant& port, SuccessCB onSuccess,
                    ErrorCB onError);
-    void setSlots(const QVariant& slots, const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    void setSlots(const QVariant& slotCount, const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
     // The success block of the joins, room details and hub operations receives the join reply: "user",
     // "chat", "users" and the optional "pmserver" and "invitations".
     void joinRoom(const QVariant& chatId, bool wifi, qint32 phoneType, SuccessCB onSuccess, ErrorCB onError);

@@ -63,14 +63,14 @@ void ChatAPIHandler::deleteRoom(const QVariant& chatId, SuccessCB onSuccess, Err
 }
 
 void ChatAPIHandler::createNewRoom(const QVariant& category, const QString& topic, const QString& description,
-                                   qint32 slots, bool voiceEnabled, bool isPublic, bool isCreative,
+                                   qint32 slotCount, bool voiceEnabled, bool isPublic, bool isCreative,
                                    const QVariantList& invitedUserIds, bool isWifi, qint32 phoneType,
                                    SuccessCB onSuccess, ErrorCB onError) {
     sendOperation(chatsOperation("create"),
                   {{QStringLiteral("category"), category},
                    {QStringLiteral("topic"), QVariant(topic)},
                    {QStringLiteral("description"), description},
-                   {QStringLiteral("slots"), QVariant(slots)},
+                   {QStringLiteral("slots"), QVariant(slotCount)},
                    {QStringLiteral("voice_enabled"), voiceEnabled},
                    {QStringLiteral("public"), isPublic},
                    {QStringLiteral("survival"), !isCreative},
@@ -81,7 +81,7 @@ void ChatAPIHandler::createNewRoom(const QVariant& category, const QString& topi
 }
 
 void ChatAPIHandler::editRoom(const QVariant& roomId, const QVariant& category, const QString& topic,
-                              const QString& description, qint32 slots, bool voiceEnabled, bool isPublic,
+                              const QString& description, qint32 slotCount, bool voiceEnabled, bool isPublic,
                               bool isCreative, const QVariantList& invitedUserIds, SuccessCB onSuccess,
                               ErrorCB onError) {
     sendOperation(chatsOperation("edit"),
@@ -89,7 +89,7 @@ void ChatAPIHandler::editRoom(const QVariant& roomId, const QVariant& category, 
                    {QStringLiteral("category"), category},
                    {QStringLiteral("topic"), QVariant(topic)},
                    {QStringLiteral("description"), description},
-                   {QStringLiteral("slots"), QVariant(slots)},
+                   {QStringLiteral("slots"), QVariant(slotCount)},
                    {QStringLiteral("voice_enabled"), voiceEnabled},
                    {QStringLiteral("invited_user_ids"), invitedUserIds},
                    {QStringLiteral("public"), isPublic},
@@ -106,10 +106,10 @@ void ChatAPIHandler::setStatus(const QVariant& status, const QVariant& chatId, c
                   RequestManager::Form, ReplyFormat::Envelope, std::move(onSuccess), std::move(onError));
 }
 
-void ChatAPIHandler::setSlots(const QVariant& slots, const QVariant& chatId, SuccessCB onSuccess,
+void ChatAPIHandler::setSlots(const QVariant& slotCount, const QVariant& chatId, SuccessCB onSuccess,
                               ErrorCB onError) {
     sendOperation(chatsOperation("set_slots"),
-                  {{QStringLiteral("chat_id"), chatId}, {QStringLiteral("slots"), QVariant(slots)}},
+                  {{QStringLiteral("chat_id"), chatId}, {QStringLiteral("slots"), QVariant(slotCount)}},
                   RequestManager::Form, ReplyFormat::Envelope, std::move(onSuccess), std::move(onError));
 }
 

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 // What one operation handed to its blocks.
@@ -40,6 +41,7 @@ protected:
         settings.keyFile = certificates.serverKey();
         settings.outdatedClients.insert("0badc11e-0000-4000-8000-000000000000");
         server = std::make_unique<devserver::RestServer>(settings);
+        server->seed(nlohmann::json::parse(seedText));
         std::string reason;
         ASSERT_TRUE(server->start("127.0.0.1", 0, reason)) << reason;
     }
@@ -63,6 +65,31 @@ protected:
              {"ORRINDALE_OVERRIDE_BACKEND_HOST", "VELTRANO_BACKEND_CA_FILE", "VELTRANO_CLIENT_UUID",
               "VELTRANO_DEFAULT_BACKEND_HOST", "VELTRANO_PASSWORD_SALT"})
             defaults.remove(QLatin1String(key));
+    }
+
+    // The reference data every suite starts with: the three room kinds and two PocketMine servers, one
+    // reached by a host name.
+    static constexpr const char* seedText = R"({
+        "categories": [
+            {"id": 1, "title": "Servers", "desc": "Worlds hosted by players", "parent_cat_id": 0},
+            {"id": 2, "title": "PocketMine", "desc": "PocketMine servers", "parent_cat_id": 0},
+            {"id": 3, "title": "Chats", "desc": "Lobbies to talk in", "parent_cat_id": 0},
+            {"id": 11, "title": "Survival", "desc": "Survival worlds", "parent_cat_id": 1}
+        ],
+        "pmservers": [
+            {"id": 7, "hostname": "pmhost", "hostip": "10.1.2.3", "hostport": "19132", "maxplayers": 20},
+            {"id": 8, "hostname": "localhost", "hostip": "localhost", "hostport": "19133", "maxplayers": 5}
+        ]
+    })";
+
+    // Settings of a chat room for rooms made straight in the devserver's store.
+    static devserver::RoomStore::Settings hostedChat(const std::string& topic = "Chat", int places = 5) {
+        devserver::RoomStore::Settings settings;
+        settings.categoryId = 3;
+        settings.topic = topic;
+        settings.places = places;
+        settings.isPublic = true;
+        return settings;
     }
 
     static QString serverHost() { return QStringLiteral("localhost:%1").arg(server->port()); }
