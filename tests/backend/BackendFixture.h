@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/BackendSettings.h"
 #include "backend/ChatAPIHandler.h"
 #include "platform/UserDefaults.h"
 #include "rest/RestServer.h"
@@ -7,10 +8,13 @@
 #include "support/TestCertificates.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -112,6 +116,43 @@ protected:
     static void wait(const Outcome& outcome) {
         // Only a guard against a hang; the tests never depend on timing.
         ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.done; }, 30000));
+    }
+
+    using Operation =
+        std::function<void(ChatAPIHandler&, ChatAPIHandler::SuccessCB, ChatAPIHandler::ErrorCB)>;
+    using Fields = std::map<std::string, std::string>;
+
+    // Runs one operation to its end and gives what its blocks received.
+    Outcome run(const Operation& op) {
+        Outcome outcome;
+        op(*client, onSuccess(outcome), onError(outcome));
+        wait(outcome);
+        return outcome;
+    }
+
+    // The last request went to the file (such as "users.php") with this action and exactly these parameters
+    // besides "client_uuid" (and "token" unless it is one of the given fields or withToken is false).
+    void expectSent(const std::string& file, const std::string& action, Fields expected,
+                    bool withToken = true) {
+        const devserver::ApiRequest request = lastRequest();
+        EXPECT_EQ(request.path, "/chatserver/apis/" + file);
+        EXPECT_EQ(request.action, action);
+        expected["client_uuid"] = BackendSettings::clientIdentifier().toStdString();
+        if (withToken && !expected.count("token"))
+            expected["token"] = client->userToken().toStdString();
+        EXPECT_EQ(request.fields, expected) << action;
+    }
+
+    // Signs a fresh account up and gives its user identifier; the client then holds its token.
+    int signUp(const QString& name) {
+        const Outcome outcome = run([&](ChatAPIHandler& api, auto ok, auto fail) {
+            api.signUp(name, QStringLiteral("Alias"), name + QStringLiteral("@example.org"),
+                       QStringLiteral("pw"), QStringLiteral("session-1"), QString(), ok, fail);
+        });
+        EXPECT_TRUE(outcome.data) << outcome.error.value_or(QString()).toStdString();
+        const QJsonObject data = outcome.data.value_or(QJsonValue()).toObject();
+        client->updateUserToken(data.value(QStringLiteral("token")).toString());
+        return data.value(QStringLiteral("userinfo")).toObject().value(QStringLiteral("id")).toInt();
     }
 
     // The last request the devserver read.

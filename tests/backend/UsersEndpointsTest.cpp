@@ -9,41 +9,10 @@
 
 namespace {
 
-using Fields = std::map<std::string, std::string>;
-
 class UsersEndpointsTest : public BackendFixture {
 protected:
-    // Runs one operation to its end and gives what its blocks received.
-    Outcome
-    run(const std::function<void(ChatAPIHandler&, ChatAPIHandler::SuccessCB, ChatAPIHandler::ErrorCB)>& op) {
-        Outcome outcome;
-        op(*client, onSuccess(outcome), onError(outcome));
-        wait(outcome);
-        return outcome;
-    }
-
-    // The last request was users.php with this action, form-encoded, and exactly these parameters besides
-    // "client_uuid" (and "token" unless it is one of the given fields or withToken is false).
     void expectSent(const std::string& action, Fields expected, bool withToken = true) {
-        const devserver::ApiRequest request = lastRequest();
-        EXPECT_EQ(request.path, "/chatserver/apis/users.php");
-        EXPECT_EQ(request.action, action);
-        expected["client_uuid"] = BackendSettings::clientIdentifier().toStdString();
-        if (withToken && !expected.count("token"))
-            expected["token"] = client->userToken().toStdString();
-        EXPECT_EQ(request.fields, expected) << action;
-    }
-
-    // Signs a fresh account up and gives its user identifier; the client then holds its token.
-    int signUp(const QString& name) {
-        const Outcome outcome = run([&](ChatAPIHandler& api, auto ok, auto fail) {
-            api.signUp(name, QStringLiteral("Alias"), name + QStringLiteral("@example.org"),
-                       QStringLiteral("pw"), QStringLiteral("session-1"), QString(), ok, fail);
-        });
-        EXPECT_TRUE(outcome.data) << outcome.error.value_or(QString()).toStdString();
-        const QJsonObject data = outcome.data.value_or(QJsonValue()).toObject();
-        client->updateUserToken(data.value(QStringLiteral("token")).toString());
-        return data.value(QStringLiteral("userinfo")).toObject().value(QStringLiteral("id")).toInt();
+        BackendFixture::expectSent("users.php", action, std::move(expected), withToken);
     }
 };
 
