@@ -3,6 +3,8 @@
 
 #include "backend/ChatAPIHandler.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 const QString ChatAPIHandler::pmServerNotFoundText =
@@ -196,22 +198,26 @@ void ChatAPIHandler::createPMHub(const QVariant& hubId, const QVariant& userId, 
                                  const QString& pmAddress, quint64 pmPort, SuccessCB onSuccess,
                                  ErrorCB onError) {
     Q_ASSERT(onSuccess && onError);
-    // The host-name look-up blocks, so it runs on a pool thread; sending hops back to the main thread.
-    QThreadPool::globalInstance()->start([=, this] {
+    // The host-name look-up blocks, so it runs on a pool thread. Its result goes back through the application
+    // object, which outlives any client, and is dropped when this client is gone by then.
+    const QPointer<ChatAPIHandler> self(this);
+    QThreadPool::globalInstance()->start([=] {
         const std::optional<QString> address =
             shouldConvertAddress(pmAddress) ? convertAddressFromURL(pmAddress) : pmAddress;
-        if (!address) {
-            onMainThread([onError] { onError(pmServerNotFoundText); });
-            return;
-        }
-        sendOperation(chatsOperation("createPMHub"),
-                      {{QStringLiteral("sID"), hubId},
-                       {QStringLiteral("pID"), userId},
-                       {QStringLiteral("pmserver_id"), pmId},
-                       {QStringLiteral("PMIP"), *address},
-                       {QStringLiteral("PMPort"), QString::number(pmPort)},
-                       {QStringLiteral("userPort"), gamePort}},
-                      RequestManager::Json, ReplyFormat::InnerText, onSuccess, onError);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [=] {
+            if (!self)
+                return;
+            if (!address)
+                return onError(pmServerNotFoundText);
+            self->sendOperation(chatsOperation("createPMHub"),
+                                {{QStringLiteral("sID"), hubId},
+                                 {QStringLiteral("pID"), userId},
+                                 {QStringLiteral("pmserver_id"), pmId},
+                                 {QStringLiteral("PMIP"), *address},
+                                 {QStringLiteral("PMPort"), QString::number(pmPort)},
+                                 {QStringLiteral("userPort"), gamePort}},
+                                RequestManager::Json, ReplyFormat::InnerText, onSuccess, onError);
+        });
     });
 }
 
