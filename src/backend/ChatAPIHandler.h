@@ -50,6 +50,8 @@ public:
 
     static const QString genericErrorText;  // "Couldn't connect to the server. Please try again a bit later."
     static const QString outdatedErrorText; // "The app is outdated and should be updated"
+    // "Could not find server. Please, try again later or choose another server."
+    static const QString pmServerNotFoundText;
 
     // The process-wide client, made on first use (on the main thread during start-up) and never released.
     static ChatAPIHandler& sharedAPIClient();
@@ -110,7 +112,8 @@ public:
                                       const std::variant<QVariantMap, QByteArray>& params) const;
 
     // Sends one operation: adds "client_uuid" and, when withToken, "token" to the parameters, posts them on
-    // the given manager and reads the reply in the given format. Every endpoint goes through here.
+    // the given manager and reads the reply in the given format. Every endpoint goes through here. A form
+    // writes booleans as 1 and 0 and an array as one "key[]" field per element (none for an empty array).
     void sendOperation(const QString& operation, QVariantMap params, RequestManager manager,
                        ReplyFormat format, SuccessCB onSuccess, ErrorCB onError, bool withToken = true);
 
@@ -191,8 +194,6 @@ public:
     // "userPort" holds "port0", "port1", ... with each port's decimal text.
     void updatePorts(const QVariant& hubId, const QVariant& userId, const QList<quint16>& ports,
                      SuccessCB onSuccess, ErrorCB onError);
-
-    static const QString pmServerNotFoundText; // "Could not find server. Please, try again later or ..."
 
     // friends.php: the friend list, friend requests, room invitations and their counts, and friends found on
     // a social network.
