@@ -25,14 +25,27 @@ const QString operationPathPrefix = QStringLiteral("/chatserver/apis");
 const QString lookUpPathPrefix = QStringLiteral("/versions");
 const QString undefinedToken = QStringLiteral("UNDEFINED");
 
+// A form value as the backend's form reader takes it: booleans as 1 and 0 (a PHP backend reads the text
+// "false" as true), everything else as its text.
+QByteArray formValue(const QVariant& value) {
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? "1" : "0";
+    return QUrl::toPercentEncoding(value.toString());
+}
+
+// URL-encoded fields; an array goes as one "key[]" field per element, so an empty array sends nothing.
 QByteArray formBody(const QVariantMap& params) {
-    QByteArray body;
+    QByteArrayList fields;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        if (!body.isEmpty())
-            body += '&';
-        body += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value().toString());
+        const QByteArray key = QUrl::toPercentEncoding(it.key());
+        if (it.value().typeId() == QMetaType::QVariantList) {
+            for (const QVariant& element : it.value().toList())
+                fields.append(key + "%5B%5D=" + formValue(element));
+        } else {
+            fields.append(key + '=' + formValue(it.value()));
+        }
     }
-    return body;
+    return fields.join('&');
 }
 
 QByteArray jsonBody(const QVariantMap& params) {

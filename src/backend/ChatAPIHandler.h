@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -49,6 +50,8 @@ public:
 
     static const QString genericErrorText;  // "Couldn't connect to the server. Please try again a bit later."
     static const QString outdatedErrorText; // "The app is outdated and should be updated"
+    // "Could not find server. Please, try again later or choose another server."
+    static const QString pmServerNotFoundText;
 
     // The process-wide client, made on first use (on the main thread during start-up) and never released.
     static ChatAPIHandler& sharedAPIClient();
@@ -109,7 +112,8 @@ public:
                                       const std::variant<QVariantMap, QByteArray>& params) const;
 
     // Sends one operation: adds "client_uuid" and, when withToken, "token" to the parameters, posts them on
-    // the given manager and reads the reply in the given format. Every endpoint goes through here.
+    // the given manager and reads the reply in the given format. Every endpoint goes through here. A form
+    // writes booleans as 1 and 0 and an array as one "key[]" field per element (none for an empty array).
     void sendOperation(const QString& operation, QVariantMap params, RequestManager manager,
                        ReplyFormat format, SuccessCB onSuccess, ErrorCB onError, bool withToken = true);
 
@@ -137,6 +141,78 @@ public:
     void getBannedUsersInChat(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
     void addSocial(const QVariant& socialId, const QString& name, const QString& imageUrl,
                    const QVariant& socialType, SuccessCB onSuccess, ErrorCB onError);
+
+    // categories.php, chats.php and pmservers.php: categories, room lists, rooms, their users and hubs, and
+    // the PocketMine servers. Identifiers are passed on as given (text or number); an absent (invalid)
+    // category or user identifier of a room list goes as the empty text.
+    void getCategories(const QVariant& parent, SuccessCB onSuccess, ErrorCB onError);
+    // willGetOffline is not sent.
+    void getRooms(const QVariant& categoryId, bool willGetOffline, qint64 gameType, qint64 privacy,
+                  SuccessCB onSuccess, ErrorCB onError);
+    void getMyRooms(const QVariant& userId, const QVariant& categoryId, SuccessCB onSuccess, ErrorCB onError);
+    void getAllMyRooms(SuccessCB onSuccess, ErrorCB onError);
+    void getFriendRooms(SuccessCB onSuccess, ErrorCB onError);
+    void deleteRoom(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    // "survival" goes as the opposite of isCreative.
+    void createNewRoom(const QVariant& category, const QString& topic, const QString& description,
+                       qint32 slotCount, bool voiceEnabled, bool isPublic, bool isCreative,
+                       const QVariantList& invitedUserIds, bool isWifi, qint32 phoneType, SuccessCB onSuccess,
+                       ErrorCB onError);
+    void editRoom(const QVariant& roomId, const QVariant& category, const QString& topic,
+                  const QString& description, qint32 slotCount, bool voiceEnabled, bool isPublic,
+                  bool isCreative, const QVariantList& invitedUserIds, SuccessCB onSuccess, ErrorCB onError);
+    void setStatus(const QVariant& status, const QVariant& chatId, const QVariant& port, SuccessCB onSuccess,
+                   ErrorCB onError);
+    void setSlots(const QVariant& slotCount, const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    // The success block of the joins, room details and hub operations receives the join reply: "user",
+    // "chat", "users" and the optional "pmserver" and "invitations".
+    void joinRoom(const QVariant& chatId, bool wifi, qint32 phoneType, SuccessCB onSuccess, ErrorCB onError);
+    void joinPMServerRoom(const QVariant& pmServerId, SuccessCB onSuccess, ErrorCB onError);
+    void leaveRoom(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    void leaveRoom(const QVariant& chatId, const QVariant& hubId, const QVariant& userId, SuccessCB onSuccess,
+                   ErrorCB onError);
+    void leavePMServerRoom(const QVariant& pmServerId, SuccessCB onSuccess, ErrorCB onError);
+    void leavePMServerRoom(const QVariant& pmServerId, const QVariant& hubId, const QVariant& userId,
+                           SuccessCB onSuccess, ErrorCB onError);
+    void closeRoom(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    void getRoomDetail(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    void getAllUsersInChat(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    void getPMServers(SuccessCB onSuccess, ErrorCB onError);
+    void getPMServerDetails(const QVariant& pmId, SuccessCB onSuccess, ErrorCB onError);
+
+    // The hub operations go as JSON. The three that create or join a hub announce the game port "19132" and
+    // read the hub reply whose "data" is the JSON text of an envelope.
+    void createHub(const QVariant& hubId, const QVariant& userId, const QVariant& chatId, bool wifi,
+                   qint32 phoneType, SuccessCB onSuccess, ErrorCB onError);
+    // Resolves a server host name to its first IPv4 address first (off the main thread); when it does not
+    // resolve, nothing is sent and the error block receives pmServerNotFoundText.
+    void createPMHub(const QVariant& hubId, const QVariant& userId, const QVariant& pmId,
+                     const QString& pmAddress, quint64 pmPort, SuccessCB onSuccess, ErrorCB onError);
+    void joinHub(const QVariant& hubId, const QVariant& userId, const QVariant& chatId, bool wifi,
+                 qint32 phoneType, SuccessCB onSuccess, ErrorCB onError);
+    void kickUser(const QVariant& userId, const QVariant& hubId, SuccessCB onSuccess, ErrorCB onError);
+    // "userPort" holds "port0", "port1", ... with each port's decimal text.
+    void updatePorts(const QVariant& hubId, const QVariant& userId, const QList<quint16>& ports,
+                     SuccessCB onSuccess, ErrorCB onError);
+
+    // friends.php: the friend list, friend requests, room invitations and their counts, and friends found on
+    // a social network.
+    void getFriends(qint64 status, SuccessCB onSuccess, ErrorCB onError);
+    void removeFriend(const QVariant& friendId, SuccessCB onSuccess, ErrorCB onError);
+    void getFriendRequests(SuccessCB onSuccess, ErrorCB onError);
+    void respondFriendRequest(const QVariant& friendId, bool accept, SuccessCB onSuccess, ErrorCB onError);
+    void getInviteFriends(const QVariant& chatRoomId, SuccessCB onSuccess, ErrorCB onError);
+    void sendInvitation(const QVariant& chatRoomId, const QVariantList& userToIds, SuccessCB onSuccess,
+                        ErrorCB onError);
+    // The invitation identifier goes as decimal text.
+    void acceptInvitation(qint32 inviteId, SuccessCB onSuccess, ErrorCB onError);
+    void declineInvitation(qint32 inviteId, SuccessCB onSuccess, ErrorCB onError);
+    void getInvitations(SuccessCB onSuccess, ErrorCB onError);
+    // "data" holds the numbers of new "invitations" and new friend "requests".
+    void getNewRequestCount(SuccessCB onSuccess, ErrorCB onError);
+    // The accounts go as one form field "socials" holding their pretty-printed JSON text.
+    void addFriends(const QVariantList& socials, const QVariant& source, SuccessCB onSuccess,
+                    ErrorCB onError);
 
 private:
     QString currentHost() const;

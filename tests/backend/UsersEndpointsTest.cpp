@@ -9,41 +9,10 @@
 
 namespace {
 
-using Fields = std::map<std::string, std::string>;
-
 class UsersEndpointsTest : public BackendFixture {
 protected:
-    // Runs one operation to its end and gives what its blocks received.
-    Outcome
-    run(const std::function<void(ChatAPIHandler&, ChatAPIHandler::SuccessCB, ChatAPIHandler::ErrorCB)>& op) {
-        Outcome outcome;
-        op(*client, onSuccess(outcome), onError(outcome));
-        wait(outcome);
-        return outcome;
-    }
-
-    // The last request was users.php with this action, form-encoded, and exactly these parameters besides
-    // "client_uuid" (and "token" unless it is one of the given fields or withToken is false).
     void expectSent(const std::string& action, Fields expected, bool withToken = true) {
-        const devserver::ApiRequest request = lastRequest();
-        EXPECT_EQ(request.path, "/chatserver/apis/users.php");
-        EXPECT_EQ(request.action, action);
-        expected["client_uuid"] = BackendSettings::clientIdentifier().toStdString();
-        if (withToken && !expected.count("token"))
-            expected["token"] = client->userToken().toStdString();
-        EXPECT_EQ(request.fields, expected) << action;
-    }
-
-    // Signs a fresh account up and gives its user identifier; the client then holds its token.
-    int signUp(const QString& name) {
-        const Outcome outcome = run([&](ChatAPIHandler& api, auto ok, auto fail) {
-            api.signUp(name, QStringLiteral("Alias"), name + QStringLiteral("@example.org"),
-                       QStringLiteral("pw"), QStringLiteral("session-1"), QString(), ok, fail);
-        });
-        EXPECT_TRUE(outcome.data) << outcome.error.value_or(QString()).toStdString();
-        const QJsonObject data = outcome.data.value_or(QJsonValue()).toObject();
-        client->updateUserToken(data.value(QStringLiteral("token")).toString());
-        return data.value(QStringLiteral("userinfo")).toObject().value(QStringLiteral("id")).toInt();
+        BackendFixture::expectSent("users.php", action, std::move(expected), withToken);
     }
 };
 
@@ -113,6 +82,9 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
         return id;
     }();
     const std::string meText = std::to_string(me), otherText = std::to_string(other);
+    // Permissions are set by the room's host: a room of mine.
+    const int room = server->rooms().create(me, hostedChat(), {}).at("id");
+    const std::string roomText = std::to_string(room);
 
     struct Step {
         const char* action;
@@ -135,11 +107,11 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
          [&](auto& api, auto ok, auto fail) { api.getMyRating(other, ok, fail); },
          {{"user_id", otherText}}},
         {"permission",
-         [&](auto& api, auto ok, auto fail) { api.setUserPermission(other, 99, 1, ok, fail); },
-         {{"user_id", otherText}, {"chat_id", "99"}, {"perm", "1"}}},
+         [&](auto& api, auto ok, auto fail) { api.setUserPermission(other, room, 1, ok, fail); },
+         {{"user_id", otherText}, {"chat_id", roomText}, {"perm", "1"}}},
         {"getbanned",
-         [](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(99, ok, fail); },
-         {{"chat_id", "99"}}},
+         [&](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(room, ok, fail); },
+         {{"chat_id", roomText}}},
         {"getbanned",
          [](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(QVariant(), ok, fail); },
          {}},
@@ -156,12 +128,13 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
         expectSent(step.action, step.fields);
     }
 
-    // What the devserver made of them: the rating tally, the ban in room 99 and the social link.
+    // What the devserver made of them: the rating tally, the ban in my room and the social link.
     const Outcome rating = run([&](auto& api, auto ok, auto fail) { api.getMyRating(other, ok, fail); });
     const QJsonObject tally = rating.data->toArray().at(0).toObject();
     EXPECT_EQ(tally.value(QStringLiteral("rating_id")).toInt(), 2);
     EXPECT_EQ(tally.value(QStringLiteral("rating_total_value")).toInt(), 4);
-    const Outcome banned = run([](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(99, ok, fail); });
+    const Outcome banned =
+        run([&](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(room, ok, fail); });
     ASSERT_EQ(banned.data->toArray().size(), 1);
     EXPECT_EQ(banned.data->toArray().at(0).toObject().value(QStringLiteral("id")).toInt(), other);
     const Outcome mine = run([&](auto& api, auto ok, auto fail) { api.getUserInfo(me, ok, fail); });

@@ -56,8 +56,8 @@ const std::map<std::string, Option>& optionTable() {
          {"PEM file of the server private key (required)",
           [](Options& o, const std::string& v) { o.rest.keyFile = v; }}},
         {"--seed",
-         {"JSON file of accounts to start with: {\"users\": [{\"name\", \"password\", \"alias\", "
-          "\"email\"}]}",
+         {"JSON file of the accounts, room categories, PocketMine servers and rooms to start with (see "
+          "tools/devserver/seed.json)",
           [](Options& o, const std::string& v) { o.seedFile = v; }}},
         {"--client-uuid",
          {"the client identifier served by /versions",
@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         std::ifstream seedFile(options.seedFile);
         const nlohmann::json seed = nlohmann::json::parse(seedFile, nullptr, false);
         try {
-            rest.accounts().seed(seed);
+            rest.seed(seed);
         } catch (const devserver::ApiError& error) {
             std::cerr << "veltrano-devserver: cannot read the seed " << options.seedFile << ": "
                       << error.what() << "\n";

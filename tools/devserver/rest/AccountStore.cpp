@@ -265,6 +265,32 @@ void AccountStore::setPermission(int userId, int chatId, int permissionId) {
     permissions_[{chatId, userId}] = permissionId;
 }
 
+bool AccountStore::isBanned(int chatId, int userId) const {
+    const std::lock_guard lock(mutex_);
+    const auto level = permissions_.find({chatId, userId});
+    return level != permissions_.end() && findById(permissionLevels_, level->second).at("type") == 0;
+}
+
+int AccountStore::userIdByName(const std::string& name) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [id, candidate] : accounts_) {
+        if (candidate.name == name)
+            return id;
+    }
+    throw ApiError("Unknown user");
+}
+
+std::optional<int> AccountStore::userWithSocial(int socialTypeId, const std::string& socialId) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [id, candidate] : accounts_) {
+        for (const json& link : candidate.socials) {
+            if (link.at("social_type_id") == socialTypeId && link.at("id") == socialId)
+                return id;
+        }
+    }
+    return std::nullopt;
+}
+
 json AccountStore::bannedUsers(std::optional<int> chatId) const {
     const std::lock_guard lock(mutex_);
     json banned = json::array();

@@ -42,10 +42,17 @@ public:
     nlohmann::json rate(int userId, int ratingId, int value);
     nlohmann::json ratingsOf(int userId) const;
     void setPermission(int userId, int chatId, int permissionId);
+    // True when the user's permission in the room is a ban.
+    bool isBanned(int chatId, int userId) const;
     // Users whose permission in the room (in any room without one) is a ban.
     nlohmann::json bannedUsers(std::optional<int> chatId) const;
     nlohmann::json addSocial(int userId, const std::string& socialId, const std::string& name,
                              const std::string& imageUrl, int socialTypeId);
+
+    // The user with this account name; throws "Unknown user" when there is none.
+    int userIdByName(const std::string& name) const;
+    // The user linked to this account of a social network, if any.
+    std::optional<int> userWithSocial(int socialTypeId, const std::string& socialId) const;
 
 private:
     struct Account {

@@ -1,5 +1,8 @@
 #include "rest/ApiRequest.h"
 
+#include "rest/ApiError.h"
+
+#include <charconv>
 #include <httplib.h>
 
 namespace devserver {
@@ -24,6 +27,52 @@ std::string ApiRequest::field(const std::string& name) const {
     return found == fields.end() ? std::string() : found->second;
 }
 
+std::string ApiRequest::required(const std::string& name) const {
+    if (!has(name))
+        throw ApiError("Missing parameter " + name);
+    return field(name);
+}
+
+int ApiRequest::number(const std::string& name) const {
+    return numberFrom(required(name), name);
+}
+
+std::vector<int> ApiRequest::numbers(const std::string& name) const {
+    std::vector<int> values;
+    for (const std::string& text : list(name))
+        values.push_back(numberFrom(text, name));
+    return values;
+}
+
+int ApiRequest::numberFrom(const std::string& text, const std::string& name) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw ApiError("Parameter " + name + " is not a number");
+    return value;
+}
+
+bool ApiRequest::flag(const std::string& name) const {
+    const std::string text = required(name);
+    if (text == "1" || text == "true")
+        return true;
+    if (text == "0" || text == "false")
+        return false;
+    throw ApiError("Parameter " + name + " is not a boolean");
+}
+
+std::vector<std::string> ApiRequest::list(const std::string& name) const {
+    if (!has(name))
+        return {};
+    const nlohmann::json array = nlohmann::json::parse(field(name), nullptr, false);
+    if (!array.is_array())
+        throw ApiError("Parameter " + name + " is not an array");
+    std::vector<std::string> texts;
+    for (const nlohmann::json& element : array)
+        texts.push_back(fieldText(element));
+    return texts;
+}
+
 std::optional<ApiRequest> ApiRequest::parse(const httplib::Request& request, std::string& reason) {
     ApiRequest parsed;
     parsed.path = request.path;
@@ -37,8 +86,15 @@ std::optional<ApiRequest> ApiRequest::parse(const httplib::Request& request, std
     if (parsed.contentType == "application/x-www-form-urlencoded") {
         httplib::Params form;
         httplib::detail::parse_query_text(request.body, form);
-        for (const auto& [key, value] : form)
-            parsed.fields[key] = value;
+        std::map<std::string, nlohmann::json> arrays;
+        for (const auto& [key, value] : form) {
+            if (key.size() > 2 && key.compare(key.size() - 2, 2, "[]") == 0)
+                arrays[key.substr(0, key.size() - 2)].push_back(value);
+            else
+                parsed.fields[key] = value;
+        }
+        for (const auto& [key, array] : arrays)
+            parsed.fields[key] = array.dump();
     } else if (parsed.contentType == "application/json") {
         parsed.json = nlohmann::json::parse(request.body, nullptr, false);
         if (!parsed.json.is_object()) {

@@ -1,6 +1,8 @@
 #include "rest/RestServer.h"
 
 #include "rest/ApiError.h"
+#include "rest/FriendsApi.h"
+#include "rest/RoomsApi.h"
 #include "rest/UsersApi.h"
 
 #include <csignal>
@@ -71,6 +73,11 @@ void RestServer::stop() {
         server_->stop();
     if (thread_.joinable())
         thread_.join();
+}
+
+void RestServer::seed(const json& seed) {
+    accounts_.seed(seed);
+    rooms_.seed(seed);
 }
 
 std::vector<ApiRequest> RestServer::requests() const {
@@ -157,8 +164,16 @@ void RestServer::installRoutes() {
                               throw ApiError("Unknown client");
                           const std::string file = request.matches[1];
                           if (file == "users") {
-                              UsersApi users(accounts_, publicBase());
+                              UsersApi users(accounts_, rooms_, publicBase());
                               return reply(response, success(users.handle(*parsed)));
+                          }
+                          if (file == "categories" || file == "chats" || file == "pmservers") {
+                              RoomsApi rooms(accounts_, rooms_, friends_);
+                              return reply(response, success(rooms.handle(file, *parsed)));
+                          }
+                          if (file == "friends") {
+                              FriendsApi friends(accounts_, friends_);
+                              return reply(response, success(friends.handle(*parsed)));
                           }
                           response.status = 404;
                       } catch (const ApiError& error) {

@@ -2,6 +2,8 @@
 
 #include "rest/AccountStore.h"
 #include "rest/ApiRequest.h"
+#include "rest/FriendStore.h"
+#include "rest/RoomStore.h"
 
 #include <functional>
 #include <map>
@@ -43,6 +45,11 @@ public:
     void stop();
 
     AccountStore& accounts() { return accounts_; }
+    RoomStore& rooms() { return rooms_; }
+    FriendStore& friends() { return friends_; }
+    // Seeds the accounts first, then the categories, PocketMine servers and rooms (see the stores). Throws
+    // ApiError on a malformed seed.
+    void seed(const nlohmann::json& seed);
 
     // The look-up and operation requests read so far, oldest first.
     std::vector<ApiRequest> requests() const;
@@ -70,6 +77,8 @@ private:
     int port_ = 0;
     std::string address_;
     AccountStore accounts_;
+    RoomStore rooms_{accounts_};
+    FriendStore friends_{accounts_, rooms_};
     mutable std::mutex mutex_;
     std::vector<ApiRequest> requests_;
     std::map<std::string, CannedReply> canned_;

@@ -2,67 +2,49 @@
 
 #include "rest/ApiError.h"
 
-#include <charconv>
-
 namespace devserver {
 
 namespace {
 
 using nlohmann::json;
 
-std::string required(const ApiRequest& request, const std::string& name) {
-    if (!request.has(name))
-        throw ApiError("Missing parameter " + name);
-    return request.field(name);
-}
-
-int requiredNumber(const ApiRequest& request, const std::string& name) {
-    const std::string text = required(request, name);
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw ApiError("Parameter " + name + " is not a number");
-    return value;
-}
-
 AccountStore::Device deviceOf(const ApiRequest& request) {
-    return AccountStore::Device{required(request, "session"), required(request, "deviceToken"),
+    return AccountStore::Device{request.required("session"), request.required("deviceToken"),
                                 request.field("alias")};
 }
 
 } // namespace
 
-UsersApi::UsersApi(AccountStore& accounts, std::string publicBase)
-    : accounts_(accounts), publicBase_(std::move(publicBase)) {}
+UsersApi::UsersApi(AccountStore& accounts, const RoomStore& rooms, std::string publicBase)
+    : accounts_(accounts), rooms_(rooms), publicBase_(std::move(publicBase)) {}
 
 json UsersApi::handle(const ApiRequest& request) {
     const std::string& action = request.action;
     if (action == "signup") {
-        required(request, "alias");
-        return accounts_.signUp(required(request, "name"), required(request, "email"),
-                                required(request, "password"), deviceOf(request));
+        request.required("alias");
+        return accounts_.signUp(request.required("name"), request.required("email"),
+                                request.required("password"), deviceOf(request));
     }
     if (action == "login") {
         if (request.has("name"))
-            return accounts_.logIn(request.field("name"), required(request, "password"), deviceOf(request));
-        return accounts_.logInWithToken(required(request, "token"), deviceOf(request));
+            return accounts_.logIn(request.field("name"), request.required("password"), deviceOf(request));
+        return accounts_.logInWithToken(request.required("token"), deviceOf(request));
     }
 
-    const std::string token = required(request, "token");
+    const std::string token = request.required("token");
     const int userId = accounts_.userForToken(token);
     if (action == "logout") {
         accounts_.logOut(token);
         return true;
     }
     if (action == "changepw") {
-        accounts_.changePassword(userId, required(request, "cur_password"),
-                                 required(request, "new_password"));
+        accounts_.changePassword(userId, request.required("cur_password"), request.required("new_password"));
         return true;
     }
     if (action == "getinfo")
-        return accounts_.userInfo(requiredNumber(request, "user_id"));
+        return accounts_.userInfo(request.number("user_id"));
     if (action == "setimage") {
-        if (requiredNumber(request, "user_id") != userId)
+        if (request.number("user_id") != userId)
             throw ApiError("Only your own picture can be changed");
         const auto picture = std::find_if(request.files.begin(), request.files.end(),
                                           [](const UploadedFile& file) { return file.field == "image"; });
@@ -73,24 +55,26 @@ json UsersApi::handle(const ApiRequest& request) {
         return json{{"image_url", accounts_.setPicture(userId, picture->content, publicBase_)}};
     }
     if (action == "rate") {
-        requiredNumber(request, "chat_room_id");
-        return accounts_.rate(requiredNumber(request, "to"), requiredNumber(request, "rating_id"),
-                              requiredNumber(request, "rating_value"));
+        request.number("chat_room_id");
+        return accounts_.rate(request.number("to"), request.number("rating_id"),
+                              request.number("rating_value"));
     }
     if (action == "getmyrating")
-        return accounts_.ratingsOf(requiredNumber(request, "user_id"));
+        return accounts_.ratingsOf(request.number("user_id"));
     if (action == "permission") {
-        accounts_.setPermission(requiredNumber(request, "user_id"), requiredNumber(request, "chat_id"),
-                                requiredNumber(request, "perm"));
+        const int chatId = request.number("chat_id");
+        if (rooms_.hostOf(chatId) != userId)
+            throw ApiError("Only the room's host can do that");
+        accounts_.setPermission(request.number("user_id"), chatId, request.number("perm"));
         return true;
     }
     if (action == "getbanned") {
-        return accounts_.bannedUsers(
-            request.has("chat_id") ? std::optional<int>(requiredNumber(request, "chat_id")) : std::nullopt);
+        return accounts_.bannedUsers(request.has("chat_id") ? std::optional<int>(request.number("chat_id"))
+                                                            : std::nullopt);
     }
     if (action == "addsocial") {
-        return accounts_.addSocial(userId, required(request, "social_id"), required(request, "name"),
-                                   required(request, "image_url"), requiredNumber(request, "social_type_id"));
+        return accounts_.addSocial(userId, request.required("social_id"), request.required("name"),
+                                   request.required("image_url"), request.number("social_type_id"));
     }
     throw ApiError("Unknown action " + action);
 }

@@ -2,6 +2,7 @@
 
 #include "rest/AccountStore.h"
 #include "rest/ApiRequest.h"
+#include "rest/RoomStore.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -9,16 +10,18 @@
 namespace devserver {
 
 // The actions of "users.php": reads each action's parameters from a request and gives the "data" of a
-// successful reply. Refusals (missing or malformed parameters, bad tokens) throw ApiError.
+// successful reply. Refusals (missing or malformed parameters, bad tokens, permissions set by anyone but the
+// room's host) throw ApiError.
 class UsersApi {
 public:
     // publicBase is the "https://host:port" under which pictures are served.
-    UsersApi(AccountStore& accounts, std::string publicBase);
+    UsersApi(AccountStore& accounts, const RoomStore& rooms, std::string publicBase);
 
     nlohmann::json handle(const ApiRequest& request);
 
 private:
     AccountStore& accounts_;
+    const RoomStore& rooms_;
     const std::string publicBase_;
 };
 

@@ -1,0 +1,402 @@
+#include "rest/RoomStore.h"
+
+#include "rest/ApiError.h"
+
+#include <ctime>
+
+namespace devserver {
+
+namespace {
+
+using nlohmann::json;
+
+// Dates as the client reads them: "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in UTC.
+std::string now() {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000+0000", &utc);
+    return text;
+}
+
+const json& rowWithId(const json& table, int id, const char* refusal) {
+    for (const json& row : table) {
+        if (row.at("id") == id)
+            return row;
+    }
+    throw ApiError(refusal);
+}
+
+} // namespace
+
+RoomStore::RoomStore(AccountStore& accounts) : accounts_(accounts) {}
+
+void RoomStore::seed(const json& seed) {
+    if (!seed.is_object())
+        throw ApiError("the seed must be an object");
+    const json categories = seed.value("categories", json::array());
+    const json servers = seed.value("pmservers", json::array());
+    const json rooms = seed.value("rooms", json::array());
+    if (!categories.is_array() || !servers.is_array() || !rooms.is_array())
+        throw ApiError("\"categories\", \"pmservers\" and \"rooms\" must be arrays");
+    for (const json& row : categories) {
+        if (!row.is_object() || !row.contains("id") || !row.at("id").is_number_integer() ||
+            !row.contains("title"))
+            throw ApiError("every category needs a numeric \"id\" and a \"title\"");
+    }
+    for (const json& row : servers) {
+        if (!row.is_object() || !row.contains("id") || !row.at("id").is_number_integer() ||
+            !row.contains("hostip") || !row.contains("hostport"))
+            throw ApiError("every PocketMine server needs a numeric \"id\", a \"hostip\" and a \"hostport\"");
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        categories_.insert(categories_.end(), categories.begin(), categories.end());
+        pmServers_.insert(pmServers_.end(), servers.begin(), servers.end());
+    }
+    for (const json& row : rooms) {
+        if (!row.is_object() || !row.contains("host") || !row.at("host").is_string())
+            throw ApiError("every room needs the account name of its \"host\"");
+        Settings settings;
+        try {
+            settings.categoryId = row.value("category_id", 3);
+            settings.topic = row.value("topic", "");
+            settings.desc = row.value("desc", "");
+            settings.places = row.value("slots", 10);
+            settings.isPublic = row.value("public", true);
+            settings.survival = row.value("survival", true);
+            settings.voiceEnabled = row.value("voice_enabled", true);
+        } catch (const json::exception& error) {
+            throw ApiError(std::string("a room has a value of the wrong type: ") + error.what());
+        }
+        const int hostId = accounts_.userIdByName(row.at("host").get<std::string>());
+        const std::lock_guard lock(mutex_);
+        checkSettings(settings);
+        addRoom(hostId, settings, Device{true, 1});
+    }
+}
+
+RoomStore::Room& RoomStore::find(int chatId) {
+    const auto found = rooms_.find(chatId);
+    if (found == rooms_.end())
+        throw ApiError("Unknown room");
+    return found->second;
+}
+
+const RoomStore::Room& RoomStore::find(int chatId) const {
+    return const_cast<RoomStore*>(this)->find(chatId);
+}
+
+RoomStore::Room& RoomStore::hostedRoom(int userId, int chatId) {
+    Room& found = find(chatId);
+    if (found.hostId != userId)
+        throw ApiError("Only the room's host can do that");
+    return found;
+}
+
+RoomStore::Room& RoomStore::hubRoom(const std::string& hubId) {
+    for (auto& [id, candidate] : rooms_) {
+        if (!hubId.empty() && candidate.hubId == hubId)
+            return candidate;
+    }
+    throw ApiError("Unknown hub");
+}
+
+const json& RoomStore::pmServerRow(int pmServerId) const {
+    return rowWithId(pmServers_, pmServerId, "Unknown server");
+}
+
+void RoomStore::checkSettings(const Settings& settings) const {
+    rowWithId(categories_, settings.categoryId, "Unknown category");
+    if (settings.topic.empty())
+        throw ApiError("The room needs a topic");
+    if (settings.places < 1)
+        throw ApiError("The room needs at least one slot");
+}
+
+RoomStore::Room& RoomStore::addRoom(int hostId, const Settings& settings, const Device& device) {
+    Room& created = rooms_[nextId_];
+    created.id = nextId_++;
+    created.hostId = hostId;
+    created.settings = settings;
+    created.hostDevice = device;
+    created.openTime = now();
+    return created;
+}
+
+void RoomStore::enter(Room& entered, int userId) {
+    if (entered.status != 1)
+        throw ApiError("The room is closed");
+    if (accounts_.isBanned(entered.id, userId))
+        throw ApiError("You are banned from this room");
+    if (!entered.present.count(userId) && static_cast<int>(entered.present.size()) >= entered.settings.places)
+        throw ApiError("The room is full");
+    entered.present.insert(userId);
+    entered.everyone.insert(userId);
+}
+
+json RoomStore::roomJson(const Room& shown) const {
+    json row = {{"id", shown.id},
+                {"category_id", shown.settings.categoryId},
+                {"host", accounts_.userInfo(shown.hostId)},
+                {"topic", shown.settings.topic},
+                {"desc", shown.settings.desc},
+                {"open_time", shown.openTime},
+                {"slots", shown.settings.places},
+                {"slots_filled", shown.present.size()},
+                {"bot", 0},
+                {"voice_enabled", shown.settings.voiceEnabled ? 1 : 0},
+                {"public", shown.settings.isPublic ? 1 : 0},
+                {"status", shown.status},
+                {"survival", shown.settings.survival ? 1 : 0},
+                {"wifi", shown.hostDevice.wifi ? 1 : 0},
+                {"phone_type", shown.hostDevice.phoneType}};
+    if (!shown.closedTime.empty())
+        row["closed_time"] = shown.closedTime;
+    if (shown.pmServerId)
+        row["pm_server"] = pmServerRow(*shown.pmServerId);
+    return row;
+}
+
+json RoomStore::userInRoom(const Room& shown, int userId) const {
+    json user = accounts_.userInfo(userId);
+    user["chat_room_id"] = shown.id;
+    user["status"] = shown.present.count(userId) ? 0 : 1;
+    if (shown.pmServerId)
+        user["pmserver_room_id"] = shown.id;
+    return user;
+}
+
+json RoomStore::joinReplyOf(const Room& shown, int userId) const {
+    json users = json::array();
+    for (int present : shown.present)
+        users.push_back(userInRoom(shown, present));
+    json reply = {{"user", userInRoom(shown, userId)}, {"chat", roomJson(shown)}, {"users", users}};
+    if (shown.pmServerId)
+        reply["pmserver"] = pmServerRow(*shown.pmServerId);
+    return reply;
+}
+
+json RoomStore::categories(int parentId) const {
+    const std::lock_guard lock(mutex_);
+    json list = json::array();
+    for (json category : categories_) {
+        if (category.value("parent_cat_id", 0) != parentId)
+            continue;
+        const int id = category.at("id");
+        category["room_count"] = std::count_if(rooms_.begin(), rooms_.end(), [&](const auto& entry) {
+            return entry.second.settings.categoryId == id && entry.second.status == 1;
+        });
+        list.push_back(category);
+    }
+    return list;
+}
+
+json RoomStore::rooms(const ListFilter& filter) const {
+    const std::lock_guard lock(mutex_);
+    json list = json::array();
+    for (const auto& [id, candidate] : rooms_) {
+        if (filter.categoryId && candidate.settings.categoryId != *filter.categoryId)
+            continue;
+        if (filter.hostId) {
+            if (candidate.hostId == *filter.hostId)
+                list.push_back(roomJson(candidate));
+            continue;
+        }
+        if (candidate.status != 1 || (filter.publicOnly && !candidate.settings.isPublic))
+            continue;
+        if (filter.friendIds.empty()) {
+            list.push_back(roomJson(candidate));
+            continue;
+        }
+        for (int friendId : filter.friendIds) {
+            const bool hosts = candidate.hostId == friendId;
+            if (!hosts && !candidate.present.count(friendId))
+                continue;
+            json row = roomJson(candidate);
+            row["fc_status"] = hosts ? "hosted" : "joined";
+            row["fc_user"] = accounts_.userInfo(friendId).at("name");
+            list.push_back(row);
+        }
+    }
+    return list;
+}
+
+json RoomStore::history(int userId) const {
+    const std::lock_guard lock(mutex_);
+    json list = json::array();
+    for (const auto& [id, candidate] : rooms_) {
+        if (candidate.hostId == userId || candidate.everyone.count(userId))
+            list.push_back(roomJson(candidate));
+    }
+    return list;
+}
+
+json RoomStore::room(int chatId) const {
+    const std::lock_guard lock(mutex_);
+    return roomJson(find(chatId));
+}
+
+int RoomStore::hostOf(int chatId) const {
+    const std::lock_guard lock(mutex_);
+    return find(chatId).hostId;
+}
+
+json RoomStore::create(int hostId, const Settings& settings, const Device& device) {
+    const std::lock_guard lock(mutex_);
+    checkSettings(settings);
+    return roomJson(addRoom(hostId, settings, device));
+}
+
+json RoomStore::edit(int userId, int chatId, const Settings& settings) {
+    const std::lock_guard lock(mutex_);
+    Room& edited = hostedRoom(userId, chatId);
+    checkSettings(settings);
+    edited.settings = settings;
+    return roomJson(edited);
+}
+
+void RoomStore::remove(int userId, int chatId) {
+    const std::lock_guard lock(mutex_);
+    hostedRoom(userId, chatId);
+    rooms_.erase(chatId);
+}
+
+void RoomStore::close(int userId, int chatId) {
+    const std::lock_guard lock(mutex_);
+    Room& closed = hostedRoom(userId, chatId);
+    closed.status = 0;
+    closed.closedTime = now();
+    closed.present.clear();
+}
+
+void RoomStore::setStatus(int userId, int chatId, int status, int port) {
+    const std::lock_guard lock(mutex_);
+    Room& changed = hostedRoom(userId, chatId);
+    changed.status = status;
+    changed.port = port;
+}
+
+void RoomStore::setSlots(int userId, int chatId, int places) {
+    if (places < 1)
+        throw ApiError("The room needs at least one slot");
+    const std::lock_guard lock(mutex_);
+    hostedRoom(userId, chatId).settings.places = places;
+}
+
+json RoomStore::join(int userId, int chatId, const Device& device) {
+    const std::lock_guard lock(mutex_);
+    Room& joined = find(chatId);
+    enter(joined, userId);
+    if (joined.hostId == userId)
+        joined.hostDevice = device;
+    return joinReplyOf(joined, userId);
+}
+
+json RoomStore::joinReply(int userId, int chatId) const {
+    const std::lock_guard lock(mutex_);
+    return joinReplyOf(find(chatId), userId);
+}
+
+json RoomStore::joinPMServer(int userId, int pmServerId) {
+    const std::lock_guard lock(mutex_);
+    const json& server = pmServerRow(pmServerId);
+    for (auto& [id, candidate] : rooms_) {
+        if (candidate.pmServerId == pmServerId && candidate.status == 1) {
+            enter(candidate, userId);
+            return joinReplyOf(candidate, userId);
+        }
+    }
+    Settings settings;
+    settings.categoryId = 2;
+    settings.topic = server.value("hostname", server.at("hostip").get<std::string>());
+    settings.places = server.value("maxplayers", 20);
+    settings.isPublic = true;
+    settings.survival = true;
+    settings.voiceEnabled = true;
+    Room& created = addRoom(userId, settings, Device{});
+    created.pmServerId = pmServerId;
+    enter(created, userId);
+    return joinReplyOf(created, userId);
+}
+
+void RoomStore::leave(int userId, int chatId) {
+    const std::lock_guard lock(mutex_);
+    find(chatId).present.erase(userId);
+}
+
+void RoomStore::leavePMServer(int userId, int pmServerId) {
+    const std::lock_guard lock(mutex_);
+    pmServerRow(pmServerId);
+    for (auto& [id, candidate] : rooms_) {
+        if (candidate.pmServerId == pmServerId)
+            candidate.present.erase(userId);
+    }
+}
+
+json RoomStore::allUsers(int chatId) const {
+    const std::lock_guard lock(mutex_);
+    const Room& shown = find(chatId);
+    json users = json::array();
+    for (int member : shown.everyone)
+        users.push_back(userInRoom(shown, member));
+    return users;
+}
+
+json RoomStore::createHub(int userId, const std::string& hubId, int chatId, const Device& device) {
+    if (hubId.empty())
+        throw ApiError("Missing hub");
+    const std::lock_guard lock(mutex_);
+    Room& hosted = hostedRoom(userId, chatId);
+    enter(hosted, userId);
+    hosted.hubId = hubId;
+    hosted.hostDevice = device;
+    return joinReplyOf(hosted, userId);
+}
+
+json RoomStore::createPMHub(int userId, const std::string& hubId, int pmServerId) {
+    if (hubId.empty())
+        throw ApiError("Missing hub");
+    json reply = joinPMServer(userId, pmServerId);
+    const std::lock_guard lock(mutex_);
+    Room& joined = find(reply.at("chat").at("id").get<int>());
+    if (joined.hostId == userId)
+        joined.hubId = hubId;
+    return reply;
+}
+
+json RoomStore::joinHub(int userId, const std::string& hubId) {
+    const std::lock_guard lock(mutex_);
+    Room& joined = hubRoom(hubId);
+    enter(joined, userId);
+    return joinReplyOf(joined, userId);
+}
+
+void RoomStore::kick(int userId, const std::string& hubId, int kickedId) {
+    const std::lock_guard lock(mutex_);
+    Room& hosted = hubRoom(hubId);
+    if (hosted.hostId != userId)
+        throw ApiError("Only the room's host can do that");
+    hosted.present.erase(kickedId);
+}
+
+void RoomStore::setPorts(int userId, const std::string& hubId, const std::vector<int>& ports) {
+    const std::lock_guard lock(mutex_);
+    Room& joined = hubRoom(hubId);
+    if (!joined.present.count(userId))
+        throw ApiError("You are not in this room");
+    joined.ports[userId] = ports;
+}
+
+json RoomStore::pmServers() const {
+    const std::lock_guard lock(mutex_);
+    return pmServers_;
+}
+
+json RoomStore::pmServer(int pmServerId) const {
+    const std::lock_guard lock(mutex_);
+    return pmServerRow(pmServerId);
+}
+
+} // namespace devserver

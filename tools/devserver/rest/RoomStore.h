@@ -1,0 +1,124 @@
+#pragma once
+
+#include "rest/AccountStore.h"
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+// The rooms of the stand-in backend, in memory: room categories, rooms with their host and users, the hubs
+// that register a room's game session, and the PocketMine servers. Only a room's host edits, closes or
+// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. Refusals throw
+// ApiError with the text the client shows. Safe to use from the server's worker threads.
+class RoomStore {
+public:
+    explicit RoomStore(AccountStore& accounts);
+
+    // Adds the reference data of a seed: {"categories": [{"id", "title", "desc", "parent_cat_id"}],
+    // "pmservers": [{"id", "hostname", "hostip", "hostport", ...}], "rooms": [{"host": account name,
+    // "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms name seeded
+    // users. Throws ApiError on a malformed seed.
+    void seed(const nlohmann::json& seed);
+
+    // What the host chooses for a room.
+    struct Settings {
+        int categoryId = 0;
+        std::string topic;
+        std::string desc;
+        int places = 0;
+        bool voiceEnabled = false;
+        bool isPublic = false;
+        bool survival = false;
+    };
+    // The device a user joins from.
+    struct Device {
+        bool wifi = false;
+        int phoneType = 0;
+    };
+    // Which rooms a list gives.
+    struct ListFilter {
+        std::optional<int> categoryId;
+        std::optional<int> hostId; // rooms of one host, open or closed
+        bool publicOnly = false;   // else every open room
+        std::set<int> friendIds;   // when set: the open rooms friends host or are in, marked for the list
+    };
+
+    nlohmann::json categories(int parentId) const;
+    nlohmann::json rooms(const ListFilter& filter) const;
+    // The rooms the user hosted or was in.
+    nlohmann::json history(int userId) const;
+    nlohmann::json room(int chatId) const;
+    int hostOf(int chatId) const;
+
+    nlohmann::json create(int hostId, const Settings& settings, const Device& device);
+    nlohmann::json edit(int userId, int chatId, const Settings& settings);
+    void remove(int userId, int chatId);
+    void close(int userId, int chatId);
+    void setStatus(int userId, int chatId, int status, int port);
+    void setSlots(int userId, int chatId, int places);
+
+    // Each gives the join reply: "user", "chat", "users" and, for a PocketMine room, "pmserver".
+    nlohmann::json join(int userId, int chatId, const Device& device);
+    nlohmann::json joinReply(int userId, int chatId) const;
+    // The room of a PocketMine server, made with the user as host when the server has no open room.
+    nlohmann::json joinPMServer(int userId, int pmServerId);
+    void leave(int userId, int chatId);
+    void leavePMServer(int userId, int pmServerId);
+    // Every user who was ever in the room.
+    nlohmann::json allUsers(int chatId) const;
+
+    // Registers the host's hub of a room (or of a PocketMine server's room) and gives the join reply.
+    nlohmann::json createHub(int userId, const std::string& hubId, int chatId, const Device& device);
+    nlohmann::json createPMHub(int userId, const std::string& hubId, int pmServerId);
+    nlohmann::json joinHub(int userId, const std::string& hubId);
+    // Removes a user from the hub's room; only its host may.
+    void kick(int userId, const std::string& hubId, int kickedId);
+    // The game ports a user of the hub announces.
+    void setPorts(int userId, const std::string& hubId, const std::vector<int>& ports);
+
+    nlohmann::json pmServers() const;
+    nlohmann::json pmServer(int pmServerId) const;
+
+private:
+    struct Room {
+        int id = 0;
+        int hostId = 0;
+        Settings settings;
+        Device hostDevice;
+        int status = 1; // 1 open, 0 closed
+        int port = 0;   // of the host's game, from set_status
+        std::string openTime, closedTime;
+        std::optional<int> pmServerId;
+        std::string hubId;
+        std::set<int> present;
+        std::set<int> everyone;
+        std::map<int, std::vector<int>> ports;
+    };
+
+    Room& find(int chatId);
+    const Room& find(int chatId) const;
+    Room& hostedRoom(int userId, int chatId);
+    Room& hubRoom(const std::string& hubId);
+    const nlohmann::json& pmServerRow(int pmServerId) const;
+    void checkSettings(const Settings& settings) const;
+    void enter(Room& room, int userId);
+    Room& addRoom(int hostId, const Settings& settings, const Device& device);
+    nlohmann::json roomJson(const Room& room) const;
+    nlohmann::json userInRoom(const Room& room, int userId) const;
+    nlohmann::json joinReplyOf(const Room& room, int userId) const;
+
+    AccountStore& accounts_;
+    mutable std::mutex mutex_;
+    nlohmann::json categories_ = nlohmann::json::array();
+    nlohmann::json pmServers_ = nlohmann::json::array();
+    std::map<int, Room> rooms_;
+    int nextId_ = 1;
+};
+
+} // namespace devserver

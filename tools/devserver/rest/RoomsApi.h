@@ -1,0 +1,35 @@
+#pragma once
+
+#include "rest/AccountStore.h"
+#include "rest/ApiRequest.h"
+#include "rest/FriendStore.h"
+#include "rest/RoomStore.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace devserver {
+
+// The actions of "categories.php", "chats.php" and "pmservers.php": reads each action's parameters from a
+// request and gives the "data" of a successful reply. Refusals throw ApiError, except in the hub actions
+// that create or join a hub: their "data" is the JSON text of an envelope, which carries the refusal.
+class RoomsApi {
+public:
+    RoomsApi(AccountStore& accounts, RoomStore& rooms, FriendStore& friends);
+
+    // file is "categories", "chats" or "pmservers".
+    nlohmann::json handle(const std::string& file, const ApiRequest& request);
+
+private:
+    nlohmann::json chats(const ApiRequest& request, int userId);
+    nlohmann::json hubs(const ApiRequest& request, int userId);
+    nlohmann::json list(const ApiRequest& request, int userId) const;
+    // The join reply with the room's invitations, when it has any.
+    nlohmann::json withInvitations(nlohmann::json reply) const;
+
+    AccountStore& accounts_;
+    RoomStore& rooms_;
+    FriendStore& friends_;
+};
+
+} // namespace devserver
