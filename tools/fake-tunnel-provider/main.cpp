@@ -73,7 +73,8 @@ int main() {
     const QString profileFolder = handOver.object().value(QStringLiteral("profileFolder")).toString();
 
     const char* script = std::getenv("VELTRANO_FAKE_TUNNEL_SCRIPT");
-    for (const QString& step : QString::fromLocal8Bit(script ? script : "connected,wait").split(QLatin1Char(','))) {
+    for (const QString& step :
+         QString::fromLocal8Bit(script ? script : "connected,wait").split(QLatin1Char(','))) {
         if (step.startsWith(QStringLiteral("error="))) {
             writeError(profileFolder, step.mid(6));
         } else if (step.startsWith(QStringLiteral("exit="))) {

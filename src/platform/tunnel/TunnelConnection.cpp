@@ -69,7 +69,8 @@ bool TunnelConnection::startVPNTunnel(const QVariantMap& options, QString& error
     provider->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     provider->start(QIODevice::ReadWrite);
     if (!provider->waitForStarted()) {
-        error = QStringLiteral("The tunnel provider %1 cannot be started: %2").arg(program, provider->errorString());
+        error = QStringLiteral("The tunnel provider %1 cannot be started: %2")
+                    .arg(program, provider->errorString());
         delete provider;
         return false;
     }

@@ -77,12 +77,14 @@ bool TunnelPreferences::save(const TunnelConfiguration& configuration, QString& 
     QSaveFile file(path);
     // Owner-only before the first byte: the file carries the tunnel's password.
     if (!file.open(QIODevice::WriteOnly) || ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
-        error = QStringLiteral("The VPN configuration %1 cannot be written: %2").arg(path, file.errorString());
+        error =
+            QStringLiteral("The VPN configuration %1 cannot be written: %2").arg(path, file.errorString());
         return false;
     }
     file.write(QJsonDocument(configuration.toJson()).toJson(QJsonDocument::Compact));
     if (!file.commit()) {
-        error = QStringLiteral("The VPN configuration %1 cannot be written: %2").arg(path, file.errorString());
+        error =
+            QStringLiteral("The VPN configuration %1 cannot be written: %2").arg(path, file.errorString());
         return false;
     }
     return true;

@@ -8,7 +8,8 @@ void TunnelProviderManager::loadAllFromPreferences(const LoadAllCompletion& comp
     QString error;
     QList<std::shared_ptr<TunnelProviderManager>> managers;
     for (TunnelConfiguration& configuration : TunnelPreferences::loadAll(error))
-        managers.append(std::shared_ptr<TunnelProviderManager>(new TunnelProviderManager(std::move(configuration))));
+        managers.append(
+            std::shared_ptr<TunnelProviderManager>(new TunnelProviderManager(std::move(configuration))));
     completion(managers, error);
 }
 

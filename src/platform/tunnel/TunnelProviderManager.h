@@ -16,8 +16,8 @@ namespace platform::tunnel {
 // an empty text on success or the error text. Main thread only.
 class TunnelProviderManager {
 public:
-    using LoadAllCompletion =
-        std::function<void(const QList<std::shared_ptr<TunnelProviderManager>>& managers, const QString& error)>;
+    using LoadAllCompletion = std::function<void(
+        const QList<std::shared_ptr<TunnelProviderManager>>& managers, const QString& error)>;
     using Completion = std::function<void(const QString& error)>;
 
     // Every saved configuration of the application, oldest first.
@@ -38,7 +38,9 @@ public:
         configuration_.protocolConfiguration = std::move(protocol);
     }
     QString localizedDescription() const { return configuration_.localizedDescription; }
-    void setLocalizedDescription(const QString& description) { configuration_.localizedDescription = description; }
+    void setLocalizedDescription(const QString& description) {
+        configuration_.localizedDescription = description;
+    }
     bool isEnabled() const { return configuration_.enabled; }
     void setEnabled(bool enabled) { configuration_.enabled = enabled; }
 
