@@ -157,6 +157,7 @@ TEST_F(TunnelTest, TheProviderGetsEverythingOnStandardInputAndReportsItsStatus) 
     EXPECT_EQ(handOver["profileFolder"].toString(), platform::Profile::folder());
 
     connection.stopVPNTunnel();
+    EXPECT_EQ(start(*manager), QStringLiteral("The VPN is still disconnecting; try again once it has"));
     ASSERT_TRUE(waitFor(connection, TunnelStatus::Disconnected));
     QList<TunnelStatus> seen;
     for (const QList<QVariant>& change : changes)

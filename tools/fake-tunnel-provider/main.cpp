@@ -39,10 +39,8 @@ void writeError(const QString& profileFolder, const QString& text) {
 
 void record(const char* path, const std::string& input) {
     QFile file(QString::fromLocal8Bit(path));
-    if (file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner))
         file.write(input.data(), qint64(input.size()));
-    }
 }
 
 void waitForStop() {

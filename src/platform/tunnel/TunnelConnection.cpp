@@ -44,6 +44,10 @@ TunnelConnection::TunnelConnection(QString configurationIdentifier)
     : identifier_(std::move(configurationIdentifier)) {}
 
 bool TunnelConnection::startVPNTunnel(const QVariantMap& options, QString& error) {
+    if (provider_ && status_ == TunnelStatus::Disconnecting) {
+        error = QStringLiteral("The VPN is still disconnecting; try again once it has");
+        return false;
+    }
     if (provider_)
         return true;
     std::optional<TunnelConfiguration> configuration = TunnelPreferences::load(identifier_, error);

@@ -31,7 +31,7 @@ public:
     TunnelStatus status() const { return status_; }
 
     // Starts the provider of the saved configuration with the options. True when the provider runs (also
-    // when it already did); else false with the reason in error.
+    // when it already did); else false with the reason in error (also while a stopped provider is ending).
     bool startVPNTunnel(const QVariantMap& options, QString& error);
     void stopVPNTunnel();
 
