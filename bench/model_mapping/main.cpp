@@ -1,0 +1,105 @@
+// Mapping a room list reply into records, against parsing the same text into a QJsonDocument alone.
+
+#include "model/ChatRoom.h"
+#include "model/JsonMapper.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kRooms = 10000;
+constexpr int kUsersPerRoom = 4;
+constexpr int kRounds = 7;
+
+QJsonObject user(int id) {
+    return {{"id", id},
+            {"name", QStringLiteral("G_%1").arg(id)},
+            {"alias", QStringLiteral("Player %1").arg(id)},
+            {"image_url", QStringLiteral("https://example.test/u/%1.png").arg(id)},
+            {"session_id", QStringLiteral("5f0c7a3e-0000-4000-8000-%1").arg(id, 12, 10, QLatin1Char('0'))},
+            {"online", 1},
+            {"status", 0},
+            {"permission", "10"},
+            {"ratings",
+             QJsonArray{QJsonObject{{"rating_id", 1}, {"ratings_count", 3}, {"rating_total_value", 12}}}}};
+}
+
+QByteArray roomListReply() {
+    QJsonArray rooms;
+    for (int room = 0; room < kRooms; ++room) {
+        QJsonArray users;
+        for (int i = 0; i < kUsersPerRoom; ++i) {
+            users.append(user(room * kUsersPerRoom + i));
+        }
+        QJsonObject entry{{"id", room},
+                          {"category_id", room % 3 + 1},
+                          {"host", user(room * kUsersPerRoom)},
+                          {"topic", QStringLiteral("Room number %1").arg(room)},
+                          {"desc", "A world to build in together"},
+                          {"open_time", "2015-03-01T10:20:30.456+0000"},
+                          {"slots", 8},
+                          {"slots_filled", "4"},
+                          {"voice_enabled", 1},
+                          {"public", 1},
+                          {"status", 1},
+                          {"survival", 0},
+                          {"wifi", 1},
+                          {"phone_type", 0},
+                          {"allUsersInRoom", users}};
+        if (room % 3 == 1) {
+            entry.insert("pm_server", QJsonObject{{"id", room},
+                                                  {"hostname", "pm.example.test"},
+                                                  {"motd", "{-name-:-\u00A7aGreen Server-}"},
+                                                  {"hostip", "203.0.113.7"},
+                                                  {"hostport", "19132"},
+                                                  {"maxplayers", 20},
+                                                  {"numplayers", 4}});
+        }
+        rooms.append(entry);
+    }
+    const QJsonObject reply{{"success", true}, {"data", rooms}, {"error", ""}};
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+// The fastest of several rounds, in milliseconds.
+double fastest(const std::function<void()>& work) {
+    double best = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        best = std::min(best, elapsed.count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main() {
+    const QByteArray reply = roomListReply();
+    qsizetype parsedRooms = 0;
+    qsizetype mappedRooms = 0;
+
+    const double parseOnly = fastest(
+        [&] { parsedRooms = QJsonDocument::fromJson(reply).object().value("data").toArray().size(); });
+    const double parseAndMap = fastest([&] {
+        const QJsonArray data = QJsonDocument::fromJson(reply).object().value("data").toArray();
+        mappedRooms = JsonMapper::recordsFromJson<ChatRoom>(data).size();
+    });
+
+    std::printf("room list reply: %d rooms, %d users each, %.1f MB of JSON\n", kRooms, kUsersPerRoom,
+                reply.size() / 1e6);
+    std::printf("parse into QJsonDocument:        %8.1f ms (%lld rooms)\n", parseOnly,
+                static_cast<long long>(parsedRooms));
+    std::printf("parse and map into ChatRoom:     %8.1f ms (%lld rooms)\n", parseAndMap,
+                static_cast<long long>(mappedRooms));
+    std::printf("ratio (parse and map / parse):   %8.2f\n", parseAndMap / parseOnly);
+    return parsedRooms == kRooms && mappedRooms == kRooms ? 0 : 1;
+}
