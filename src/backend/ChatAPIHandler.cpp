@@ -1,0 +1,298 @@
+#include "backend/ChatAPIHandler.h"
+
+#include "backend/BackendSettings.h"
+#include "backend/HostAddress.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QThread>
+
+const QString ChatAPIHandler::genericErrorText =
+    QStringLiteral("Couldn't connect to the server. Please try again a bit later.");
+const QString ChatAPIHandler::outdatedErrorText = QStringLiteral("The app is outdated and should be updated");
+
+namespace {
+
+const QString overrideHostKey = QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST");
+const QString operationPathPrefix = QStringLiteral("/chatserver/apis");
+const QString lookUpPathPrefix = QStringLiteral("/versions");
+const QString undefinedToken = QStringLiteral("UNDEFINED");
+
+QByteArray formBody(const QVariantMap& params) {
+    QByteArray body;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value().toString());
+    }
+    return body;
+}
+
+QByteArray jsonBody(const QVariantMap& params) {
+    return QJsonDocument(QJsonObject::fromVariantMap(params)).toJson(QJsonDocument::Compact);
+}
+
+QString errorTextOf(const QJsonValue& error) {
+    return error.isString() ? error.toString() : error.toVariant().toString();
+}
+
+} // namespace
+
+ChatAPIHandler& ChatAPIHandler::sharedAPIClient() {
+    static ChatAPIHandler* client = new ChatAPIHandler;
+    return *client;
+}
+
+ChatAPIHandler::ChatAPIHandler()
+    : network_(new QNetworkAccessManager(this)), tls_(QSslConfiguration::defaultConfiguration()),
+      userToken_(undefinedToken) {
+    const QString caFile = BackendSettings::extraCaFile();
+    if (!caFile.isEmpty()) {
+        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (authorities.isEmpty())
+            VLOG(QStringLiteral("No certificate could be read from the extra CA file %1").arg(caFile));
+        tls_.addCaCertificates(authorities);
+    }
+    if (QCoreApplication* app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
+}
+
+ChatAPIHandler::~ChatAPIHandler() = default;
+
+QString ChatAPIHandler::backendHost() const {
+    QMutexLocker lock(&mutex_);
+    return backendHost_;
+}
+
+void ChatAPIHandler::setBackendHost(const QString& host) {
+    if (!isHostWithOptionalPort(host)) {
+        VLOG(QStringLiteral("Refused the backend host \"%1\": it is not a host or host:port")
+                 .arg(host.left(300)));
+        return;
+    }
+    QMutexLocker lock(&mutex_);
+    backendHost_ = host;
+}
+
+QString ChatAPIHandler::userToken() const {
+    QMutexLocker lock(&mutex_);
+    return userToken_;
+}
+
+void ChatAPIHandler::setUserToken(const QString& token) {
+    QMutexLocker lock(&mutex_);
+    userToken_ = token;
+}
+
+void ChatAPIHandler::updateUserToken(const QString& token) {
+    QMutexLocker lock(&mutex_);
+    userToken_ = token;
+    bearerToken_ = token;
+}
+
+QString ChatAPIHandler::currentHost() const {
+    const QString override = platform::UserDefaults::standard().string(overrideHostKey);
+    if (!override.isEmpty()) {
+        if (isHostWithOptionalPort(override))
+            return override;
+        VLOG(QStringLiteral("%1 is not a host or host:port and is ignored").arg(overrideHostKey));
+    }
+    const QString host = backendHost();
+    return host.isEmpty() ? BackendSettings::defaultBackendHost() : host;
+}
+
+QUrl ChatAPIHandler::baseURLFromScheme(const QString& scheme, const QString& host) {
+    QUrl url;
+    url.setScheme(scheme);
+    url.setAuthority(host);
+    return url;
+}
+
+QUrl ChatAPIHandler::queryURLForPath(const QString& path) const {
+    QUrl url = baseURLFromScheme(QStringLiteral("https"), currentHost());
+    url.setPath(QLatin1Char('/') + path.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/')));
+    return url;
+}
+
+QString ChatAPIHandler::generateURL(const QString& operation) const {
+    const qsizetype querySeparator = operation.indexOf(QLatin1Char('?'));
+    QUrl url = queryURLForPath(operationPathPrefix + QLatin1Char('/') + operation.left(querySeparator));
+    if (querySeparator >= 0)
+        url.setQuery(operation.mid(querySeparator + 1));
+    return url.toString();
+}
+
+void ChatAPIHandler::processResult(const QJsonObject& reply, const SuccessCB& onSuccess,
+                                   const ErrorCB& onError) {
+    const QJsonValue success = reply.value(QLatin1String("success"));
+    const bool succeeded =
+        success.isBool() ? success.toBool() : success.isDouble() && success.toDouble() != 0;
+    const QJsonValue data = reply.value(QLatin1String("data"));
+    if (!succeeded)
+        onError(errorTextOf(reply.value(QLatin1String("error"))));
+    else if (data.isNull())
+        onError(genericErrorText);
+    else
+        onSuccess(data);
+}
+
+void ChatAPIHandler::processResult(const QJsonObject& reply, const SuccessCB& onSuccess,
+                                   const ErrorCB& onError, bool isIAP) {
+    if (!isIAP)
+        return processResult(reply, onSuccess, onError);
+    const QJsonValue data = reply.value(QLatin1String("data"));
+    if (data.isNull())
+        onError(errorTextOf(reply.value(QLatin1String("error"))));
+    else
+        onSuccess(data);
+}
+
+QJsonObject ChatAPIHandler::handleLegacyResponse(const QJsonValue& data) {
+    if (data.isString()) {
+        const QJsonDocument inner = QJsonDocument::fromJson(data.toString().toUtf8());
+        if (inner.isObject())
+            return inner.object();
+    }
+    // An envelope that fails without an error text: nothing readable came back.
+    return QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("data"), QJsonValue::Null}};
+}
+
+bool ChatAPIHandler::shouldConvertAddress(const QString& address) {
+    static const QRegularExpression dottedAddress(QStringLiteral("^\\d{1,3}.\\d{1,3}.\\d{1,3}.\\d{1,3}$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return !dottedAddress.globalMatch(address).hasNext();
+}
+
+std::optional<QString> ChatAPIHandler::convertAddressFromURL(const QString& hostName) {
+    QString errorText;
+    const std::optional<QString> address = firstIPv4Address(hostName, &errorText);
+    if (!address)
+        VLOG(QStringLiteral("Failed to retrieve IP for host %1. Error: %2").arg(hostName, errorText));
+    return address;
+}
+
+QVariantMap ChatAPIHandler::withSessionParameters(QVariantMap params, bool withToken) const {
+    params.insert(QStringLiteral("client_uuid"), BackendSettings::clientIdentifier());
+    if (withToken)
+        params.insert(QStringLiteral("token"), userToken());
+    return params;
+}
+
+QNetworkRequest ChatAPIHandler::requestFor(const QUrl& url, RequestManager manager) const {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(tls_);
+    switch (manager) {
+    case RequestManager::Form:
+        request.setRawHeader("Authorization", "Basic " + QByteArray(":").toBase64());
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArray("application/x-www-form-urlencoded"));
+        break;
+    case RequestManager::Json:
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        break;
+    case RequestManager::BearerJson: {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        QMutexLocker lock(&mutex_);
+        if (!bearerToken_.isNull())
+            request.setRawHeader("Authorization", "Bearer " + bearerToken_.toUtf8());
+        break;
+    }
+    }
+    return request;
+}
+
+void ChatAPIHandler::onMainThread(std::function<void()> step) {
+    if (QThread::currentThread() == thread())
+        step();
+    else
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void ChatAPIHandler::sendOperation(const QString& operation, QVariantMap params, RequestManager manager,
+                                   ReplyFormat format, SuccessCB onSuccess, ErrorCB onError, bool withToken) {
+    postParameters(QUrl(generateURL(operation)), withSessionParameters(std::move(params), withToken), manager,
+                   format, std::move(onSuccess), std::move(onError));
+}
+
+void ChatAPIHandler::postParameters(const QUrl& url, const QVariantMap& params, RequestManager manager,
+                                    ReplyFormat format, SuccessCB onSuccess, ErrorCB onError) {
+    Q_ASSERT(onSuccess && onError);
+    onMainThread([this, url, params, manager, format, onSuccess, onError] {
+        const QByteArray body = manager == RequestManager::Form ? formBody(params) : jsonBody(params);
+        QNetworkReply* reply = network_->post(requestFor(url, manager), body);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, format, onSuccess, onError] {
+            finishOperation(reply, format, onSuccess, onError);
+        });
+    });
+}
+
+void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, const SuccessCB& onSuccess,
+                                     const ErrorCB& onError) {
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        VLOG(reply->errorString());
+        onError(genericErrorText);
+        return;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    if (!document.isObject()) {
+        VLOG(QStringLiteral("The reply is not a JSON object: %1").arg(parseError.errorString()));
+        onError(genericErrorText);
+        return;
+    }
+    const QJsonObject envelope = format == ReplyFormat::InnerText
+                                     ? handleLegacyResponse(document.object().value(QLatin1String("data")))
+                                     : document.object();
+    processResult(envelope, onSuccess, onError);
+}
+
+void ChatAPIHandler::getBackendAddresses(SuccessCB onSuccess, ErrorCB onError) {
+    Q_ASSERT(onSuccess && onError);
+    const QUrl url =
+        queryURLForPath(lookUpPathPrefix + QLatin1Char('/') + BackendSettings::clientIdentifier());
+    onMainThread([this, url, onSuccess, onError] {
+        QNetworkRequest request = requestFor(url, RequestManager::BearerJson);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant()); // a GET has no body
+        QNetworkReply* reply = network_->get(request);
+        connect(reply, &QNetworkReply::finished, this, [reply, onSuccess, onError] {
+            reply->deleteLater();
+            const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
+            if (reply->error() == QNetworkReply::NoError && document.isObject())
+                return onSuccess(document.object());
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            onError(status == 410 ? outdatedErrorText : genericErrorText);
+        });
+    });
+}
+
+void ChatAPIHandler::getServiceAddress(SuccessCB onSuccess, ErrorCB onError) {
+    // The one operation that goes without "client_uuid" and "token".
+    postParameters(QUrl(generateURL(QStringLiteral("chats.php?action=getip"))), QVariantMap(),
+                   RequestManager::Form, ReplyFormat::Envelope, std::move(onSuccess), std::move(onError));
+}
+
+ChatAPIHandler::PreparedRequest
+ChatAPIHandler::prepareURLRequest(const QString& path, const QByteArray& method,
+                                  const std::variant<QVariantMap, QByteArray>& params) const {
+    QString operation = path;
+    while (operation.contains(QLatin1String("//")))
+        operation.replace(QLatin1String("//"), QLatin1String("/"));
+    QNetworkRequest request{QUrl(generateURL(operation))};
+    request.setSslConfiguration(tls_);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(120 * 1000);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    const QByteArray body =
+        std::holds_alternative<QByteArray>(params)
+            ? std::get<QByteArray>(params)
+            : QJsonDocument(QJsonObject::fromVariantMap(std::get<QVariantMap>(params))).toJson();
+    return PreparedRequest{request, method, body};
+}

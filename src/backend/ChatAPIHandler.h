@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <variant>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The one client of the backend's REST service. Every operation posts to
+// "/chatserver/apis/<file>.php?action=..." on the backend host with "client_uuid" and (mostly) "token", reads
+// the reply envelope of "success", "data" and "error", and hands the decoded "data" unchanged to its success
+// block; callers map it into records.
+//
+// Operations may be started from any thread. The requests themselves run on the main thread's network access
+// manager, and both blocks are always called on the main thread.
+class ChatAPIHandler : public QObject {
+    Q_OBJECT
+public:
+    // Receives the decoded value: the reply's "data" (undefined when the reply has none).
+    using SuccessCB = std::function<void(const QJsonValue& data)>;
+    // Receives the text to show; a null text when the backend gave none.
+    using ErrorCB = std::function<void(const QString& error)>;
+
+    // How an operation's parameters travel and which default headers go with them.
+    enum class RequestManager {
+        Form, // URL-encoded form (multipart with a picture), "Authorization" of an empty HTTP Basic login
+        Json, // JSON text of the parameters, no extra headers (the hub operations)
+        BearerJson, // JSON text of the parameters, "Authorization: Bearer <token>" once updateUserToken has
+                    // run
+    };
+    // How a reply is read: the envelope itself, or the hub replies whose "data" is the JSON text of an
+    // envelope.
+    enum class ReplyFormat { Envelope, InnerText };
+
+    static const QString genericErrorText;  // "Couldn't connect to the server. Please try again a bit later."
+    static const QString outdatedErrorText; // "The app is outdated and should be updated"
+
+    // The process-wide client, made on first use (on the main thread during start-up) and never released.
+    static ChatAPIHandler& sharedAPIClient();
+
+    // Makes a client with "UNDEFINED" as token. It always lives on the main thread. The extra certificate
+    // authorities of BackendSettings::extraCaFile are read here.
+    ChatAPIHandler();
+    ~ChatAPIHandler() override;
+
+    // The REST host from the address look-up: a host or host:port. Anything else is refused with a log line
+    // and leaves the host as it was.
+    QString backendHost() const;
+    void setBackendHost(const QString& host);
+
+    // The session token sent as "token". Setting it alone changes only that parameter.
+    QString userToken() const;
+    void setUserToken(const QString& token);
+    // Sets the token and the bearer header of the JSON look-up requests.
+    void updateUserToken(const QString& token);
+
+    // The URL of a path on the current host: the override "ORRINDALE_OVERRIDE_BACKEND_HOST", else
+    // backendHost, else the default host of BackendSettings.
+    QUrl queryURLForPath(const QString& path) const;
+    static QUrl baseURLFromScheme(const QString& scheme, const QString& host);
+    // The full URL text of an operation such as "users.php?action=login".
+    QString generateURL(const QString& operation) const;
+
+    // Applies the reply envelope.
+    static void processResult(const QJsonObject& reply, const SuccessCB& onSuccess, const ErrorCB& onError);
+    // With isIAP, a JSON null "data" gives the error block the reply's "error"; without, as processResult.
+    static void processResult(const QJsonObject& reply, const SuccessCB& onSuccess, const ErrorCB& onError,
+                              bool isIAP);
+    // Parses a hub reply's "data" text into the envelope it holds; a missing, null or unreadable text gives
+    // {"success": false, "data": null}.
+    static QJsonObject handleLegacyResponse(const QJsonValue& data);
+
+    // True when the text is not a dotted IPv4 address and must be resolved. The dots of the check match any
+    // character, which is how the backend's server list has always been read.
+    static bool shouldConvertAddress(const QString& address);
+    // The host's first IPv4 address in dotted text, or nothing (with a log line) when it does not resolve.
+    static std::optional<QString> convertAddressFromURL(const QString& hostName);
+
+    // GET "/versions/<client identifier>": the success block receives the whole decoded reply (with
+    // "backendAddress" and "vpnAddress"); HTTP 410 gives outdatedErrorText, any other failure the generic
+    // text.
+    void getBackendAddresses(SuccessCB onSuccess, ErrorCB onError);
+    // Posts empty parameters to "chats.php?action=getip".
+    void getServiceAddress(SuccessCB onSuccess, ErrorCB onError);
+
+    // A request for an operation path (every "//" made "/") with a method, no local cache, a 120 s time-out,
+    // the form content type and as body the pretty JSON of a map or the given bytes unchanged.
+    struct PreparedRequest {
+        QNetworkRequest request;
+        QByteArray method;
+        QByteArray body;
+    };
+    PreparedRequest prepareURLRequest(const QString& path, const QByteArray& method,
+                                      const std::variant<QVariantMap, QByteArray>& params) const;
+
+    // Sends one operation: adds "client_uuid" and, when withToken, "token" to the parameters, posts them on
+    // the given manager and reads the reply in the given format. Every endpoint goes through here.
+    void sendOperation(const QString& operation, QVariantMap params, RequestManager manager,
+                       ReplyFormat format, SuccessCB onSuccess, ErrorCB onError, bool withToken = true);
+
+    // users.php: account, profile, ratings, permissions, bans and social links. Identifiers and values are
+    // passed on as given (text or number); an absent device token or picture URL is sent as the empty text.
+    void loginWithEmailPassword(const QString& email, const QString& password, const QString& sessionId,
+                                const QString& deviceToken, const QString& alias, SuccessCB onSuccess,
+                                ErrorCB onError);
+    void loginWithToken(const QString& token, const QString& sessionId, const QString& deviceToken,
+                        const QString& alias, SuccessCB onSuccess, ErrorCB onError);
+    void logout(SuccessCB onSuccess, ErrorCB onError);
+    void signUp(const QString& name, const QString& alias, const QString& email, const QString& password,
+                const QString& sessionId, const QString& deviceToken, SuccessCB onSuccess, ErrorCB onError);
+    void changeUserPassword(const QString& currentPassword, const QString& newPassword, SuccessCB onSuccess,
+                            ErrorCB onError);
+    void getUserInfo(const QVariant& userId, SuccessCB onSuccess, ErrorCB onError);
+    // Uploads the picture as JPEG (quality 0.7) in the multipart file part "image" named "photo.jpg".
+    void setUserImage(const QVariant& userId, const QImage& image, SuccessCB onSuccess, ErrorCB onError);
+    void rate(const QVariant& userId, const QVariant& rateId, const QVariant& rateValue,
+              const QVariant& chatRoomId, SuccessCB onSuccess, ErrorCB onError);
+    void getMyRating(const QVariant& userId, SuccessCB onSuccess, ErrorCB onError);
+    void setUserPermission(const QVariant& userId, const QVariant& chatId, const QVariant& permissionId,
+                           SuccessCB onSuccess, ErrorCB onError);
+    // Without a room identifier (an invalid QVariant) only "token" and "client_uuid" are sent.
+    void getBannedUsersInChat(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    void addSocial(const QVariant& socialId, const QString& name, const QString& imageUrl,
+                   const QVariant& socialType, SuccessCB onSuccess, ErrorCB onError);
+
+private:
+    QString currentHost() const;
+    QVariantMap withSessionParameters(QVariantMap params, bool withToken) const;
+    QNetworkRequest requestFor(const QUrl& url, RequestManager manager) const;
+    void postParameters(const QUrl& url, const QVariantMap& params, RequestManager manager,
+                        ReplyFormat format, SuccessCB onSuccess, ErrorCB onError);
+    void finishOperation(QNetworkReply* reply, ReplyFormat format, const SuccessCB& onSuccess,
+                         const ErrorCB& onError);
+    // Runs a step on the main thread: now when already there, else queued.
+    void onMainThread(std::function<void()> step);
+
+    QNetworkAccessManager* network_;
+    QSslConfiguration tls_;
+    mutable QMutex mutex_;
+    QString backendHost_;
+    QString userToken_;
+    QString bearerToken_;
+};

@@ -1,0 +1,216 @@
+#include "BackendFixture.h"
+#include "backend/BackendSettings.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <functional>
+#include <map>
+
+namespace {
+
+using Fields = std::map<std::string, std::string>;
+
+class UsersEndpointsTest : public BackendFixture {
+protected:
+    // Runs one operation to its end and gives what its blocks received.
+    Outcome
+    run(const std::function<void(ChatAPIHandler&, ChatAPIHandler::SuccessCB, ChatAPIHandler::ErrorCB)>& op) {
+        Outcome outcome;
+        op(*client, onSuccess(outcome), onError(outcome));
+        wait(outcome);
+        return outcome;
+    }
+
+    // The last request was users.php with this action, form-encoded, and exactly these parameters besides
+    // "client_uuid" (and "token" unless it is one of the given fields or withToken is false).
+    void expectSent(const std::string& action, Fields expected, bool withToken = true) {
+        const devserver::ApiRequest request = lastRequest();
+        EXPECT_EQ(request.path, "/chatserver/apis/users.php");
+        EXPECT_EQ(request.action, action);
+        expected["client_uuid"] = BackendSettings::clientIdentifier().toStdString();
+        if (withToken && !expected.count("token"))
+            expected["token"] = client->userToken().toStdString();
+        EXPECT_EQ(request.fields, expected) << action;
+    }
+
+    // Signs a fresh account up and gives its user identifier; the client then holds its token.
+    int signUp(const QString& name) {
+        const Outcome outcome = run([&](ChatAPIHandler& api, auto ok, auto fail) {
+            api.signUp(name, QStringLiteral("Alias"), name + QStringLiteral("@example.org"),
+                       QStringLiteral("pw"), QStringLiteral("session-1"), QString(), ok, fail);
+        });
+        EXPECT_TRUE(outcome.data) << outcome.error.value_or(QString()).toStdString();
+        const QJsonObject data = outcome.data.value_or(QJsonValue()).toObject();
+        client->updateUserToken(data.value(QStringLiteral("token")).toString());
+        return data.value(QStringLiteral("userinfo")).toObject().value(QStringLiteral("id")).toInt();
+    }
+};
+
+TEST_F(UsersEndpointsTest, SignUpAndLogInsSendTheirOwnParameters) {
+    // Form values with characters that the URL encoding must carry intact.
+    const QString alias = QStringLiteral("Ann + Bob & co=ü");
+    const Outcome signedUp = run([&](ChatAPIHandler& api, auto ok, auto fail) {
+        api.signUp(QStringLiteral("G_100"), alias, QStringLiteral("g100@example.org"), QStringLiteral("pw+1"),
+                   QStringLiteral("session-1"), QString(), ok, fail);
+    });
+    ASSERT_TRUE(signedUp.data) << signedUp.error->toStdString();
+    expectSent("signup",
+               {{"name", "G_100"},
+                {"alias", alias.toStdString()},
+                {"email", "g100@example.org"},
+                {"password", "pw+1"},
+                {"session", "session-1"},
+                {"deviceToken", ""}},
+               false);
+    const QJsonObject data = signedUp.data->toObject();
+    for (const char* entry : {"token", "userinfo", "ratings", "permissions", "socials"})
+        EXPECT_TRUE(data.contains(QLatin1String(entry))) << entry;
+    EXPECT_EQ(data.value(QStringLiteral("userinfo")).toObject().value(QStringLiteral("alias")).toString(),
+              alias);
+    const QString token = data.value(QStringLiteral("token")).toString();
+    client->updateUserToken(token);
+
+    // The e-mail log-in sends no token even when one is stored.
+    const Outcome loggedIn = run([&](ChatAPIHandler& api, auto ok, auto fail) {
+        api.loginWithEmailPassword(QStringLiteral("G_100"), QStringLiteral("pw+1"),
+                                   QStringLiteral("session-2"), QStringLiteral("push-1"),
+                                   QStringLiteral("Ann"), ok, fail);
+    });
+    EXPECT_TRUE(loggedIn.data);
+    expectSent("login",
+               {{"name", "G_100"},
+                {"password", "pw+1"},
+                {"session", "session-2"},
+                {"deviceToken", "push-1"},
+                {"alias", "Ann"}},
+               false);
+
+    // The token log-in sends the token it is given, not the stored one.
+    client->setUserToken(QStringLiteral("stale"));
+    const Outcome byToken = run([&](ChatAPIHandler& api, auto ok, auto fail) {
+        api.loginWithToken(token, QStringLiteral("session-3"), QString(), QStringLiteral("Ann"), ok, fail);
+    });
+    EXPECT_TRUE(byToken.data);
+    expectSent(
+        "login",
+        {{"token", token.toStdString()}, {"session", "session-3"}, {"deviceToken", ""}, {"alias", "Ann"}},
+        false);
+
+    const Outcome duplicate = run([&](ChatAPIHandler& api, auto ok, auto fail) {
+        api.signUp(QStringLiteral("G_100"), alias, QString(), QStringLiteral("pw"), QStringLiteral("s"),
+                   QString(), ok, fail);
+    });
+    EXPECT_EQ(duplicate.error, QStringLiteral("Duplicate name"));
+}
+
+TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
+    const int me = signUp(QStringLiteral("G_200"));
+    const int other = [&] {
+        const QString myToken = client->userToken();
+        const int id = signUp(QStringLiteral("G_201"));
+        client->updateUserToken(myToken);
+        return id;
+    }();
+    const std::string meText = std::to_string(me), otherText = std::to_string(other);
+
+    struct Step {
+        const char* action;
+        std::function<void(ChatAPIHandler&, ChatAPIHandler::SuccessCB, ChatAPIHandler::ErrorCB)> op;
+        Fields fields;
+    };
+    const Step steps[] = {
+        {"changepw",
+         [](auto& api, auto ok, auto fail) {
+             api.changeUserPassword(QStringLiteral("pw"), QStringLiteral("new pw"), ok, fail);
+         },
+         {{"cur_password", "pw"}, {"new_password", "new pw"}}},
+        {"getinfo",
+         [&](auto& api, auto ok, auto fail) { api.getUserInfo(other, ok, fail); },
+         {{"user_id", otherText}}},
+        {"rate",
+         [&](auto& api, auto ok, auto fail) { api.rate(other, 2, 4, 99, ok, fail); },
+         {{"to", otherText}, {"rating_id", "2"}, {"rating_value", "4"}, {"chat_room_id", "99"}}},
+        {"getmyrating",
+         [&](auto& api, auto ok, auto fail) { api.getMyRating(other, ok, fail); },
+         {{"user_id", otherText}}},
+        {"permission",
+         [&](auto& api, auto ok, auto fail) { api.setUserPermission(other, 99, 1, ok, fail); },
+         {{"user_id", otherText}, {"chat_id", "99"}, {"perm", "1"}}},
+        {"getbanned",
+         [](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(99, ok, fail); },
+         {{"chat_id", "99"}}},
+        {"getbanned",
+         [](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(QVariant(), ok, fail); },
+         {}},
+        {"addsocial",
+         [](auto& api, auto ok, auto fail) {
+             api.addSocial(QStringLiteral("fb-77"), QStringLiteral("Ann F"), QString(), 1, ok, fail);
+         },
+         {{"social_id", "fb-77"}, {"name", "Ann F"}, {"image_url", ""}, {"social_type_id", "1"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        const Outcome outcome = run(step.op);
+        EXPECT_TRUE(outcome.data) << outcome.error.value_or(QString()).toStdString();
+        expectSent(step.action, step.fields);
+    }
+
+    // What the devserver made of them: the rating tally, the ban in room 99 and the social link.
+    const Outcome rating = run([&](auto& api, auto ok, auto fail) { api.getMyRating(other, ok, fail); });
+    const QJsonObject tally = rating.data->toArray().at(0).toObject();
+    EXPECT_EQ(tally.value(QStringLiteral("rating_id")).toInt(), 2);
+    EXPECT_EQ(tally.value(QStringLiteral("rating_total_value")).toInt(), 4);
+    const Outcome banned = run([](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(99, ok, fail); });
+    ASSERT_EQ(banned.data->toArray().size(), 1);
+    EXPECT_EQ(banned.data->toArray().at(0).toObject().value(QStringLiteral("id")).toInt(), other);
+    const Outcome mine = run([&](auto& api, auto ok, auto fail) { api.getUserInfo(me, ok, fail); });
+    const QJsonObject link =
+        mine.data->toObject().value(QStringLiteral("socials")).toArray().at(0).toObject();
+    EXPECT_EQ(link.value(QStringLiteral("social_type_string_id")).toString(), QStringLiteral("facebook"));
+
+    const QString token = client->userToken();
+    const Outcome loggedOut = run([](auto& api, auto ok, auto fail) { api.logout(ok, fail); });
+    EXPECT_TRUE(loggedOut.data);
+    expectSent("logout", {{"token", token.toStdString()}});
+    const Outcome afterLogout = run([&](auto& api, auto ok, auto fail) { api.getUserInfo(me, ok, fail); });
+    EXPECT_EQ(afterLogout.error, QStringLiteral("Invalid token"));
+}
+
+TEST_F(UsersEndpointsTest, PictureUploadIsOneJpegFilePartBesideTheFormFields) {
+    const int me = signUp(QStringLiteral("G_300"));
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    const Outcome uploaded =
+        run([&](auto& api, auto ok, auto fail) { api.setUserImage(me, picture, ok, fail); });
+    ASSERT_TRUE(uploaded.data) << uploaded.error->toStdString();
+    EXPECT_TRUE(uploaded.data->toObject().value(QStringLiteral("image_url")).toString().endsWith(".jpg"));
+
+    const devserver::ApiRequest request = lastRequest();
+    EXPECT_EQ(request.contentType, "multipart/form-data");
+    EXPECT_EQ(request.authorization, "Basic Og==");
+    EXPECT_EQ(request.fields, (Fields{{"user_id", std::to_string(me)},
+                                      {"token", client->userToken().toStdString()},
+                                      {"client_uuid", BackendSettings::clientIdentifier().toStdString()}}));
+    ASSERT_EQ(request.files.size(), 1u);
+    EXPECT_EQ(request.files[0].field, "image");
+    EXPECT_EQ(request.files[0].filename, "photo.jpg");
+    EXPECT_EQ(request.files[0].contentType, "image/jpeg");
+    const QImage received = QImage::fromData(QByteArray::fromStdString(request.files[0].content), "JPEG");
+    EXPECT_EQ(received.size(), picture.size());
+}
+
+TEST_F(UsersEndpointsTest, BackendRefusalsReachTheErrorBlock) {
+    signUp(QStringLiteral("G_400"));
+    const Outcome wrongPassword = run([](auto& api, auto ok, auto fail) {
+        api.loginWithEmailPassword(QStringLiteral("G_400"), QStringLiteral("nope"), QStringLiteral("s"),
+                                   QString(), QString(), ok, fail);
+    });
+    EXPECT_EQ(wrongPassword.error, QStringLiteral("Wrong name or password"));
+    const Outcome wrongCurrent = run([](auto& api, auto ok, auto fail) {
+        api.changeUserPassword(QStringLiteral("nope"), QStringLiteral("x"), ok, fail);
+    });
+    EXPECT_EQ(wrongCurrent.error, QStringLiteral("Wrong password"));
+}
+
+} // namespace

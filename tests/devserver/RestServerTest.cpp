@@ -1,0 +1,163 @@
+#include "rest/RestServer.h"
+
+#include "support/TestCertificates.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+
+namespace {
+
+using nlohmann::json;
+
+const std::string clientUuid = devserver::RestSettings().clientUuid;
+
+// A client that verifies the server against the test CA.
+std::unique_ptr<httplib::SSLClient> clientFor(int port) {
+    auto client = std::make_unique<httplib::SSLClient>("localhost", port);
+    client->set_ca_cert_path(testsupport::TestCertificates::get().caFile().c_str());
+    client->enable_server_certificate_verification(true);
+    return client;
+}
+
+class RestServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto& certificates = testsupport::TestCertificates::get();
+        devserver::RestSettings settings;
+        settings.certificateFile = certificates.serverCertificate();
+        settings.keyFile = certificates.serverKey();
+        server = std::make_unique<devserver::RestServer>(settings);
+        server->accounts().seed(
+            json::parse(R"({"users": [{"name": "G_1", "password": "pw", "alias": "Ann"}]})"));
+        std::string reason;
+        ASSERT_TRUE(server->start("127.0.0.1", 0, reason)) << reason;
+    }
+
+    std::unique_ptr<devserver::RestServer> server;
+};
+
+TEST_F(RestServerTest, ReadsEachEncodingByItsContentTypeOnly) {
+    struct Case {
+        const char* contentType;
+        std::string body;
+        int status;
+        json reply; // for status 200
+    };
+    const std::string form = "client_uuid=" + clientUuid + "&name=G_1&password=pw&session=s&deviceToken=";
+    const Case cases[] = {
+        {"application/x-www-form-urlencoded", form, 200, json{{"success", true}}},
+        {"application/json",
+         json{{"client_uuid", clientUuid},
+              {"name", "G_1"},
+              {"password", "pw"},
+              {"session", "s"},
+              {"deviceToken", ""}}
+             .dump(),
+         200, json{{"success", true}}},
+        // A form body sent as JSON, or the reverse, is not read as something else.
+        {"application/json", form, 400, nullptr},
+        {"text/plain", form, 400, nullptr},
+        {"application/x-www-form-urlencoded",
+         "client_uuid=" + clientUuid + "&name=G_1&password=wrong&session=s&deviceToken=", 200,
+         json{{"success", false}, {"error", "Wrong name or password"}}},
+        {"application/x-www-form-urlencoded",
+         "client_uuid=" + clientUuid + "&name=G_1&session=s&deviceToken=", 200,
+         json{{"success", false}, {"error", "Missing parameter password"}}},
+        {"application/x-www-form-urlencoded", "client_uuid=other&name=G_1&password=pw&session=s&deviceToken=",
+         200, json{{"success", false}, {"error", "Unknown client"}}},
+    };
+    auto client = clientFor(server->port());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body + " as " + c.contentType);
+        const auto result = client->Post("/chatserver/apis/users.php?action=login", c.body, c.contentType);
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, c.status);
+        if (c.status != 200)
+            continue;
+        const json reply = json::parse(result->body);
+        for (const auto& [key, value] : c.reply.items())
+            EXPECT_EQ(reply.at(key), value) << key;
+    }
+}
+
+TEST_F(RestServerTest, PictureIsServedAfterUpload) {
+    auto client = clientFor(server->port());
+    const auto login =
+        client->Post("/chatserver/apis/users.php?action=login",
+                     "client_uuid=" + clientUuid + "&name=G_1&password=pw&session=s&deviceToken=",
+                     "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    const json data = json::parse(login->body).at("data");
+    const std::string token = data.at("token");
+    const std::string userId = std::to_string(data.at("userinfo").at("id").get<int>());
+    const std::string jpeg = "\xFF\xD8\xFF\xE0 not much of a picture";
+    const httplib::MultipartFormDataItems parts = {
+        {"client_uuid", clientUuid, "", ""},
+        {"token", token, "", ""},
+        {"user_id", userId, "", ""},
+        {"image", jpeg, "photo.jpg", "image/jpeg"},
+    };
+    const auto upload = client->Post("/chatserver/apis/users.php?action=setimage", parts);
+    ASSERT_TRUE(upload);
+    const std::string url = json::parse(upload->body).at("data").at("image_url");
+    const auto picture = client->Get(url.substr(url.find("/images/")).c_str());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->body, jpeg);
+}
+
+// The program serves the REST half with the options it is given, until it is told to stop.
+TEST(DevserverProgramTest, ServesWithItsOptions) {
+    const auto& certificates = testsupport::TestCertificates::get();
+    char seedPath[] = "/tmp/veltrano-seed-XXXXXX";
+    const int seedFile = mkstemp(seedPath);
+    ASSERT_GE(seedFile, 0);
+    std::ofstream(seedPath) << R"({"users": [{"name": "G_9", "password": "pw9"}]})";
+    close(seedFile);
+
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const std::string cert = certificates.serverCertificate(), key = certificates.serverKey();
+    const char* argv[] = {DEVSERVER_PROGRAM, "--port", "0",      "--cert",        cert.c_str(),   "--key",
+                          key.c_str(),       "--seed", seedPath, "--vpn-address", "198.51.100.7", nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, DEVSERVER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+
+    FILE* announced = fdopen(output[0], "r");
+    char line[256] = {};
+    const bool started = fgets(line, sizeof line, announced) != nullptr;
+    const std::string text = line;
+    const int port = started ? std::stoi(text.substr(text.rfind(':') + 1)) : 0;
+    if (started) {
+        auto client = clientFor(port);
+        const auto lookUp = client->Get(("/versions/" + clientUuid).c_str());
+        ASSERT_TRUE(lookUp);
+        EXPECT_EQ(json::parse(lookUp->body).at("vpnAddress"), "198.51.100.7");
+        const auto login =
+            client->Post("/chatserver/apis/users.php?action=login",
+                         "client_uuid=" + clientUuid + "&name=G_9&password=pw9&session=s&deviceToken=",
+                         "application/x-www-form-urlencoded");
+        ASSERT_TRUE(login);
+        EXPECT_EQ(json::parse(login->body).at("success"), true);
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fclose(announced);
+    std::remove(seedPath);
+    EXPECT_TRUE(started) << "the program did not announce its port";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+// The accounts of the stand-in backend, in memory: users, session tokens, pictures, rating tallies, per-room
+// permissions and social links, with the reference tables a log-in returns. Refusals throw ApiError with the
+// text the client shows. Safe to use from the server's worker threads.
+class AccountStore {
+public:
+    AccountStore();
+
+    // Adds the users of a seed: {"users": [{"name", "password", "alias", "email"}]}. Throws ApiError on a
+    // malformed seed.
+    void seed(const nlohmann::json& seed);
+
+    struct Device {
+        std::string session;
+        std::string deviceToken;
+        std::string alias;
+    };
+    // Each gives the log-in data: "token", "userinfo", "ratings", "permissions", "socials".
+    nlohmann::json signUp(const std::string& name, const std::string& email, const std::string& password,
+                          const Device& device);
+    nlohmann::json logIn(const std::string& name, const std::string& password, const Device& device);
+    nlohmann::json logInWithToken(const std::string& token, const Device& device);
+
+    // The user a session token belongs to; throws "Invalid token" for any other text.
+    int userForToken(const std::string& token) const;
+    void logOut(const std::string& token);
+    void changePassword(int userId, const std::string& currentPassword, const std::string& newPassword);
+    nlohmann::json userInfo(int userId) const;
+    // Keeps a JPEG picture and gives its address below publicBase ("https://host:port").
+    std::string setPicture(int userId, const std::string& jpeg, const std::string& publicBase);
+    std::optional<std::string> picture(int userId) const;
+    nlohmann::json rate(int userId, int ratingId, int value);
+    nlohmann::json ratingsOf(int userId) const;
+    void setPermission(int userId, int chatId, int permissionId);
+    // Users whose permission in the room (in any room without one) is a ban.
+    nlohmann::json bannedUsers(std::optional<int> chatId) const;
+    nlohmann::json addSocial(int userId, const std::string& socialId, const std::string& name,
+                             const std::string& imageUrl, int socialTypeId);
+
+private:
+    struct Account {
+        int id = 0;
+        std::string name, alias, email, password, session, deviceToken, imageUrl, picture;
+        std::map<int, std::pair<int, int>> ratings; // rating kind -> count, total
+        nlohmann::json socials = nlohmann::json::array();
+    };
+
+    Account& account(int userId);
+    const Account& account(int userId) const;
+    nlohmann::json userJson(const Account& account) const;
+    nlohmann::json ratingsJson(const Account& account) const;
+    nlohmann::json startSession(Account& account, const Device& device, std::string token);
+    Account& addAccount(const std::string& name, const std::string& email, const std::string& password,
+                        const std::string& alias);
+    static std::string newToken();
+
+    mutable std::mutex mutex_;
+    std::map<int, Account> accounts_;
+    std::map<std::string, int> tokens_;
+    std::map<std::pair<int, int>, int> permissions_; // (room, user) -> permission level
+    int nextId_ = 1;
+    const nlohmann::json ratingKinds_;
+    const nlohmann::json permissionLevels_;
+    const nlohmann::json socialTypes_;
+};
+
+} // namespace devserver

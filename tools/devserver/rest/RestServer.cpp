@@ -1,0 +1,166 @@
+#include "rest/RestServer.h"
+
+#include "rest/ApiError.h"
+#include "rest/UsersApi.h"
+
+#include <httplib.h>
+
+namespace devserver {
+
+namespace {
+
+using nlohmann::json;
+
+const char* const jsonType = "application/json";
+
+void reply(httplib::Response& response, const json& envelope) {
+    response.set_content(envelope.dump(), jsonType);
+}
+
+json success(const json& data) {
+    return json{{"success", true}, {"data", data}, {"error", nullptr}};
+}
+
+json failure(const std::string& error) {
+    return json{{"success", false}, {"data", nullptr}, {"error", error}};
+}
+
+} // namespace
+
+RestServer::RestServer(RestSettings settings) : settings_(std::move(settings)) {}
+
+RestServer::~RestServer() {
+    stop();
+}
+
+std::string RestServer::publicBase() const {
+    const std::string host =
+        settings_.backendAddress.empty()
+            ? (address_.find(':') != std::string::npos ? "[" + address_ + "]" : address_) + ":" +
+                  std::to_string(port_)
+            : settings_.backendAddress;
+    return "https://" + host;
+}
+
+bool RestServer::start(const std::string& address, int port, std::string& reason) {
+    server_ =
+        std::make_unique<httplib::SSLServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str());
+    if (!server_->is_valid()) {
+        reason =
+            "cannot load the certificate " + settings_.certificateFile + " or the key " + settings_.keyFile;
+        return false;
+    }
+    address_ = address;
+    port_ =
+        port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
+    if (port_ <= 0) {
+        reason = "cannot bind " + address + ":" + std::to_string(port);
+        return false;
+    }
+    installRoutes();
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    return true;
+}
+
+void RestServer::stop() {
+    if (server_)
+        server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::vector<ApiRequest> RestServer::requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void RestServer::clearRequests() {
+    const std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void RestServer::setCannedReply(const std::string& path, int status, const std::string& body) {
+    const std::lock_guard lock(mutex_);
+    canned_[path] = CannedReply{status, body};
+}
+
+void RestServer::clearCannedReplies() {
+    const std::lock_guard lock(mutex_);
+    canned_.clear();
+}
+
+void RestServer::keep(const ApiRequest& request) {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+}
+
+bool RestServer::answerCanned(const std::string& path, httplib::Response& response) const {
+    const std::lock_guard lock(mutex_);
+    const auto canned = canned_.find(path);
+    if (canned == canned_.end())
+        return false;
+    response.status = canned->second.status;
+    response.set_content(canned->second.body, jsonType);
+    return true;
+}
+
+void RestServer::installRoutes() {
+    server_->Get(R"(/versions/([^/]+))",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     std::string reason;
+                     if (const std::optional<ApiRequest> parsed = ApiRequest::parse(request, reason))
+                         keep(*parsed);
+                     if (answerCanned(request.path, response))
+                         return;
+                     const std::string client = request.matches[1];
+                     if (settings_.outdatedClients.count(client)) {
+                         response.status = 410;
+                         return;
+                     }
+                     if (client != settings_.clientUuid) {
+                         response.status = 404;
+                         return;
+                     }
+                     const std::string base = publicBase();
+                     reply(response, json{{"backendAddress", base.substr(std::string("https://").size())},
+                                          {"vpnAddress", settings_.vpnAddress}});
+                 });
+
+    server_->Get(
+        R"(/images/(\d+)\.jpg)", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<std::string> picture = accounts_.picture(std::stoi(request.matches[1]));
+            if (!picture) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(*picture, "image/jpeg");
+        });
+
+    server_->Post(R"(/chatserver/apis/([a-z]+)\.php)",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      std::string reason;
+                      const std::optional<ApiRequest> parsed = ApiRequest::parse(request, reason);
+                      if (!parsed) {
+                          response.status = 400;
+                          response.set_content("Cannot read the request: " + reason, "text/plain");
+                          return;
+                      }
+                      keep(*parsed);
+                      if (answerCanned(request.path, response))
+                          return;
+                      try {
+                          if (parsed->field("client_uuid") != settings_.clientUuid)
+                              throw ApiError("Unknown client");
+                          const std::string file = request.matches[1];
+                          if (file == "users") {
+                              UsersApi users(accounts_, publicBase());
+                              return reply(response, success(users.handle(*parsed)));
+                          }
+                          response.status = 404;
+                      } catch (const ApiError& error) {
+                          reply(response, failure(error.what()));
+                      }
+                  });
+}
+
+} // namespace devserver
