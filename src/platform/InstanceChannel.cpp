@@ -1,11 +1,11 @@
 #include "platform/InstanceChannel.h"
 
 #include "platform/Application.h"
+#include "platform/Log.h"
 
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QUrl>
-#include <QtDebug>
 
 namespace platform {
 
@@ -46,12 +46,13 @@ void InstanceChannel::accept() {
             while (socket->canReadLine()) {
                 QString error;
                 if (!dispatch(socket->readLine(kMaxMessageSize + 1).trimmed(), &error)) {
-                    qWarning("Instance channel: dropped a message: %s", qUtf8Printable(error));
+                    VLOG(QStringLiteral("Dropped a message on the instance channel: %1").arg(error));
                 }
             }
             if (socket->bytesAvailable() > kMaxMessageSize) {
-                qWarning("Instance channel: dropped a connection that sent more than %lld bytes in one line",
-                         kMaxMessageSize);
+                VLOG(QStringLiteral(
+                         "Dropped an instance-channel connection that sent more than %1 bytes in one line")
+                         .arg(kMaxMessageSize));
                 socket->abort();
             }
         });

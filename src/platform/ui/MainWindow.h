@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/ui/Screen.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace platform {
-
-class Screen;
 
 // The application's window: phone-sized (320 x 568 points) and holding one root screen, which appears when it
 // is set and disappears when it is replaced.

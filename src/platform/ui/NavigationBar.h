@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/NavigationItem.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPointer>
@@ -7,8 +9,6 @@
 #include <QWidget>
 
 namespace platform {
-
-class NavigationItem;
 
 // The bar at the top of a navigation controller: a back button or the left item, the title (or title view) in
 // the middle, and the right item. It shows the navigation item of the screen on top.

@@ -1,9 +1,8 @@
 #include "platform/ui/Storyboard.h"
 
+#include "platform/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-
-#include <QtDebug>
 
 namespace platform {
 
@@ -23,7 +22,7 @@ bool Storyboard::hasScreen(const QString& identifier) const {
 Screen* Storyboard::instantiate(const QString& identifier) {
     const auto found = screens_.constFind(identifier);
     if (found == screens_.constEnd()) {
-        qWarning("Storyboard: no screen has the identifier \"%s\"", qUtf8Printable(identifier));
+        VLOG(QStringLiteral("No screen has the storyboard identifier \"%1\"").arg(identifier));
         return nullptr;
     }
     Screen* screen = (*found)();
@@ -62,8 +61,8 @@ void Storyboard::registerSegue(const QString& sourceIdentifier, const QString& s
 bool Storyboard::performSegue(Screen* source, const QString& segueIdentifier, QObject* sender) {
     const auto found = segues_.constFind(segueKey(source->storyboardIdentifier(), segueIdentifier));
     if (found == segues_.constEnd()) {
-        qWarning("Storyboard: screen \"%s\" has no segue \"%s\"",
-                 qUtf8Printable(source->storyboardIdentifier()), qUtf8Printable(segueIdentifier));
+        VLOG(QStringLiteral("Screen \"%1\" has no segue \"%2\"")
+                 .arg(source->storyboardIdentifier(), segueIdentifier));
         return false;
     }
     const SegueEntry entry = *found;

@@ -1,0 +1,37 @@
+// veltrano: the application. Run it with --help for its options.
+
+#include "app/LaunchArguments.h"
+#include "app/VeltranoApplication.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veltrano"));
+
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::fputs(qPrintable(LaunchArguments::usage()), stdout);
+        return 0;
+    }
+    QString error;
+    const std::optional<LaunchArguments> parsed = LaunchArguments::parse(arguments, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "veltrano: %s\n%s", qPrintable(error), qPrintable(LaunchArguments::usage()));
+        return 2;
+    }
+    if (parsed->sendPush || parsed->openUrl) {
+        if (!VeltranoApplication::sendToRunningInstance(*parsed, &error)) {
+            std::fprintf(stderr, "veltrano: %s\n", qPrintable(error));
+            return 1;
+        }
+        return 0;
+    }
+    VeltranoApplication application;
+    if (!application.start(*parsed, &error)) {
+        std::fprintf(stderr, "veltrano: %s\n", qPrintable(error));
+        return 1;
+    }
+    return QApplication::exec();
+}
