@@ -48,6 +48,13 @@ bool VeltranoApplication::sendToRunningInstance(const LaunchArguments& arguments
 bool VeltranoApplication::start(const LaunchArguments& arguments, QString* error) {
     QGuiApplication::setDesktopFileName(identifier);
     useProfile(arguments);
+    platform::Application& application = platform::Application::shared();
+    // One instance per profile: the channel's socket is the profile's lock.
+    channel_ = std::make_unique<platform::InstanceChannel>(application);
+    if (!channel_->listen(platform::Profile::filePath(socketName), error)) {
+        channel_.reset();
+        return false;
+    }
 
     platform::PlayerDirectory directory;
     QString directoryError;
@@ -57,15 +64,9 @@ bool VeltranoApplication::start(const LaunchArguments& arguments, QString* error
     platform::GameCenter::setShared(
         std::make_shared<platform::LocalGameCenter>(arguments.player, std::move(directory), directoryError));
 
-    platform::Application& application = platform::Application::shared();
     application.setDelegate(&delegate_);
     application.setPushService(std::make_shared<platform::LocalPushService>(
         platform::Profile::filePath(QStringLiteral("push-token"))));
-    channel_ = std::make_unique<platform::InstanceChannel>(application);
-    if (!channel_->listen(platform::Profile::filePath(socketName), error)) {
-        application.setDelegate(nullptr);
-        return false;
-    }
 
     delegate_.setWindow(&window_);
     platform::LaunchOptions options;
