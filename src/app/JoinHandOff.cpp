@@ -10,6 +10,8 @@
 #include "model/JsonMapper.h"
 #include "platform/gamecenter/GameCenter.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -21,6 +23,14 @@ template <typename R> std::shared_ptr<R> recordFrom(const QJsonValue& entry) {
 
 template <typename R> RecordList<R> recordsFrom(const QJsonValue& entry) {
     return JsonMapper::recordsFromData<R>(Utils::getDataFromObject(entry));
+}
+
+void onMainThread(std::function<void()> work) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        work();
+    } else {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    }
 }
 
 // A reply entry that is there and not null.
@@ -85,16 +95,19 @@ void fillAliasesForUsers(const RecordList<ChatUser>& users, std::function<void()
     platform::GameCenter::shared().loadPlayers(
         identifiers,
         [users, callback = std::move(callback)](const QList<platform::Player>& players, const QString&) {
-            for (const platform::Player& player : players) {
-                const QString name = normalizedPlayerID(player.playerID);
-                for (const std::shared_ptr<ChatUser>& user : users) {
-                    if (user && user->name() == name) {
-                        user->alias.set(player.alias);
+            // Game Center answers on the main thread; the hop only guards against one that does not.
+            onMainThread([users, callback, players] {
+                for (const platform::Player& player : players) {
+                    const QString name = normalizedPlayerID(player.playerID);
+                    for (const std::shared_ptr<ChatUser>& user : users) {
+                        if (user && user->name() == name) {
+                            user->alias.set(player.alias);
+                        }
                     }
                 }
-            }
-            if (callback) {
-                callback();
-            }
+                if (callback) {
+                    callback();
+                }
+            });
         });
 }

@@ -43,7 +43,7 @@ QString LaunchArguments::usage() {
     QCommandLineParser parser;
     parser.addOptions(options());
     parser.addHelpOption();
-    return parser.helpText();
+    return parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("veltrano"));
 }
 
 std::optional<LaunchArguments> LaunchArguments::parse(const QStringList& arguments, QString* error) {

@@ -7,10 +7,10 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    QApplication qtApplication(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Veltrano"));
-
-    const QStringList arguments = QApplication::arguments();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         std::fputs(qPrintable(LaunchArguments::usage()), stdout);
         return 0;
@@ -22,12 +22,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed->sendPush || parsed->openUrl) {
+        // Only a message to the running instance: no window, so no display is needed.
+        QCoreApplication messenger(argc, argv);
         if (!VeltranoApplication::sendToRunningInstance(*parsed, &error)) {
             std::fprintf(stderr, "veltrano: %s\n", qPrintable(error));
             return 1;
         }
         return 0;
     }
+    QApplication qtApplication(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veltrano"));
     VeltranoApplication application;
     if (!application.start(*parsed, &error)) {
         std::fprintf(stderr, "veltrano: %s\n", qPrintable(error));
