@@ -6,13 +6,13 @@
 
 void showLoadingView(platform::Screen* screen, const QString& text) {
     QMetaObject::invokeMethod(
-        screen, [screen, text] { platform::ProgressOverlay::show(screen, text, true); },
+        screen, [screen, text] { platform::ProgressOverlay::showOver(screen, text, true); },
         Qt::QueuedConnection);
 }
 
 void removeLoadingView(platform::Screen* screen) {
     QMetaObject::invokeMethod(
-        screen, [screen] { platform::ProgressOverlay::hide(screen, true); }, Qt::QueuedConnection);
+        screen, [screen] { platform::ProgressOverlay::hideNewest(screen, true); }, Qt::QueuedConnection);
 }
 
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,

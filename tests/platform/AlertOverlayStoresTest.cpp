@@ -79,12 +79,12 @@ TEST(ProgressOverlayTest, OverlaysStackAndHideNewestFirst) {
     MainWindow window;
     auto* screen = new Screen;
     window.setRootScreen(screen);
-    EXPECT_FALSE(ProgressOverlay::hide(screen, true));
-    ProgressOverlay::show(screen, "Loading", true);
-    ProgressOverlay* vpn = ProgressOverlay::show(screen, "Configuring VPN...", true);
+    EXPECT_FALSE(ProgressOverlay::hideNewest(screen, true));
+    ProgressOverlay::showOver(screen, "Loading", true);
+    ProgressOverlay* vpn = ProgressOverlay::showOver(screen, "Configuring VPN...", true);
     EXPECT_EQ(vpn->geometry(), screen->rect());
     ASSERT_EQ(ProgressOverlay::shownOver(screen).size(), 2);
-    EXPECT_TRUE(ProgressOverlay::hide(screen, true));
+    EXPECT_TRUE(ProgressOverlay::hideNewest(screen, true));
     const QList<ProgressOverlay*> left = ProgressOverlay::shownOver(screen);
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0]->labelText(), "Loading");

@@ -31,16 +31,16 @@ ProgressOverlay::ProgressOverlay(QWidget* view, const QString& text)
     box->setMinimumWidth(120);
 }
 
-ProgressOverlay* ProgressOverlay::show(QWidget* view, const QString& text, bool animated) {
+ProgressOverlay* ProgressOverlay::showOver(QWidget* view, const QString& text, bool animated) {
     Q_UNUSED(animated);
     auto* overlay = new ProgressOverlay(view, text);
     FillParent::attach(overlay);
-    overlay->QWidget::show();
+    overlay->show();
     overlay->raise();
     return overlay;
 }
 
-bool ProgressOverlay::hide(QWidget* view, bool animated) {
+bool ProgressOverlay::hideNewest(QWidget* view, bool animated) {
     Q_UNUSED(animated);
     const QList<ProgressOverlay*> overlays = shownOver(view);
     if (overlays.isEmpty()) {
@@ -48,7 +48,7 @@ bool ProgressOverlay::hide(QWidget* view, bool animated) {
     }
     ProgressOverlay* newest = overlays.last();
     newest->hiding_ = true;
-    newest->QWidget::hide();
+    newest->hide();
     newest->deleteLater();
     return true;
 }

@@ -14,9 +14,9 @@ class ProgressOverlay : public QWidget {
 
 public:
     // Adds an overlay over the view and returns it.
-    static ProgressOverlay* show(QWidget* view, const QString& text, bool animated);
+    static ProgressOverlay* showOver(QWidget* view, const QString& text, bool animated);
     // Hides (and destroys) the newest overlay of the view; false when it has none.
-    static bool hide(QWidget* view, bool animated);
+    static bool hideNewest(QWidget* view, bool animated);
     // The overlays on show over the view, oldest first.
     static QList<ProgressOverlay*> shownOver(QWidget* view);
 
