@@ -9,13 +9,14 @@
 namespace {
 
 bool isClientIdentifier(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
     return pattern.match(text).hasMatch();
 }
 
 bool isSalt(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z]{15}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]{15}")));
     return pattern.match(text).hasMatch();
 }
 

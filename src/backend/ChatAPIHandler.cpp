@@ -73,8 +73,7 @@ QString ChatAPIHandler::backendHost() const {
 
 void ChatAPIHandler::setBackendHost(const QString& host) {
     if (!isHostWithOptionalPort(host)) {
-        VLOG(QStringLiteral("Refused the backend host \"%1\": it is not a host or host:port")
-                 .arg(host.left(300)));
+        VLOG(QStringLiteral("Refused a backend host that is not a host or host:port"));
         return;
     }
     QMutexLocker lock(&mutex_);
@@ -236,6 +235,13 @@ void ChatAPIHandler::postParameters(const QUrl& url, const QVariantMap& params, 
 void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, const SuccessCB& onSuccess,
                                      const ErrorCB& onError) {
     reply->deleteLater();
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
+        VLOG(reply->errorString() +
+             QStringLiteral(" (a self-hosted backend's certificate authority can be trusted "
+                            "with the setting VELTRANO_BACKEND_CA_FILE)"));
+        onError(genericErrorText);
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         VLOG(reply->errorString());
         onError(genericErrorText);

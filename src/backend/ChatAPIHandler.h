@@ -36,10 +36,12 @@ public:
 
     // How an operation's parameters travel and which default headers go with them.
     enum class RequestManager {
-        Form, // URL-encoded form (multipart with a picture), "Authorization" of an empty HTTP Basic login
-        Json, // JSON text of the parameters, no extra headers (the hub operations)
-        BearerJson, // JSON text of the parameters, "Authorization: Bearer <token>" once updateUserToken has
-                    // run
+        // URL-encoded form (multipart with a picture), "Authorization" of an empty HTTP Basic login.
+        Form,
+        // JSON text of the parameters, no extra headers (the hub operations).
+        Json,
+        // JSON text of the parameters, "Authorization: Bearer <token>" once updateUserToken has run.
+        BearerJson,
     };
     // How a reply is read: the envelope itself, or the hub replies whose "data" is the JSON text of an
     // envelope.

@@ -5,10 +5,11 @@
 #include <QRegularExpression>
 
 bool isHostWithOptionalPort(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(?:(?<name>[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-"
-                       "z0-9-]{0,61}[A-Za-z0-9])?)*)"
-                       "|\\[(?<ipv6>[0-9A-Fa-f:.]+)\\])(?::(?<port>[0-9]{1,5}))?$"));
+    // Anchored at the very end of the text: a "$" would let a trailing line break through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:(?<name>[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-"
+                       "9-]{0,61}[A-Za-z0-9])?)*)"
+                       "|\\[(?<ipv6>[0-9A-Fa-f:.]+)\\])(?::(?<port>[0-9]{1,5}))?")));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch() || text.size() > 260)
         return false;
@@ -20,7 +21,8 @@ bool isHostWithOptionalPort(const QString& text) {
 }
 
 bool isIPv4Address(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,3}(?:\\.[0-9]{1,3}){3}$"));
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,3}(?:\\.[0-9]{1,3}){3}")));
     return pattern.match(text).hasMatch() && QHostAddress(text).protocol() == QAbstractSocket::IPv4Protocol;
 }
 

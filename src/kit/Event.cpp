@@ -7,10 +7,9 @@
 namespace kit {
 
 void Event::set() {
-    {
-        std::lock_guard lock(mutex_);
-        signalled_ = true;
-    }
+    // Notify under the lock: a woken waiter may destroy the event as soon as the lock is free.
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
     cv_.notify_one();
 }
 

@@ -59,8 +59,8 @@ TEST_F(ChatAPIHandlerTest, OperationUrlsFollowOverrideThenLookedUpThenDefaultHos
 }
 
 TEST_F(ChatAPIHandlerTest, LookedUpHostAcceptsOnlyHostOrHostAndPort) {
-    const char* refused[] = {"host/path", "user@host", "host:0", "host:70000",  "ho st",
-                             "",          "host:80/x", "[zz]:1", "https://host"};
+    const char* refused[] = {"host/path", "user@host", "host:0",       "host:70000", "ho st",     "",
+                             "host:80/x", "[zz]:1",    "https://host", "host\n",     "host:443\n"};
     ChatAPIHandler handler;
     handler.setBackendHost(QStringLiteral("backend.example.org:8443"));
     for (const char* text : refused) {
@@ -69,6 +69,33 @@ TEST_F(ChatAPIHandlerTest, LookedUpHostAcceptsOnlyHostOrHostAndPort) {
     }
     handler.setBackendHost(QStringLiteral("10.0.0.7"));
     EXPECT_EQ(handler.backendHost(), QStringLiteral("10.0.0.7"));
+}
+
+TEST_F(ChatAPIHandlerTest, PreparedRequestOfAPath) {
+    const ChatAPIHandler::PreparedRequest prepared = client->prepareURLRequest(
+        QStringLiteral("users.php//x?action=a"), "POST", QVariantMap{{QStringLiteral("k"), 1}});
+    EXPECT_EQ(prepared.request.url().toString(),
+              QStringLiteral("https://%1/chatserver/apis/users.php/x?action=a").arg(serverHost()));
+    EXPECT_EQ(prepared.method, "POST");
+    EXPECT_EQ(prepared.request.transferTimeout(), 120 * 1000);
+    EXPECT_EQ(prepared.request.header(QNetworkRequest::ContentTypeHeader).toString(),
+              QStringLiteral("application/x-www-form-urlencoded"));
+    EXPECT_EQ(QJsonDocument::fromJson(prepared.body).object().value(QStringLiteral("k")).toInt(), 1);
+    EXPECT_EQ(client->prepareURLRequest(QStringLiteral("a"), "PUT", QByteArray("raw")).body, "raw");
+}
+
+TEST(ChatAPIHandlerEnvelopeTest, PurchaseEnvelopeReadsOnlyData) {
+    std::optional<QString> error;
+    std::optional<QJsonValue> data;
+    const auto keepData = [&](const QJsonValue& value) { data = value; };
+    const auto keepError = [&](const QString& text) { error = text; };
+    ChatAPIHandler::processResult(
+        QJsonDocument::fromJson(R"({"success": true, "data": null, "error": "Refused"})").object(), keepData,
+        keepError, true);
+    EXPECT_EQ(error, QStringLiteral("Refused"));
+    ChatAPIHandler::processResult(QJsonDocument::fromJson(R"({"success": false, "data": 3})").object(),
+                                  keepData, keepError, true);
+    EXPECT_EQ(data, QJsonValue(3));
 }
 
 TEST(ChatAPIHandlerEnvelopeTest, EnvelopeGivesDataOrErrorText) {
@@ -164,6 +191,17 @@ TEST_F(ChatAPIHandlerTest, HubRepliesCarryTheirEnvelopeAsInnerText) {
     EXPECT_EQ(request.json.at("token"), "UNDEFINED");
     EXPECT_EQ(request.json.at("client_uuid"), BackendSettings::clientIdentifier().toStdString());
     EXPECT_EQ(request.authorization, "");
+}
+
+TEST_F(ChatAPIHandlerTest, ServiceAddressGoesWithoutClientOrToken) {
+    server->setCannedReply("/chatserver/apis/chats.php", 200,
+                           R"({"success": true, "data": {"ip": "10.0.0.1"}})");
+    Outcome outcome;
+    client->getServiceAddress(onSuccess(outcome), onError(outcome));
+    wait(outcome);
+    EXPECT_EQ(outcome.data->toObject().value(QStringLiteral("ip")).toString(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(lastRequest().action, "getip");
+    EXPECT_TRUE(lastRequest().fields.empty());
 }
 
 TEST_F(ChatAPIHandlerTest, AddressLookUpAtTheOverrideHost) {
@@ -267,7 +305,7 @@ TEST_F(ChatAPIHandlerTest, CertificatesAreVerified) {
     wait(wrongHost);
     EXPECT_EQ(wrongHost.error, generic);
     EXPECT_TRUE(otherHost.requests().empty());
-    EXPECT_TRUE(logText().contains(QStringLiteral("finishOperation line")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("VELTRANO_BACKEND_CA_FILE)")));
 }
 
 TEST(ChatAPIHandlerAddressTest, DottedAddressCheckAsTheServerListReadsIt) {

@@ -127,8 +127,9 @@ TEST(DevserverProgramTest, ServesWithItsOptions) {
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, output[0]);
     const std::string cert = certificates.serverCertificate(), key = certificates.serverKey();
-    const char* argv[] = {DEVSERVER_PROGRAM, "--port", "0",      "--cert",        cert.c_str(),   "--key",
-                          key.c_str(),       "--seed", seedPath, "--vpn-address", "198.51.100.7", nullptr};
+    const char* argv[] = {DEVSERVER_PROGRAM, "--port",      "0",           "--cert", cert.c_str(),
+                          "--key",           key.c_str(),   "--seed",      seedPath, "--vpn-address",
+                          "198.51.100.7",    "--ns-listen", "127.0.0.1:0", nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, DEVSERVER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);

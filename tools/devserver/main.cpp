@@ -1,5 +1,6 @@
 // veltrano-devserver: a local stand-in of the Veltrano backend for development runs and manual tests.
 
+#include "nameservice/NameServiceServer.h"
 #include "rest/ApiError.h"
 #include "rest/RestServer.h"
 
@@ -9,7 +10,9 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,7 +21,19 @@ struct Options {
     int restPort = 8443;
     std::string seedFile;
     devserver::RestSettings rest;
+    // Empty: the name service listens on --address at its usual port.
+    std::vector<kit::SocketAddress> nameServiceListen;
+    devserver::NameServiceConfig nameService;
 };
+
+// The first line of a file, which holds a key; keys stay off the command line.
+std::string readKeyFile(const std::string& path) {
+    std::ifstream file(path);
+    std::string key;
+    if (!std::getline(file, key) || key.empty())
+        throw std::runtime_error("no key in " + path);
+    return key;
+}
 
 struct Option {
     const char* help;
@@ -56,6 +71,21 @@ const std::map<std::string, Option>& optionTable() {
         {"--vpn-address",
          {"\"vpnAddress\" answered by /versions",
           [](Options& o, const std::string& v) { o.rest.vpnAddress = v; }}},
+        {"--ns-listen",
+         {"UDP address and port of the name service, e.g. 127.0.0.1:12000 or [::1]:12000; port 0 picks a "
+          "free one (repeatable; default: --address at port 12000)",
+          [](Options& o, const std::string& v) {
+              const kit::SocketAddress address = kit::SocketAddress::parse(v);
+              if (!address.isValid())
+                  throw std::invalid_argument(v);
+              o.nameServiceListen.push_back(address);
+          }}},
+        {"--ns-key-file",
+         {"file whose first line is the name service's key string (default: the application's own default)",
+          [](Options& o, const std::string& v) { o.nameService.serviceKey = readKeyFile(v); }}},
+        {"--ns-session-timeout",
+         {"milliseconds of silence after which a name-service session is forgotten (default 60000)",
+          [](Options& o, const std::string& v) { o.nameService.sessionTimeoutMillis = std::stoul(v); }}},
     };
     return table;
 }
@@ -91,6 +121,16 @@ bool parseOptions(int argc, char** argv, Options& options) {
         std::cerr << "veltrano-devserver: --cert and --key are required\n";
         return false;
     }
+    if (options.nameServiceListen.empty()) {
+        const kit::IPAddress address = kit::IPAddress::parse(options.address);
+        if (!address.isValid()) {
+            std::cerr << "veltrano-devserver: --address " << options.address
+                      << " is not an IP address; give the name service's address with --ns-listen\n";
+            return false;
+        }
+        options.nameServiceListen.push_back({address, kit::HnsDefaults::kPort});
+    }
+    options.nameService.listen = options.nameServiceListen;
     return true;
 }
 
@@ -128,6 +168,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "veltrano-devserver: REST on https://" << options.address << ":" << rest.port() << std::endl;
+    const auto nameService = devserver::NameServiceServer::start(options.nameService, reason);
+    if (!nameService) {
+        std::cerr << "veltrano-devserver: " << reason << "\n";
+        rest.stop();
+        return 1;
+    }
+    for (const kit::SocketAddress& address : nameService->addresses())
+        std::cout << "veltrano-devserver: name service on udp " << address.toString() << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);

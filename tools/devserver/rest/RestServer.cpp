@@ -3,6 +3,7 @@
 #include "rest/ApiError.h"
 #include "rest/UsersApi.h"
 
+#include <csignal>
 #include <httplib.h>
 
 namespace devserver {
@@ -58,6 +59,9 @@ bool RestServer::start(const std::string& address, int port, std::string& reason
         return false;
     }
     installRoutes();
+    // TLS writes go straight to the socket: a client that hangs up mid-reply must not end the hosting
+    // process.
+    std::signal(SIGPIPE, SIG_IGN);
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     return true;
 }

@@ -1,0 +1,166 @@
+// The switch's two threads: the management round that keeps hosts reachable, and the receive loop.
+#include "kit/SocketEvent.h"
+#include "p2p/HnsClient.h"
+#include "p2p/P2PDatagram.h"
+#include "p2p/P2PPacketHeader.h"
+#include "p2p/P2PSwitchImpl.h"
+#include "p2p/P2PSwitchPacketType.h"
+
+#include <array>
+
+namespace kit {
+
+namespace {
+
+constexpr std::int64_t kRoundPauseMillis = 1000;
+constexpr double kHostWorkMillis = 500.0;
+constexpr std::uint32_t kBroadcastEveryRounds = 3;
+
+// Whether more than limitMillis whole milliseconds have passed since time; a time of 0 (never) always has.
+bool olderThan(std::int64_t time, std::int64_t now, std::uint32_t limitMillis) {
+    return time == 0 || elapsedMillis(time, now) > static_cast<std::int64_t>(limitMillis);
+}
+
+} // namespace
+
+void _P2PSwitch_Impl::_runManagement(Thread& thread) {
+    P2PPortScan scan;
+    for (std::uint32_t round = 0; !thread.stopRequested(); ++round) {
+        const std::vector<NetworkInterface> interfaces = _usableInterfaces();
+        const std::int64_t now = _steadyNow();
+        for (const Ref<HnsClient>& client : _clientsSnapshot()) {
+            client->tick();
+            Thread::sleepMillis(1);
+        }
+        const std::vector<Ref<_Host>> hosts = _hostsSnapshot();
+        if (!hosts.empty()) {
+            // The host work of a round is spread over about half a second, whatever the number of hosts.
+            const auto pause = static_cast<std::int64_t>(kHostWorkMillis / static_cast<double>(hosts.size()));
+            for (const Ref<_Host>& host : hosts) {
+                _manageHost(*host, now, scan);
+                Thread::sleepMillis(pause);
+            }
+        }
+        if (round % kBroadcastEveryRounds == 0)
+            _broadcastPings(interfaces);
+        Thread::sleepMillis(kRoundPauseMillis);
+    }
+}
+
+void _P2PSwitch_Impl::_manageHost(_Host& host, std::int64_t now, P2PPortScan& scan) {
+    const std::uint32_t hostTimeout = hostTimeout_;
+    const std::uint32_t checkInterval = checkInterval_;
+    for (const Ref<_DirectUdpSession>& session : host.directSessions()) {
+        if (!olderThan(session->lastReceiveTime, now, hostTimeout)) {
+            session->alive = true;
+            continue;
+        }
+        session->alive = false;
+        if (olderThan(session->lastPingTime, now, checkInterval)) {
+            _pingDirectSession(*session);
+            Thread::sleepMillis(1);
+            session->lastPingTime = now;
+        }
+    }
+    for (const Ref<_TurningUdpSession>& session : host.turningSessions())
+        session->alive = !olderThan(session->lastReceiveTime, now, hostTimeout);
+
+    if (olderThan(host.lastFindTime, now, checkInterval)) {
+        for (const Ref<HnsClient>& client : _clientsSnapshot()) {
+            if (!client->isConnected())
+                continue;
+            client->findHost(host.name);
+            Thread::sleepMillis(1);
+        }
+        _requestHostAddresses(host.name);
+        Thread::sleepMillis(1);
+        host.lastFindTime = now;
+    }
+    if (olderThan(host.lastKnockTime, now, checkInterval)) {
+        for (const SocketAddress& address : host.pingAddresses()) {
+            _sendKnock(address);
+            Thread::sleepMillis(1);
+        }
+        host.lastKnockTime = now;
+    }
+
+    for (const Ref<_DirectUdpSession>& session : host.directSessions())
+        if (session->alive)
+            return;
+    // No direct path yet: knock around the peer's public port in case its NAT maps ports near it.
+    for (const SocketAddress& address : host.scanAddresses())
+        for (std::uint16_t port : scan.nextRound(address))
+            _sendKnock(SocketAddress(address.ip(), port));
+}
+
+void _P2PSwitch_Impl::_broadcastPings(const std::vector<NetworkInterface>& interfaces) {
+    for (const NetworkInterface& entry : interfaces) {
+        _sendPingRequest(SocketAddress(broadcastAddress(entry.address, entry.netmask), port_), std::string(),
+                         true);
+        Thread::sleepMillis(1);
+    }
+}
+
+void _P2PSwitch_Impl::_runReceive(Thread& thread) {
+    SocketEvent events;
+    if (events.add(ipv4Socket_) && events.add(ipv6Socket_)) {
+        while (!thread.stopRequested()) {
+            const ReceiveResult result = _receiveOnce();
+            if (result == ReceiveResult::Closed)
+                break;
+            if (result == ReceiveResult::Idle && events.wait() == SocketEvent::Result::Failed)
+                Thread::sleepMillis(1);
+        }
+    }
+    if (closeSocketsOnReceiveExit_)
+        _closeSockets();
+}
+
+// One datagram from each socket in turn, so that neither socket starves the other.
+_P2PSwitch_Impl::ReceiveResult _P2PSwitch_Impl::_receiveOnce() {
+    std::array<std::uint8_t, kReceiveBufferSize> buffer;
+    ReceiveResult result = ReceiveResult::Idle;
+    for (const Ref<Socket>& socket : {ipv4Socket_, ipv6Socket_}) {
+        SocketAddress from;
+        const ssize_t received = socket->receiveFrom(buffer.data(), buffer.size(), from);
+        if (!opened_)
+            return ReceiveResult::Closed;
+        if (received > 0 && _processDatagram(from, {buffer.data(), static_cast<std::size_t>(received)}))
+            result = ReceiveResult::Busy;
+    }
+    return result;
+}
+
+bool _P2PSwitch_Impl::_processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram) {
+    const P2PDatagram packet = P2PDatagram::classify(datagram);
+    switch (packet.kind) {
+    case P2PDatagram::Kind::Ignored:
+        // Damaged, foreign and undefined packets still count as traffic; only runts leave the loop idle.
+        return datagram.size() >= P2PPacketHeader::kSize;
+    case P2PDatagram::Kind::Knock:
+        _sendPingRequest(from, std::string(), false);
+        return true;
+    case P2PDatagram::Kind::NameService:
+        for (const Ref<HnsClient>& client : _clientsSnapshot())
+            if (client->processReceivedPacket(from, packet.type, packet.body.data(),
+                                              static_cast<std::uint32_t>(packet.body.size())))
+                break;
+        return true;
+    case P2PDatagram::Kind::Switch:
+        switch (static_cast<P2PSwitchPacketType>(packet.type)) {
+        case P2PSwitchPacketType::PingRequest:
+            _processPingRequest(from, packet.body);
+            break;
+        case P2PSwitchPacketType::PingResponse:
+            _processPingResponse(from, packet.body);
+            break;
+        case P2PSwitchPacketType::DataMessage:
+            _processDataMessage(from, packet.body);
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace kit

@@ -1,0 +1,76 @@
+#pragma once
+
+// The UDP name-service client behind HnsClient: AES-256-CBC sessions keyed by SHA-256 of the service's key
+// strings, client messages chained by IV, and the inner messages of the protocol (see HnsWire.h).
+
+#include "p2p/HnsClient.h"
+#include "p2p/HnsWire.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace kit {
+
+class _HnsClientUdp_Impl final : public HnsClient {
+public:
+    // Use HnsClient::create, which checks the server key first.
+    explicit _HnsClientUdp_Impl(const HnsClientParam& param);
+    ~_HnsClientUdp_Impl() override;
+
+    void close() override;
+    bool processReceivedPacket(const SocketAddress& from, std::uint8_t type, const std::uint8_t* body,
+                               std::uint32_t size) override;
+    void tick() override;
+    bool isOpened() override { return opened_.load(); }
+    bool isConnected() override;
+    void refreshSession() override;
+    void initializeSession() override;
+    void findHost(const std::string& hostName) override;
+    void sendBroadcast(std::uint64_t messageId, const std::uint8_t* data, std::uint32_t size) override;
+    void sendMessage(const std::string& hostName, std::uint64_t messageId, const std::uint8_t* data,
+                     std::uint32_t size) override;
+    Time getServerTime() override;
+
+    // The session id the server gave; 0 when there is none.
+    std::uint64_t sessionId() const { return sessionId_.load(); }
+
+private:
+    void sendKeepAlive();
+    // Frames an inner message as a ClientMessage under the current chained IV and sends it.
+    void sendSessionMessage(std::span<const std::uint8_t> innerMessage);
+    bool send(const std::vector<std::uint8_t>& datagram);
+
+    void receiveInitializeSessionReply(std::span<const std::uint8_t> body);
+    void receiveServerMessage(std::span<const std::uint8_t> body);
+    void dispatchInnerMessage(std::span<const std::uint8_t> message);
+    void receiveKeepAliveReply(std::span<const std::uint8_t> fields);
+    void receiveFoundHost(std::span<const std::uint8_t> fields);
+    void receiveRelayed(HnsMessageCode code, std::span<const std::uint8_t> fields);
+
+    // Calls the listener under the holding rule of ListenerOwnerRef.
+    template <class Call> void notify(Call&& call) {
+        if (listener_) {
+            listenerRef_.callHolding([&] { call(*listener_); });
+        }
+    }
+
+    std::atomic<bool> opened_{true};
+    const HnsWire::Key initKeyHash_;
+    const HnsWire::Key sessionKeyHash_;
+    std::atomic<std::uint64_t> sessionId_;
+    // Senders on several threads share the chain: each client message uses it and moves it on.
+    std::mutex chainMutex_;
+    HnsWire::Iv chainIv_;
+    std::atomic<std::int64_t> lastRefreshTime_{kNever}; // steady clock
+    std::atomic<std::uint32_t> keepAliveSequence_{0};
+
+    std::mutex serverTimeMutex_;
+    Time serverTime_ = 0;
+    // When the last keep-alive reply arrived, on the steady clock; kNever before any.
+    std::int64_t serverTimeReceivedAt_ = kNever;
+};
+
+} // namespace kit

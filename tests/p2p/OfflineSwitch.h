@@ -1,0 +1,43 @@
+#pragma once
+
+#include "RawPeer.h"
+#include "kit/NetworkInterface.h"
+#include "p2p/P2PSwitchImpl.h"
+#include "support/ManualClockSource.h"
+#include "support/RecordingSwitchListener.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// A switch on a loopback port whose threads do not run: the test feeds it datagrams and drives its management
+// round by hand, on a clock it moves itself.
+class OfflineSwitch {
+public:
+    explicit OfflineSwitch(const std::string& name = "me") {
+        P2PSwitchParam param;
+        param.hostName = name;
+        param.port = 0;
+        param.listener = listener.get();
+        param.listenerRef = Ref<Referable>(listener);
+        sw = _P2PSwitch_Impl::open(param, {clock, [this] { return interfaces; }, false});
+    }
+    ~OfflineSwitch() {
+        if (sw)
+            sw->close();
+    }
+
+    SocketAddress address() const { return SocketAddress(IPAddress::loopbackIPv4(), sw->port()); }
+    void deliver(const SocketAddress& from, RawPeer::Bytes datagram) { sw->_processDatagram(from, datagram); }
+    Ref<_P2PSwitch_Impl::_Host> host(const std::string& name) const { return sw->_getHost(name); }
+
+    const Ref<testsupport::ManualClockSource> clock = std::make_shared<testsupport::ManualClockSource>();
+    const Ref<testsupport::RecordingSwitchListener> listener =
+        std::make_shared<testsupport::RecordingSwitchListener>();
+    std::vector<NetworkInterface> interfaces;
+    Ref<_P2PSwitch_Impl> sw;
+};
+
+} // namespace kit

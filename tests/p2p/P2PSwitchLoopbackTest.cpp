@@ -1,0 +1,184 @@
+#include "kit/Logger.h"
+#include "p2p/P2PSwitchImpl.h"
+#include "support/RecordingSwitchListener.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kit {
+namespace {
+
+struct LiveSwitch {
+    explicit LiveSwitch(const std::string& name) {
+        P2PSwitchParam param;
+        param.hostName = name;
+        param.port = 0;
+        param.listener = listener.get();
+        param.listenerRef = Ref<Referable>(listener);
+        sw = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
+    }
+    ~LiveSwitch() {
+        if (sw)
+            sw->close();
+    }
+    SocketAddress address() const { return SocketAddress(IPAddress::loopbackIPv4(), sw->port()); }
+    // Tells this switch where the other one is, as a found-host report or an address reply would.
+    void learn(const LiveSwitch& other) {
+        auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sw->addHost(other.sw->hostName()));
+        host->addPingAddress(other.address());
+    }
+
+    const Ref<testsupport::RecordingSwitchListener> listener =
+        std::make_shared<testsupport::RecordingSwitchListener>();
+    Ref<_P2PSwitch_Impl> sw;
+};
+
+// Repeats attempt every 100 ms until it returns true, for at most timeoutMillis.
+template <class Attempt> bool eventually(Attempt attempt, std::int64_t timeoutMillis = 15000) {
+    for (std::int64_t waited = 0; waited <= timeoutMillis; waited += 100) {
+        if (attempt())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool hasMessage(const std::vector<testsupport::RecordingSwitchListener::Message>& messages,
+                const std::string& from, const std::string& data) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const auto& message) { return message.from == from && message.data == data; });
+}
+
+TEST(P2PSwitchLoopbackTest, ThreeSwitchesFindEachOtherAndExchangeDirectly) {
+    std::array<LiveSwitch, 3> nodes{LiveSwitch("alpha"), LiveSwitch("beta"), LiveSwitch("gamma")};
+    for (auto& node : nodes)
+        ASSERT_TRUE(node.sw);
+    for (auto& node : nodes)
+        for (auto& other : nodes)
+            if (&node != &other)
+                node.learn(other);
+
+    // Knock, ping and answer take a round or two; retry until every pair has a direct path.
+    for (auto& node : nodes) {
+        for (auto& other : nodes) {
+            if (&node == &other)
+                continue;
+            const std::string name = node.sw->hostName();
+            const std::string text = "from " + name;
+            const bool arrived = eventually([&] {
+                node.sw->sendMessage(other.sw->hostName(), 7, text.data(),
+                                     static_cast<std::uint32_t>(text.size()), P2PSwitchSendMode::Direct);
+                return hasMessage(other.listener->messages(), name, text);
+            });
+            EXPECT_TRUE(arrived) << name << " to " << other.sw->hostName();
+        }
+    }
+    for (auto& node : nodes)
+        for (const auto& message : node.listener->messages()) {
+            EXPECT_EQ(message.id, 7u);
+            EXPECT_EQ(message.sessionType, P2PSwitchSessionType::DirectUdp);
+        }
+
+    // The largest payload goes through; one byte more is refused.
+    const std::string big(P2PSwitch::kMaxMessageSize, 'z');
+    EXPECT_TRUE(nodes[0].sw->sendMessage("beta", 9, big.data(), 5000, P2PSwitchSendMode::Direct));
+    EXPECT_TRUE(
+        nodes[1].listener->waitFor([&](const auto& messages) { return hasMessage(messages, "alpha", big); }));
+    EXPECT_FALSE(nodes[0].sw->sendMessage("beta", 9, big.data(), 5001, P2PSwitchSendMode::Direct));
+}
+
+TEST(P2PSwitchLoopbackTest, CreateOnABoundPortFailsWithTheBindMessage) {
+    LiveSwitch first("one");
+    ASSERT_TRUE(first.sw);
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    setLogSink([&](std::string_view tag, std::string_view message) {
+        std::lock_guard guard(mutex);
+        lines.push_back(std::string(tag) + " " + std::string(message));
+    });
+    P2PSwitchParam param;
+    param.hostName = "two";
+    param.port = first.sw->port();
+    EXPECT_FALSE(P2PSwitch::create(param));
+    setLogSink({});
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "P2PSwitch Can not bind to udp port - " + std::to_string(first.sw->port())),
+              lines.end());
+}
+
+TEST(P2PSwitchLoopbackTest, HostsAndRefusedSends) {
+    LiveSwitch node("self");
+    ASSERT_TRUE(node.sw);
+    EXPECT_FALSE(node.sw->addHost("self"));
+    auto host = node.sw->addHost("peer");
+    EXPECT_EQ(node.sw->addHost("peer"), host);
+    EXPECT_EQ(node.sw->getHost("peer"), host);
+    EXPECT_FALSE(node.sw->getHost("nobody"));
+    const char data[] = "x";
+    for (auto mode :
+         {P2PSwitchSendMode::DirectOrTurning, P2PSwitchSendMode::Direct, P2PSwitchSendMode::Turning,
+          P2PSwitchSendMode::DirectOrRelay, static_cast<P2PSwitchSendMode>(4)}) {
+        EXPECT_FALSE(node.sw->sendMessage("nobody", 1, data, 1, mode));
+        EXPECT_FALSE(node.sw->sendMessage("peer", 0, data, 1, mode)) << "id 0 is reserved";
+    }
+    EXPECT_FALSE(node.sw->getHost("nobody")) << "sending never makes a host";
+
+    node.sw->close();
+    EXPECT_FALSE(node.sw->isOpened());
+    node.sw->close();
+    EXPECT_FALSE(node.sw->addHost("later"));
+    EXPECT_FALSE(node.sw->sendMessage("peer", 1, data, 1, P2PSwitchSendMode::DirectOrRelay));
+}
+
+// Closes its switch from inside the listener call, on the switch's own receive thread.
+class ClosingListener : public Referable, public IP2PSwitchListener {
+public:
+    void onConnectedService(P2PSwitch*, HnsClient*) override {}
+    void onReceiveBroadcast(P2PSwitch*, HnsClient*, const std::string&, std::uint64_t, const std::uint8_t*,
+                            std::uint32_t) override {}
+    void onReceiveMessage(P2PSwitch* sw, const Ref<P2PSwitchSession>&, std::uint64_t, const std::uint8_t*,
+                          std::uint32_t) override {
+        sw->close();
+        std::lock_guard guard(mutex);
+        ++calls;
+    }
+    std::mutex mutex;
+    int calls = 0;
+};
+
+TEST(P2PSwitchLoopbackTest, ListenerMayCloseTheSwitchFromItsCall) {
+    auto closing = std::make_shared<ClosingListener>();
+    P2PSwitchParam param;
+    param.hostName = "closer";
+    param.port = 0;
+    param.listener = closing.get();
+    param.listenerRef = WeakRef<Referable>(closing);
+    auto target = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
+    ASSERT_TRUE(target);
+    LiveSwitch sender("sender");
+    auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sender.sw->addHost("closer"));
+    host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), target->port()));
+    target->addHost("sender");
+
+    const char data[] = "bye";
+    const bool called = eventually([&] {
+        sender.sw->sendMessage("closer", 3, data, 3, P2PSwitchSendMode::Direct);
+        std::lock_guard guard(closing->mutex);
+        return closing->calls > 0;
+    });
+    ASSERT_TRUE(called);
+    EXPECT_FALSE(target->isOpened());
+    // Nothing more reaches the closed switch's listener.
+    for (int i = 0; i < 5; ++i)
+        sender.sw->sendMessage("closer", 3, data, 3, P2PSwitchSendMode::Direct);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard guard(closing->mutex);
+    EXPECT_EQ(closing->calls, 1);
+}
+
+} // namespace
+} // namespace kit

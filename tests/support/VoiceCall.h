@@ -1,0 +1,73 @@
+#pragma once
+
+#include "LoopbackVoiceSwitch.h"
+#include "kit/MemoryAudioDevice.h"
+#include "voice/LiveVoiceStreamer.h"
+
+#include <string>
+#include <vector>
+
+// One lobby member with voice: a streamer on a sound device in memory, as the lobby sets it up.
+struct VoiceParty {
+    static constexpr std::uint32_t kVoiceMessageId = 136329490;
+
+    kit::Ref<kit::MemoryAudioDevice> audio = kit::MemoryAudioDevice::create();
+    kit::Ref<LiveVoiceStreamer> streamer = std::make_shared<LiveVoiceStreamer>(audio);
+
+    VoiceParty() { streamer->setMessageId(kVoiceMessageId); }
+    ~VoiceParty() { streamer->stop(); }
+};
+
+// Alice talks to bob: her microphone reaches his speaker through two streamers and the loopback switch, in
+// 50 ms steps of a virtual clock (no real-time waiting: each step waits only for alice's capture thread).
+class VoiceCall {
+public:
+    static constexpr std::size_t kTickSamples = 800;  // 50 ms, what the speaker asks for at a time
+    static constexpr std::size_t kFrameSamples = 640; // 40 ms, one voice frame
+
+    explicit VoiceCall(double lossRate = 0, unsigned seed = 1) : network(lossRate, seed) {
+        network.attach("alice", alice.streamer);
+        network.attach("bob", bob.streamer);
+        alice.streamer->addHost("bob");
+        bob.streamer->addHost("alice");
+        alice.streamer->start();
+        bob.streamer->start();
+    }
+
+    // Alice's microphone captures kTickSamples samples; returns what bob's speaker plays meanwhile.
+    std::vector<std::int16_t> tick(const std::int16_t* captured) {
+        alice.audio->capture(captured, kTickSamples);
+        captured_ += kTickSamples;
+        network.waitForSent(captured_ / kFrameSamples);
+        const auto fromAlice = bob.streamer->getHost("alice");
+        const std::size_t before = fromAlice ? fromAlice->queue.size() : 0;
+        network.deliver();
+        receivedSamples_ += fromAlice ? fromAlice->queue.size() - before : 0;
+        return bob.audio->play(kTickSamples);
+    }
+
+    // Frames alice sent, and the share of them that reached bob's queue for her.
+    std::size_t framesSent() const { return captured_ / kFrameSamples; }
+    double recoveredShare() const {
+        return framesSent() == 0 ? 0 : double(receivedSamples_) / double(framesSent() * kFrameSamples);
+    }
+
+    // Alice says speech, then stays silent for tailSamples; returns all bob heard.
+    std::vector<std::int16_t> talk(std::vector<std::int16_t> speech, std::size_t tailSamples = 16000) {
+        speech.resize((speech.size() + tailSamples + kTickSamples - 1) / kTickSamples * kTickSamples, 0);
+        std::vector<std::int16_t> heard;
+        for (std::size_t at = 0; at < speech.size(); at += kTickSamples) {
+            const auto played = tick(speech.data() + at);
+            heard.insert(heard.end(), played.begin(), played.end());
+        }
+        return heard;
+    }
+
+    VoiceParty alice;
+    VoiceParty bob;
+    LoopbackVoiceSwitch network;
+
+private:
+    std::size_t captured_ = 0;
+    std::size_t receivedSamples_ = 0;
+};

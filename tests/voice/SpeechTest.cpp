@@ -1,0 +1,158 @@
+#include "kit/WavFile.h"
+#include "support/VoiceCall.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Real speech from espeak-ng goes through two streamers joined by the loopback switch, with random loss. The
+// repetition of every frame in the next three datagrams promises that independent loss p leaves about p^4 of
+// the frames lost; what bob hears must still match what alice said.
+
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+struct Workspace {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("veltrano-speech-" + std::to_string(::getpid()));
+    Workspace() { std::filesystem::create_directories(dir); }
+    ~Workspace() { std::filesystem::remove_all(dir); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::string run(const std::string& command) {
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
+    if (!pipe) {
+        return output;
+    }
+    std::array<char, 512> chunk{};
+    while (fgets(chunk.data(), chunk.size(), pipe.get())) {
+        output += chunk.data();
+    }
+    return output;
+}
+
+// "The quick brown fox..." spoken at 16000 Hz, mono; empty when espeak-ng or sox is missing.
+Samples speech(const Workspace& workspace, std::string& error) {
+    const std::string spoken = workspace.path("spoken.wav");
+    const std::string converted = workspace.path("speech.wav");
+    run("espeak-ng -w '" + spoken + "' 'The quick brown fox jumps over the lazy dog.'");
+    run("sox '" + spoken + "' -r 16000 -c 1 -b 16 '" + converted + "'");
+    auto samples = kit::WavFile::read(converted, 16000, error);
+    return samples ? *samples : Samples{};
+}
+
+double correlation(const Samples& said, const Samples& heard, std::size_t from, std::size_t count, long lag) {
+    double dot = 0, saidEnergy = 0, heardEnergy = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        const long j = static_cast<long>(i) + lag;
+        const double x = said[i];
+        const double y =
+            j >= 0 && j < static_cast<long>(heard.size()) ? heard[static_cast<std::size_t>(j)] : 0;
+        dot += x * y;
+        saidEnergy += x * x;
+        heardEnergy += y * y;
+    }
+    return saidEnergy > 0 && heardEnergy > 0 ? dot / std::sqrt(saidEnergy * heardEnergy) : 0;
+}
+
+long bestLag(const Samples& said, const Samples& heard, std::size_t from, std::size_t count, long low,
+             long high) {
+    long best = low;
+    double bestValue = -2;
+    for (long lag = low; lag <= high; ++lag) {
+        const double value = correlation(said, heard, from, count, lag);
+        if (value > bestValue) {
+            bestValue = value;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+struct Alignment {
+    long delay = 0;      // samples from alice's microphone to bob's speaker
+    double whole = 0;    // correlation of the whole utterance at that delay
+    double windowed = 0; // mean over 200 ms windows, each aligned on its own (a lost frame shifts the rest)
+};
+
+Alignment align(const Samples& said, const Samples& heard) {
+    Alignment result;
+    result.delay = bestLag(said, heard, 0, said.size(), 0, 4000);
+    result.whole = correlation(said, heard, 0, said.size(), result.delay);
+    constexpr std::size_t window = 3200;
+    double sum = 0;
+    int windows = 0;
+    for (std::size_t from = 0; from + window <= said.size(); from += window) {
+        double energy = 0;
+        for (std::size_t i = from; i < from + window; ++i) {
+            energy += double(said[i]) * said[i];
+        }
+        if (std::sqrt(energy / window) < 1000) {
+            continue; // a pause: nothing to compare
+        }
+        const long lag = bestLag(said, heard, from, window, result.delay - 1000, result.delay + 1000);
+        sum += correlation(said, heard, from, window, lag);
+        ++windows;
+    }
+    result.windowed = windows > 0 ? sum / windows : 0;
+    return result;
+}
+
+double rmsDecibels(const std::string& soxStats) {
+    const auto at = soxStats.find("RMS lev dB");
+    return at == std::string::npos ? 0 : std::stod(soxStats.substr(at + 10));
+}
+
+} // namespace
+
+TEST(Speech, ThroughTwoStreamersWithLoss) {
+    Workspace workspace;
+    std::string error;
+    const Samples said = speech(workspace, error);
+    ASSERT_GT(said.size(), 16000u) << "espeak-ng and sox make the speech; run scripts/setup. " << error;
+    const double saidRms = rmsDecibels(run("sox '" + workspace.path("speech.wav") + "' -n stats"));
+
+    struct Case {
+        double loss;
+        double
+            minWholeCorrelation; // a late frame makes bob's queue run dry and shifts the rest of the speech
+    };
+    for (const Case& c : {Case{0.0, 0.9}, Case{0.1, 0.3}, Case{0.3, 0.3}}) {
+        VoiceCall call(c.loss, 20261214);
+        const Samples heard = call.talk(said);
+        const Alignment alignment = align(said, heard);
+        const double promisedLost = std::pow(c.loss, 4);
+        const double lost = 1 - call.recoveredShare();
+
+        const std::string out = workspace.path("heard-" + std::to_string(int(c.loss * 100)) + ".wav");
+        auto file = kit::WavFile::create(out, 16000, error);
+        ASSERT_TRUE(file) << error;
+        file->append(heard.data(), heard.size());
+        file.reset();
+        const std::string stats = run("sox '" + out + "' -n stats");
+        const double heardRms = rmsDecibels(stats);
+
+        std::printf("loss %2.0f %%: %zu frames, recovered %.4f (lost %.4f, repetition promises about %.4f), "
+                    "delay %ld samples (%.1f ms), correlation whole %.3f, windowed %.3f, RMS %.2f dB against "
+                    "%.2f dB said\n%s",
+                    c.loss * 100, call.framesSent(), call.recoveredShare(), lost, promisedLost,
+                    alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed, heardRms,
+                    saidRms, stats.c_str());
+
+        EXPECT_LE(lost, promisedLost * 4 + 2.0 / double(call.framesSent())) << "loss " << c.loss;
+        EXPECT_GE(alignment.whole, c.minWholeCorrelation) << "loss " << c.loss;
+        EXPECT_GE(alignment.windowed, 0.9) << "loss " << c.loss;
+        // The mixer plays every peer at half amplitude: 6 dB down.
+        EXPECT_NEAR(heardRms, saidRms - 6.02 + 10 * std::log10(double(said.size()) / double(heard.size())),
+                    2.0)
+            << stats;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// How the development name service is run: where it listens, its key and how long a silent session lives.
+
+#include "kit/Ref.h"
+#include "kit/SocketAddress.h"
+#include "p2p/ClockSource.h"
+#include "p2p/HnsDefaults.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace devserver {
+
+struct NameServiceConfig {
+    // One UDP socket per address; port 0 picks a free port (see NameServiceServer::addresses).
+    std::vector<kit::SocketAddress> listen{{kit::IPAddress::anyIPv4(), kit::HnsDefaults::kPort}};
+    // SHA-256 of it keys every packet both ways; clients must use the same string.
+    std::string serviceKey{kit::HnsDefaults::kServiceKey};
+    // A session that sends nothing for this long is forgotten.
+    std::uint32_t sessionTimeoutMillis = 60000;
+    // Registrations beyond this many are refused, so strangers cannot grow the table without end.
+    std::size_t maxSessions = 10000;
+    // The clocks to read; the real ones when null.
+    kit::Ref<kit::ClockSource> clock;
+};
+
+} // namespace devserver
