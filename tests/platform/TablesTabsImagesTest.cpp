@@ -1,10 +1,12 @@
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QTabBar>
@@ -157,6 +159,53 @@ TEST(RemoteImageViewTest, ShowsThePlaceholderUntilThePictureArrives) {
     broken.setImageUrl(QUrl("http://127.0.0.1:1/none.png"), "icon_user.jpeg");
     QTest::qWait(100);
     EXPECT_TRUE(broken.showsPlaceholder()) << "a failed load keeps the placeholder";
+}
+
+} // namespace
+
+namespace {
+
+TEST(RefreshControlTest, PullingDownAtTheTopAsksForARefreshOnce) {
+    TableView table;
+    table.resize(320, 300);
+    table.show();
+    table.registerCell("Text", [] { return new TextCell; });
+    Texts texts;
+    texts.sections = {{"a", "b"}};
+    table.setDataSource(&texts);
+    table.reloadData();
+    auto* control = new RefreshControl;
+    table.setRefreshControl(control);
+    int requests = 0;
+    QObject::connect(control, &RefreshControl::refreshRequested, [&] { ++requests; });
+
+    const auto pull = [&](int distance) {
+        QWidget* viewport = table.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 100 + distance),
+                         viewport->mapToGlobal(QPointF(100, 100 + distance)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 100 + distance));
+    };
+    pull(RefreshControl::kPullDistance / 2);
+    EXPECT_EQ(requests, 0) << "a short pull does nothing";
+    pull(RefreshControl::kPullDistance);
+    EXPECT_EQ(requests, 1);
+    EXPECT_TRUE(control->isRefreshing());
+    EXPECT_TRUE(control->isVisibleTo(&table));
+    EXPECT_EQ(table.cellForRow({0, 0})->y(), RefreshControl::kHeight) << "the strip shows above the rows";
+    pull(RefreshControl::kPullDistance);
+    EXPECT_EQ(requests, 1) << "no second request while refreshing";
+    EXPECT_TRUE(texts.selected.isEmpty()) << "a pull is not a tap";
+
+    control->endRefreshing();
+    EXPECT_FALSE(control->isVisibleTo(&table));
+    EXPECT_EQ(table.cellForRow({0, 0})->y(), 0);
+    QWheelEvent wheel(QPointF(100, 100), table.viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table.viewport(), &wheel);
+    EXPECT_EQ(requests, 2) << "a wheel turned up at the top pulls too";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewCell.h"
 
 #include <QEvent>
@@ -16,6 +17,47 @@ TableView::TableView(QWidget* parent) : QScrollArea(parent), content_(new QWidge
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     content_->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
+    viewport()->installEventFilter(this);
+}
+
+void TableView::setRefreshControl(RefreshControl* control) {
+    if (refreshControl_ && refreshControl_ != control) {
+        refreshControl_->deleteLater();
+    }
+    refreshControl_ = control;
+    if (control) {
+        control->setParent(content_);
+        connect(control, &RefreshControl::refreshingChanged, this, [this] { layoutContent(); });
+    }
+    layoutContent();
+}
+
+bool TableView::trackPull(QEvent* event) {
+    if (!refreshControl_ || contentOffset() > 0) {
+        pressY_ = -1;
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        pressY_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y();
+        break;
+    case QEvent::MouseMove:
+        if (pressY_ >= 0) {
+            refreshControl_->pulled(static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y() -
+                                    pressY_);
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        pressY_ = -1;
+        break;
+    case QEvent::Wheel:
+        // A wheel turned up at the top pulls as far as it would scroll.
+        refreshControl_->pulled(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void TableView::registerCell(const QString& reuseIdentifier, CellFactory factory) {
@@ -120,8 +162,15 @@ void TableView::reloadData() {
 void TableView::layoutContent() {
     const int width = viewport()->width();
     int y = 0;
+    if (refreshControl_) {
+        refreshControl_->setGeometry(0, 0, width, RefreshControl::kHeight);
+        refreshControl_->setVisible(refreshControl_->isRefreshing());
+        if (refreshControl_->isRefreshing()) {
+            y += RefreshControl::kHeight;
+        }
+    }
     if (tableHeader_) {
-        tableHeader_->setGeometry(0, 0, width, tableHeader_->height());
+        tableHeader_->setGeometry(0, y, width, tableHeader_->height());
         y += tableHeader_->height();
     }
     for (int section = 0; section < rows_.size(); ++section) {
@@ -186,9 +235,17 @@ void TableView::selectRow(const IndexPath& indexPath) {
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() || cellIndexes_.contains(static_cast<QWidget*>(watched))) {
+        trackPull(event);
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        tapStart_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
+        // A drag is not a tap.
+        const QPoint moved = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - tapStart_;
         const auto found = cellIndexes_.constFind(static_cast<QWidget*>(watched));
-        if (found != cellIndexes_.constEnd()) {
+        if (found != cellIndexes_.constEnd() && moved.manhattanLength() < kTapSlop) {
             selectRow(*found);
         }
     }

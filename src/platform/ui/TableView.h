@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableViewDataSource.h"
 
 #include <QHash>
@@ -19,6 +20,8 @@ class TableView : public QScrollArea {
 
 public:
     using CellFactory = std::function<TableViewCell*()>;
+    // How far a press may move and still count as a tap.
+    static constexpr int kTapSlop = 10;
 
     explicit TableView(QWidget* parent = nullptr);
 
@@ -51,6 +54,10 @@ public:
     // Answers a tap on the row as the user's tap would.
     void selectRow(const IndexPath& indexPath);
 
+    // Pull to refresh; the table takes the control over. While it refreshes, its strip shows above the rows.
+    RefreshControl* refreshControl() const { return refreshControl_; }
+    void setRefreshControl(RefreshControl* control);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -62,11 +69,16 @@ private:
     };
 
     void recycle();
+    // Follows drags and wheel turns at the top of the content that pull it down.
+    bool trackPull(QEvent* event);
     void layoutContent();
 
     TableViewDataSource* dataSource_ = nullptr;
     QWidget* content_;
     QPointer<QWidget> tableHeader_;
+    QPointer<RefreshControl> refreshControl_;
+    int pressY_ = -1;
+    QPoint tapStart_;
     int rowHeight_ = 44;
     QHash<QString, CellFactory> prototypes_;
     QHash<QString, QList<TableViewCell*>> reusable_;
