@@ -4,10 +4,12 @@
 #include "app/PlaceholderScreen.h"
 #include "platform/Application.h"
 #include "platform/gamecenter/GameCenter.h"
+#include "platform/gamecenter/GameCenterSignInScreen.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SidePanelContainer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +70,32 @@ TEST(VeltranoApplicationTest, StartsWithTheHomeContainerInAPhoneSizedWindow) {
     const QString picture =
         QDir(QStringLiteral(VELTRANO_TEST_OUTPUT_DIR)).filePath("veltrano-main-window.png");
     ASSERT_TRUE(window.grab().save(picture)) << picture.toStdString();
+}
+
+TEST(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInScreen) {
+    QTemporaryDir folder;
+    QFile players(folder.filePath("players.json"));
+    ASSERT_TRUE(players.open(QIODevice::WriteOnly));
+    players.write(
+        R"({"players": [{"playerID": "G:1", "alias": "Steve"}, {"playerID": "G:2", "alias": "Alex"}]})");
+    players.close();
+    QString error;
+    const auto arguments =
+        parse({"--profile", folder.filePath("profile"), "--players", players.fileName()}, &error);
+    VeltranoApplication application;
+    ASSERT_TRUE(application.start(*arguments, &error)) << error.toStdString();
+    auto* centre = qobject_cast<platform::NavigationController*>(application.home()->centerPanel());
+    auto* placeholder = qobject_cast<PlaceholderScreen*>(centre->topScreen());
+    EXPECT_EQ(placeholder->playerText(), "Not signed in to Game Center");
+
+    platform::GameCenterSignInScreen* signIn = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        signIn = application.window().findChild<platform::GameCenterSignInScreen*>();
+        return signIn != nullptr;
+    }));
+    EXPECT_TRUE(signIn->choosePlayer("G:2"));
+    EXPECT_EQ(placeholder->playerText(), "Alex");
+    EXPECT_EQ(platform::GameCenter::shared().localPlayer().playerID, "G:2");
 }
 
 } // namespace
