@@ -40,6 +40,12 @@ function(veltrano_library folder)
   # Only the Qt half needs moc; the engine never includes a Qt header.
   if(NOT "${ARG_DEPS}" MATCHES "Qt6::")
     set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  else()
+    # moc runs again only when one of the folder's list files or the headers it read change, so it misses a class
+    # that the glob picks up later (a merge, a new file). This list changes with the glob and counts as a list file.
+    set(file_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_files.txt)
+    file(CONFIGURE OUTPUT ${file_list} CONTENT "${sources};${headers}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file_list})
   endif()
 endfunction()
 
