@@ -1,16 +1,19 @@
 #include "backend/SharedKeychain.h"
 
+#include "platform/Profile.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 
 #include <QGuiApplication>
 
 namespace {
 
+// The application's identifier, and the profile folder so that instances with their own profiles keep their
+// own accounts side by side.
 QString serviceIdentifier() {
     const QString identifier = QGuiApplication::desktopFileName();
     if (identifier.isEmpty())
         qFatal("Failed to get service identifier form main bundle");
-    return identifier;
+    return identifier + QLatin1Char(' ') + platform::Profile::folder();
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 class SharedKeychain {
 public:
     // The desktop Secret Service. The service is the application's desktop file name (its reverse-DNS
-    // identifier); without one the process stops, as that is a packaging fault.
+    // identifier) and the profile folder; without a desktop file name the process stops, as that is a
+    // packaging fault.
     SharedKeychain();
     // Another keychain, such as the in-memory one of the tests.
     explicit SharedKeychain(std::shared_ptr<platform::keychain::Keychain> keychain);

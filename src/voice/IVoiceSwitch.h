@@ -1,18 +1,17 @@
 #pragma once
 
+#include "p2p/P2PSwitch.h"
+
 #include <cstdint>
 #include <string>
 
-// What the voice streamer needs of the peer-to-peer switch: its send call, with the switch's own names and
-// send modes. The application hands the streamer its switch through this; tests carry datagrams between
-// streamers.
+// What the voice streamer needs of the peer-to-peer switch: its send call. The lobby hands the streamer its
+// switch as a P2PVoiceSwitch; tests put a loopback in its place that can lose datagrams at will.
 class IVoiceSwitch {
 public:
-    // The switch's send modes; voice always goes DirectOrRelay.
-    static constexpr std::uint32_t DirectOrRelay = 3;
-
     virtual ~IVoiceSwitch() = default;
-    // False when the switch refuses (unknown host, payload over 5000 bytes, switch closed).
+    // False when the switch refuses (unknown host, payload over 5000 bytes, switch closed, no way to the
+    // host).
     virtual bool sendMessage(const std::string& hostName, std::uint64_t messageId, const std::uint8_t* data,
-                             std::uint32_t size, std::uint32_t sendMode) = 0;
+                             std::uint32_t size, kit::P2PSwitchSendMode sendMode) = 0;
 };

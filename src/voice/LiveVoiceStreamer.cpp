@@ -187,7 +187,8 @@ bool LiveVoiceStreamer::sendDatagram(const Packet& datagram) {
     }
     for (const auto& hostName : hostNames) {
         voiceSwitch->sendMessage(hostName, messageId_, datagram.bytes(),
-                                 static_cast<std::uint32_t>(datagram.size()), IVoiceSwitch::DirectOrRelay);
+                                 static_cast<std::uint32_t>(datagram.size()),
+                                 kit::P2PSwitchSendMode::DirectOrRelay);
     }
     return true;
 }

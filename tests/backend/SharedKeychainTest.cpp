@@ -5,6 +5,7 @@
 #include "support/TemporaryProfile.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,6 +59,20 @@ TEST_P(SharedKeychainTest, ResetEmptiesTheAccount) {
     keychain().reset();
     EXPECT_TRUE(store.getString(QStringLiteral("USER_ID")).isEmpty());
     EXPECT_TRUE(store.getString(QStringLiteral("PASSWORD")).isEmpty());
+}
+
+TEST_P(SharedKeychainTest, EachProfileKeepsItsOwnAccount) {
+    if (!secretService())
+        GTEST_SKIP() << "profiles address the desktop Secret Service only";
+    const QString firstProfile = platform::Profile::folder();
+    keychain().setString(QStringLiteral("G_1"), QStringLiteral("USER_ID"));
+    QTemporaryDir secondProfile;
+    platform::Profile::setFolder(secondProfile.path());
+    EXPECT_TRUE(keychain().getString(QStringLiteral("USER_ID")).isEmpty());
+    keychain().setString(QStringLiteral("G_2"), QStringLiteral("USER_ID"));
+    keychain().reset();
+    platform::Profile::setFolder(firstProfile);
+    EXPECT_EQ(keychain().getString(QStringLiteral("USER_ID")), QStringLiteral("G_1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SharedKeychainTest, ::testing::Values(false, true),

@@ -55,6 +55,12 @@ public:
         return arrived;
     }
 
+    // Waits until count datagrams have been sent in all, then hands over or loses what is queued.
+    void carry(std::size_t count) {
+        waitForSent(count);
+        deliver();
+    }
+
     // Waits until count datagrams have been sent in all, lost or not.
     void waitForSent(std::size_t count) {
         std::unique_lock lock(mutex_);
@@ -81,7 +87,7 @@ public:
         std::lock_guard lock(mutex_);
         return messageIds_;
     }
-    std::set<std::uint32_t> sendModes() const {
+    std::set<kit::P2PSwitchSendMode> sendModes() const {
         std::lock_guard lock(mutex_);
         return sendModes_;
     }
@@ -98,7 +104,7 @@ private:
         Endpoint(LoopbackVoiceSwitch& network, std::string hostName)
             : network_(network), hostName_(std::move(hostName)) {}
         bool sendMessage(const std::string& hostName, std::uint64_t messageId, const std::uint8_t* data,
-                         std::uint32_t size, std::uint32_t sendMode) override {
+                         std::uint32_t size, kit::P2PSwitchSendMode sendMode) override {
             return network_.send(hostName_, hostName, messageId, sendMode, data, size);
         }
 
@@ -107,8 +113,8 @@ private:
         std::string hostName_;
     };
 
-    bool send(const std::string& from, const std::string& to, std::uint64_t messageId, std::uint32_t sendMode,
-              const std::uint8_t* data, std::uint32_t size) {
+    bool send(const std::string& from, const std::string& to, std::uint64_t messageId,
+              kit::P2PSwitchSendMode sendMode, const std::uint8_t* data, std::uint32_t size) {
         std::lock_guard lock(mutex_);
         if (size > 5000 || !streamers_.contains(to)) {
             return false;
@@ -131,7 +137,7 @@ private:
     std::deque<Datagram> queued_;
     std::vector<std::string> receivers_;
     std::set<std::uint64_t> messageIds_;
-    std::set<std::uint32_t> sendModes_;
+    std::set<kit::P2PSwitchSendMode> sendModes_;
     std::size_t sent_ = 0;
     std::size_t largest_ = 0;
 };

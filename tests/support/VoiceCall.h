@@ -1,31 +1,24 @@
 #pragma once
 
 #include "LoopbackVoiceSwitch.h"
-#include "kit/MemoryAudioDevice.h"
-#include "voice/LiveVoiceStreamer.h"
+#include "VoiceParty.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
-// One lobby member with voice: a streamer on a sound device in memory, as the lobby sets it up.
-struct VoiceParty {
-    static constexpr std::uint32_t kVoiceMessageId = 136329490;
-
-    kit::Ref<kit::MemoryAudioDevice> audio = kit::MemoryAudioDevice::create();
-    kit::Ref<LiveVoiceStreamer> streamer = std::make_shared<LiveVoiceStreamer>(audio);
-
-    VoiceParty() { streamer->setMessageId(kVoiceMessageId); }
-    ~VoiceParty() { streamer->stop(); }
-};
-
-// Alice talks to bob: her microphone reaches his speaker through two streamers and the loopback switch, in
-// 50 ms steps of a virtual clock (no real-time waiting: each step waits only for alice's capture thread).
-class VoiceCall {
+// Alice talks to bob: her microphone reaches his speaker through two streamers and a Network joining them,
+// in 50 ms steps of a virtual clock (no real-time waiting: each step waits only for alice's capture thread
+// and for the network to carry what she sent). The network gives each streamer its switch in attach, and
+// its carry(count) returns once the first count datagrams sent have reached their receiver or been lost.
+template <class Network> class BasicVoiceCall {
 public:
     static constexpr std::size_t kTickSamples = 800;  // 50 ms, what the speaker asks for at a time
     static constexpr std::size_t kFrameSamples = 640; // 40 ms, one voice frame
 
-    explicit VoiceCall(double lossRate = 0, unsigned seed = 1) : network(lossRate, seed) {
+    template <class... NetworkArgs>
+    explicit BasicVoiceCall(NetworkArgs&&... networkArgs)
+        : network(std::forward<NetworkArgs>(networkArgs)...) {
         network.attach("alice", alice.streamer);
         network.attach("bob", bob.streamer);
         alice.streamer->addHost("bob");
@@ -36,12 +29,11 @@ public:
 
     // Alice's microphone captures kTickSamples samples; returns what bob's speaker plays meanwhile.
     std::vector<std::int16_t> tick(const std::int16_t* captured) {
-        alice.audio->capture(captured, kTickSamples);
-        captured_ += kTickSamples;
-        network.waitForSent(captured_ / kFrameSamples);
         const auto fromAlice = bob.streamer->getHost("alice");
         const std::size_t before = fromAlice ? fromAlice->queue.size() : 0;
-        network.deliver();
+        alice.audio->capture(captured, kTickSamples);
+        captured_ += kTickSamples;
+        network.carry(framesSent());
         receivedSamples_ += fromAlice ? fromAlice->queue.size() - before : 0;
         return bob.audio->play(kTickSamples);
     }
@@ -65,9 +57,11 @@ public:
 
     VoiceParty alice;
     VoiceParty bob;
-    LoopbackVoiceSwitch network;
+    Network network;
 
 private:
     std::size_t captured_ = 0;
     std::size_t receivedSamples_ = 0;
 };
+
+using VoiceCall = BasicVoiceCall<LoopbackVoiceSwitch>;

@@ -123,7 +123,8 @@ TEST(LiveVoiceStreamer, CarriesAToneBetweenTwoStreamers) {
     const Samples heard = call.talk(tone, 0);
     EXPECT_EQ(call.network.receiversOfSent(), std::vector<std::string>(32000 / 640, "bob"));
     EXPECT_EQ(call.network.messageIds(), std::set<std::uint64_t>{136329490});
-    EXPECT_EQ(call.network.sendModes(), std::set<std::uint32_t>{IVoiceSwitch::DirectOrRelay});
+    EXPECT_EQ(call.network.sendModes(),
+              std::set<kit::P2PSwitchSendMode>{kit::P2PSwitchSendMode::DirectOrRelay});
     // A 12000 sine has an RMS of 8485; halved by the mixer, 4243.
     EXPECT_NEAR(rms(heard, 16000), 4243, 600);
 }

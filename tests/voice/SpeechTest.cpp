@@ -1,4 +1,5 @@
 #include "kit/WavFile.h"
+#include "support/SwitchVoiceNetwork.h"
 #include "support/VoiceCall.h"
 
 #include <array>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-// Real speech from espeak-ng goes through two streamers joined by the loopback switch, with random loss. The
-// repetition of every frame in the next three datagrams promises that independent loss p leaves about p^4 of
-// the frames lost; what bob hears must still match what alice said.
+// Real speech from espeak-ng goes through two streamers joined by the loopback switch, with random loss, and
+// through two real switches. The repetition of every frame in the next three datagrams promises that
+// independent loss p leaves about p^4 of the frames lost; what bob hears must still match what alice said.
 
 namespace {
 
@@ -111,28 +112,27 @@ double rmsDecibels(const std::string& soxStats) {
     return at == std::string::npos ? 0 : std::stod(soxStats.substr(at + 10));
 }
 
-} // namespace
+class Speech : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        said = speech(workspace, error);
+        ASSERT_GT(said.size(), 16000u) << "espeak-ng and sox make the speech; run scripts/setup. " << error;
+        saidRms = rmsDecibels(run("sox '" + workspace.path("speech.wav") + "' -n stats"));
+    }
 
-TEST(Speech, ThroughTwoStreamersWithLoss) {
-    Workspace workspace;
-    std::string error;
-    const Samples said = speech(workspace, error);
-    ASSERT_GT(said.size(), 16000u) << "espeak-ng and sox make the speech; run scripts/setup. " << error;
-    const double saidRms = rmsDecibels(run("sox '" + workspace.path("speech.wav") + "' -n stats"));
-
-    struct Case {
-        double loss;
-        double
-            minWholeCorrelation; // a late frame makes bob's queue run dry and shifts the rest of the speech
-    };
-    for (const Case& c : {Case{0.0, 0.9}, Case{0.1, 0.3}, Case{0.3, 0.3}}) {
-        VoiceCall call(c.loss, 20261214);
+    // Alice says the speech in the call; what bob hears is reported with sox's statistics and checked: the
+    // share of frames recovered against what repetition promises at this loss, the correlation with what
+    // she said, and the level, 6 dB down because the mixer plays every peer at half amplitude.
+    template <class Call>
+    void expectHeard(const std::string& name, Call& call, double loss, double minWholeCorrelation) {
         const Samples heard = call.talk(said);
         const Alignment alignment = align(said, heard);
-        const double promisedLost = std::pow(c.loss, 4);
+        const double promisedLost = std::pow(loss, 4);
         const double lost = 1 - call.recoveredShare();
 
-        const std::string out = workspace.path("heard-" + std::to_string(int(c.loss * 100)) + ".wav");
+        std::string error;
+        const std::string out = workspace.path("heard-" + name + ".wav");
         auto file = kit::WavFile::create(out, 16000, error);
         ASSERT_TRUE(file) << error;
         file->append(heard.data(), heard.size());
@@ -140,19 +140,48 @@ TEST(Speech, ThroughTwoStreamersWithLoss) {
         const std::string stats = run("sox '" + out + "' -n stats");
         const double heardRms = rmsDecibels(stats);
 
-        std::printf("loss %2.0f %%: %zu frames, recovered %.4f (lost %.4f, repetition promises about %.4f), "
-                    "delay %ld samples (%.1f ms), correlation whole %.3f, windowed %.3f, RMS %.2f dB against "
-                    "%.2f dB said\n%s",
-                    c.loss * 100, call.framesSent(), call.recoveredShare(), lost, promisedLost,
-                    alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed, heardRms,
-                    saidRms, stats.c_str());
+        std::printf(
+            "%s, loss %2.0f %%: %zu frames, recovered %.4f (lost %.4f, repetition promises about %.4f), "
+            "delay %ld samples (%.1f ms), correlation whole %.3f, windowed %.3f, RMS %.2f dB against "
+            "%.2f dB said\n%s",
+            name.c_str(), loss * 100, call.framesSent(), call.recoveredShare(), lost, promisedLost,
+            alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed, heardRms, saidRms,
+            stats.c_str());
 
-        EXPECT_LE(lost, promisedLost * 4 + 2.0 / double(call.framesSent())) << "loss " << c.loss;
-        EXPECT_GE(alignment.whole, c.minWholeCorrelation) << "loss " << c.loss;
-        EXPECT_GE(alignment.windowed, 0.9) << "loss " << c.loss;
-        // The mixer plays every peer at half amplitude: 6 dB down.
+        EXPECT_LE(lost, promisedLost * 4 + 2.0 / double(call.framesSent())) << name;
+        EXPECT_GE(alignment.whole, minWholeCorrelation) << name;
+        EXPECT_GE(alignment.windowed, 0.9) << name;
         EXPECT_NEAR(heardRms, saidRms - 6.02 + 10 * std::log10(double(said.size()) / double(heard.size())),
                     2.0)
+            << name << "\n"
             << stats;
     }
+
+    Workspace workspace;
+    Samples said;
+    double saidRms = 0;
+};
+
+} // namespace
+
+TEST_F(Speech, ThroughTwoStreamersWithLoss) {
+    struct Case {
+        double loss;
+        double
+            minWholeCorrelation; // a late frame makes bob's queue run dry and shifts the rest of the speech
+    };
+    for (const Case& c : {Case{0.0, 0.9}, Case{0.1, 0.3}, Case{0.3, 0.3}}) {
+        VoiceCall call(c.loss, 20261214);
+        expectHeard("loopback-" + std::to_string(int(c.loss * 100)), call, c.loss, c.minWholeCorrelation);
+    }
+}
+
+// The same speech through two real switches on loopback ports: the voice messages go out of alice's switch
+// and come in on bob's receive thread, all of them.
+TEST_F(Speech, ThroughTwoRealSwitches) {
+    BasicVoiceCall<SwitchVoiceNetwork> call;
+    ASSERT_EQ(call.network.failure(), "");
+    expectHeard("switches", call, 0, 0.9);
+    EXPECT_EQ(call.network.failure(), "");
+    EXPECT_EQ(call.recoveredShare(), 1.0);
 }

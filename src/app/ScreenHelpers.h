@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+class Screen;
+}
+
+// What every screen uses beside its own work: the loading view and the one-button alert.
+
+// Shows the progress overlay with the text over the screen, on the main thread's next turn; callable from any
+// thread.
+void showLoadingView(platform::Screen* screen, const QString& text = QStringLiteral("Loading"));
+// Hides the screen's newest progress overlay, on the main thread's next turn; callable from any thread.
+void removeLoadingView(platform::Screen* screen);
+// Presents an alert with the title, the message and one button that only closes it. Main thread only.
+void showAlert(platform::Screen* screen, const QString& title, const QString& message,
+               const QString& buttonTitle);

@@ -1,0 +1,162 @@
+#include "platform/ui/Alert.h"
+
+#include "platform/ui/FillParent.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+quint64 presentationCounter = 0;
+constexpr int kBoxMargin = 20;
+} // namespace
+
+Alert::Alert(const QString& title, const QString& message, Style style)
+    : title_(title), message_(message), style_(style) {
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("platform--Alert { background: rgba(0, 0, 0, 90); }"));
+}
+
+Alert* Alert::withButtons(const QString& title, const QString& message, const QString& cancelTitle,
+                          const QStringList& otherTitles, int tag, ButtonHandler handler) {
+    auto* alert = new Alert(title, message);
+    alert->tag_ = tag;
+    QStringList titles = otherTitles;
+    if (!cancelTitle.isNull()) {
+        titles.prepend(cancelTitle);
+    }
+    for (int index = 0; index < titles.size(); ++index) {
+        const bool isCancel = index == 0 && !cancelTitle.isNull();
+        alert->addAction({titles[index], isCancel ? AlertAction::Style::Cancel : AlertAction::Style::Default,
+                          [alert, handler, index] {
+                              if (handler) {
+                                  handler(*alert, index);
+                              }
+                          }});
+    }
+    return alert;
+}
+
+void Alert::addAction(AlertAction action) {
+    actions_.append(std::move(action));
+}
+
+QStringList Alert::buttonTitles() const {
+    QStringList titles;
+    for (const AlertAction& action : actions_) {
+        titles.append(action.title);
+    }
+    return titles;
+}
+
+void Alert::present(QWidget* over, bool animated) {
+    Q_UNUSED(animated);
+    setParent(over->window());
+    FillParent::attach(this);
+    build();
+    presented_ = true;
+    order_ = ++presentationCounter;
+    show();
+    raise();
+}
+
+void Alert::build() {
+    auto* box = new QFrame(this);
+    box->setObjectName(QStringLiteral("alertBox"));
+    box->setStyleSheet(QStringLiteral("#alertBox { background: #f4f4f4; border-radius: 12px; }"));
+    auto* boxLayout = new QVBoxLayout(box);
+    if (!title_.isEmpty()) {
+        auto* titleLabel = new QLabel(title_, box);
+        QFont bold = titleLabel->font();
+        bold.setBold(true);
+        titleLabel->setFont(bold);
+        titleLabel->setAlignment(Qt::AlignCenter);
+        titleLabel->setWordWrap(true);
+        boxLayout->addWidget(titleLabel);
+    }
+    if (!message_.isEmpty()) {
+        auto* messageLabel = new QLabel(message_, box);
+        messageLabel->setAlignment(Qt::AlignCenter);
+        messageLabel->setWordWrap(true);
+        boxLayout->addWidget(messageLabel);
+    }
+    // Two buttons of an alert sit side by side; an action sheet lists its buttons with the cancel one last.
+    QBoxLayout* buttons = (style_ == Style::Alert && actions_.size() == 2)
+                              ? static_cast<QBoxLayout*>(new QHBoxLayout)
+                              : static_cast<QBoxLayout*>(new QVBoxLayout);
+    boxLayout->addLayout(buttons);
+    QList<int> order;
+    for (int index = 0; index < actions_.size(); ++index) {
+        order.append(index);
+    }
+    if (style_ == Style::ActionSheet) {
+        std::stable_partition(order.begin(), order.end(), [this](int index) {
+            return actions_[index].style != AlertAction::Style::Cancel;
+        });
+    }
+    for (int index : order) {
+        const AlertAction& action = actions_[index];
+        auto* button = new QPushButton(action.title, box);
+        if (action.style == AlertAction::Style::Destructive) {
+            button->setStyleSheet(QStringLiteral("color: #d0021b;"));
+        } else if (action.style == AlertAction::Style::Cancel) {
+            QFont bold = button->font();
+            bold.setBold(true);
+            button->setFont(bold);
+        }
+        connect(button, &QPushButton::clicked, this, [this, index] { tapButtonAtIndex(index); });
+        buttons->addWidget(button);
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kBoxMargin, kBoxMargin, kBoxMargin, kBoxMargin);
+    if (style_ == Style::Alert) {
+        outer->addStretch(1);
+        outer->addWidget(box);
+        outer->addStretch(1);
+    } else {
+        outer->addStretch(1);
+        outer->addWidget(box);
+    }
+}
+
+bool Alert::tapButton(const QString& title) {
+    for (int index = 0; index < actions_.size(); ++index) {
+        if (actions_[index].title == title) {
+            return tapButtonAtIndex(index);
+        }
+    }
+    return false;
+}
+
+bool Alert::tapButtonAtIndex(int index) {
+    if (!presented_ || index < 0 || index >= actions_.size()) {
+        return false;
+    }
+    presented_ = false;
+    hide();
+    deleteLater();
+    const std::function<void()> handler = actions_[index].handler;
+    emit dismissed(index);
+    if (handler) {
+        handler();
+    }
+    return true;
+}
+
+QList<Alert*> Alert::presentedIn(QWidget* window) {
+    QList<Alert*> alerts;
+    for (Alert* alert : window->findChildren<Alert*>(Qt::FindDirectChildrenOnly)) {
+        if (alert->presented_) {
+            alerts.append(alert);
+        }
+    }
+    std::sort(alerts.begin(), alerts.end(), [](Alert* a, Alert* b) { return a->order_ < b->order_; });
+    return alerts;
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/ui/AlertAction.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QBoxLayout;
+class QFrame;
+
+namespace platform {
+
+// A non-modal alert or action sheet shown over a window. The rest of the application keeps running while it
+// is up; a tap on a button takes it away and then runs the button's handler. Tests find the alerts of a
+// window with presentedIn() and answer them with tapButton().
+class Alert : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Style { Alert, ActionSheet };
+    // The older form's answer: the index of the tapped button (the cancel button is 0, the others follow).
+    using ButtonHandler = std::function<void(Alert& alert, int buttonIndex)>;
+
+    Alert(const QString& title, const QString& message, Style style = Style::Alert);
+
+    // The older form: a tag to tell alerts apart, a cancel button at index 0 and the other buttons after it,
+    // and one handler that learns the index of every tap.
+    static Alert* withButtons(const QString& title, const QString& message, const QString& cancelTitle,
+                              const QStringList& otherTitles, int tag, ButtonHandler handler);
+
+    void addAction(AlertAction action);
+
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    Style style() const { return style_; }
+    int tag() const { return tag_; }
+    const QList<AlertAction>& actions() const { return actions_; }
+    QStringList buttonTitles() const;
+
+    // Shows the alert over the window that holds `over` (or over `over` when it is a window).
+    void present(QWidget* over, bool animated);
+    bool isPresented() const { return presented_; }
+
+    // Answers the alert as a tap on that button would. False when there is no such button or the alert is
+    // gone.
+    bool tapButton(const QString& title);
+    bool tapButtonAtIndex(int index);
+
+    // The alerts on show in a window, oldest first.
+    static QList<Alert*> presentedIn(QWidget* window);
+
+signals:
+    void dismissed(int buttonIndex);
+
+private:
+    void build();
+
+    QString title_;
+    QString message_;
+    Style style_;
+    int tag_ = 0;
+    bool presented_ = false;
+    quint64 order_ = 0;
+    QList<AlertAction> actions_;
+};
+
+} // namespace platform

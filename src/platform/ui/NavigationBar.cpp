@@ -1,0 +1,108 @@
+#include "platform/ui/NavigationBar.h"
+
+#include "platform/ui/NavigationItem.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMargin = 8;
+}
+
+NavigationBar::NavigationBar(QWidget* parent)
+    : QWidget(parent), tintColor_(Qt::white), backButton_(new QPushButton(this)),
+      titleLabel_(new QLabel(this)) {
+    setFixedHeight(kHeight);
+    setAutoFillBackground(true);
+    QPalette barPalette = palette();
+    barPalette.setColor(QPalette::Window, QColor(36, 36, 36));
+    barPalette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(barPalette);
+    backButton_->setFlat(true);
+    backButton_->hide();
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setBold(true);
+    titleLabel_->setFont(titleFont);
+    connect(backButton_, &QPushButton::clicked, this, &NavigationBar::backTapped);
+    setTintColor(tintColor_);
+}
+
+void NavigationBar::setTintColor(const QColor& color) {
+    tintColor_ = color;
+    backButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(color.name()));
+}
+
+void NavigationBar::showItem(NavigationItem* item, const QString& backTitle) {
+    if (item_ != item) {
+        if (item_) {
+            disconnect(item_, nullptr, this, nullptr);
+            // The previous screen keeps its items for when it is on top again.
+            for (QWidget* widget : {left_.data(), title_.data(), right_.data()}) {
+                item_->takeBack(widget);
+            }
+        }
+        item_ = item;
+        if (item_) {
+            connect(item_, &NavigationItem::changed, this, &NavigationBar::refresh);
+        }
+    }
+    backTitle_ = backTitle;
+    refresh();
+}
+
+void NavigationBar::borrow(QWidget* widget) {
+    if (widget) {
+        widget->setParent(this);
+        widget->show();
+    }
+}
+
+void NavigationBar::refresh() {
+    left_ = item_ ? item_->leftItem() : nullptr;
+    title_ = item_ ? item_->titleView() : nullptr;
+    right_ = item_ ? item_->rightItem() : nullptr;
+    for (QWidget* widget : {left_.data(), title_.data(), right_.data()}) {
+        borrow(widget);
+    }
+    const bool showBack = item_ && !left_ && !backTitle_.isEmpty() && !item_->hidesBackButton();
+    backButton_->setText(QStringLiteral("\u2039 ") + backTitle_);
+    backButton_->setVisible(showBack);
+    titleLabel_->setText(item_ ? item_->title() : QString());
+    titleLabel_->setVisible(!title_);
+    place();
+}
+
+void NavigationBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void NavigationBar::place() {
+    const auto centredY = [this](QWidget* widget) { return (height() - widget->height()) / 2; };
+    int leftEdge = kMargin;
+    int rightEdge = width() - kMargin;
+    QWidget* leftWidget = left_ ? left_.data() : (backButton_->isVisible() ? backButton_ : nullptr);
+    if (leftWidget) {
+        if (leftWidget == backButton_) {
+            backButton_->adjustSize();
+        }
+        leftWidget->move(kMargin, centredY(leftWidget));
+        leftEdge = kMargin + leftWidget->width();
+    }
+    if (right_) {
+        right_->move(width() - kMargin - right_->width(), centredY(right_));
+        rightEdge = width() - kMargin - right_->width();
+    }
+    QWidget* middle = title_ ? title_.data() : titleLabel_;
+    if (middle == titleLabel_) {
+        titleLabel_->adjustSize();
+    }
+    // Centre the title in the bar, but keep it clear of the side items.
+    const int room = std::max(0, rightEdge - leftEdge);
+    const int middleWidth = std::min(middle->width(), room);
+    int x = (width() - middleWidth) / 2;
+    x = std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - middleWidth));
+    middle->setGeometry(x, centredY(middle), middleWidth, middle->height());
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QPixmap>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkReply;
+
+namespace platform {
+
+// An image view that shows a placeholder from the image store until the picture at a URL has arrived.
+// Pictures are kept in a small in-memory cache shared by every view. The corners may be rounded and a border
+// drawn, as user pictures are.
+class RemoteImageView : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit RemoteImageView(QWidget* parent = nullptr);
+    ~RemoteImageView() override;
+
+    // Shows the placeholder, then the picture once it has loaded; a failed load keeps the placeholder.
+    void setImageUrl(const QUrl& url, const QString& placeholderName);
+    QUrl imageUrl() const { return url_; }
+    // True while the placeholder is on show.
+    bool showsPlaceholder() const { return showsPlaceholder_; }
+
+    void setCornerRadius(qreal radius);
+    void setBorder(qreal width, const QColor& color);
+
+signals:
+    void imageLoaded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void display(const QPixmap& picture, bool placeholder);
+
+    QUrl url_;
+    QPixmap picture_;
+    bool showsPlaceholder_ = true;
+    qreal cornerRadius_ = 0;
+    qreal borderWidth_ = 0;
+    QColor borderColor_;
+    QPointer<QNetworkReply> reply_;
+};
+
+} // namespace platform

@@ -1,0 +1,204 @@
+#include "AppFixture.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Profile.h"
+#include "platform/UserDefaults.h"
+#include "platform/push/ScriptedPushService.h"
+#include "platform/ui/Alert.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using platform::Alert;
+using platform::Application;
+
+namespace {
+
+// Everything posted as "UIApplicationShowInvitations" while it lives.
+struct InvitationsHeard {
+    QObject observer;
+    QList<QVariantMap> payloads;
+    QList<const void*> senders;
+    InvitationsHeard() {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, AppDelegate::showInvitationsNotification,
+            [this](const platform::Notification& notification) {
+                payloads.append(notification.userInfo);
+                senders.append(notification.object);
+            });
+    }
+};
+
+QVariantMap invitation(const QString& text) {
+    return {{"aps", QVariantMap{{"alert", text}}}, {"room", text}};
+}
+
+using AppDelegateTest = AppFixture;
+
+TEST_F(AppDelegateTest, TheDeviceTokenBecomesLowerCaseHexText) {
+    QByteArray token;
+    for (int i = 0; i < 32; ++i) {
+        token.append(char(i * 37 + 0xa5));
+    }
+    const QString text = AppDelegate::deviceTokenText(token);
+    EXPECT_EQ(text.size(), 64);
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(text).hasMatch()) << text.toStdString();
+    EXPECT_EQ(AppDelegate::deviceTokenText(QByteArray::fromHex("00ff10ab")), "00ff10ab");
+}
+
+TEST_F(AppDelegateTest, LaunchRegistersForPushAndKeepsTheTokenAsText) {
+    auto push = std::make_shared<platform::ScriptedPushService>();
+    push->setToken(QByteArray::fromHex("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"));
+    Application::shared().setPushService(push);
+    Application::shared().launch({});
+    EXPECT_EQ(delegate->deviceTokenForPush(), "") << "empty until the platform reports a token";
+    EXPECT_FALSE(delegate->launchedFromPush());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate->deviceTokenForPush().isEmpty(); }));
+    EXPECT_EQ(delegate->deviceTokenForPush(),
+              "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(push->registrations(), 1);
+
+    // A failed registration leaves the token empty and says so in the log.
+    AppDelegate fresh([store = keychainStore] { return SharedKeychain(store); });
+    Application::shared().setDelegate(&fresh);
+    push->setError("no network");
+    Application::shared().launch({});
+    QTest::qWait(50);
+    EXPECT_EQ(fresh.deviceTokenForPush(), "");
+    QFile log(platform::Profile::filePath("veltrano.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_TRUE(logged.contains("line") &&
+                logged.contains("$ Did Fail to Register for Remote Notifications\n"));
+    EXPECT_TRUE(logged.contains("$ no network, no network\n"));
+    EXPECT_FALSE(logged.contains("0123456789abcdef0123")) << "the whole token never reaches the log";
+    Application::shared().setDelegate(delegate.get());
+}
+
+TEST_F(AppDelegateTest, TheResetFlagEmptiesTheKeychainOnEveryLaunchWhileSet) {
+    SharedKeychain keychain(keychainStore);
+    auto& defaults = platform::UserDefaults::standard();
+    for (bool flag : {false, true}) {
+        keychain.setString("G:1000", "USER_ID");
+        keychain.setString("secret-password", "PASSWORD");
+        defaults.setValue(AppDelegate::resetKeychainKey, flag);
+        delegate->didFinishLaunching(Application::shared(), {});
+        EXPECT_EQ(keychain.getString("USER_ID").isEmpty(), flag);
+        EXPECT_EQ(keychain.getString("PASSWORD").isEmpty(), flag);
+        EXPECT_EQ(defaults.value(AppDelegate::resetKeychainKey).toBool(), flag)
+            << "the flag is never cleared";
+    }
+    defaults.remove(AppDelegate::resetKeychainKey);
+}
+
+TEST_F(AppDelegateTest, ALaunchFromANotificationIsRemembered) {
+    Application::shared().launch({invitation("Join me"), std::nullopt});
+    EXPECT_TRUE(delegate->launchedFromPush());
+}
+
+TEST_F(AppDelegateTest, WhileActiveANotificationAsksFirstAndViewUsesTheLatestPayload) {
+    InvitationsHeard heard;
+    Application::shared().setState(Application::State::Active);
+    Application::shared().deliverRemoteNotification(invitation("Steve invites you"));
+    Application::shared().deliverRemoteNotification(invitation("Alex invites you"));
+    EXPECT_TRUE(heard.payloads.isEmpty());
+
+    QList<Alert*> alerts = Alert::presentedIn(window.get());
+    ASSERT_EQ(alerts.size(), 2);
+    EXPECT_EQ(alerts[0]->title(), "Invitation");
+    EXPECT_EQ(alerts[0]->message(), "Steve invites you");
+    EXPECT_EQ(alerts[0]->buttonTitles(), (QStringList{"Cancel", "View"}));
+    EXPECT_EQ(alerts[0]->tag(), 1);
+
+    alerts[1]->tapButton("Cancel");
+    EXPECT_TRUE(heard.payloads.isEmpty()) << "Cancel does nothing";
+    alerts[0]->tapButton("View");
+    ASSERT_EQ(heard.payloads.size(), 1);
+    EXPECT_EQ(heard.payloads[0]["room"].toString(), "Alex invites you") << "the later payload";
+    EXPECT_EQ(heard.senders[0], delegate.get());
+}
+
+TEST_F(AppDelegateTest, WhileNotActiveANotificationOpensTheInvitationsAtOnce) {
+    for (Application::State state : {Application::State::Inactive, Application::State::Background}) {
+        InvitationsHeard heard;
+        Application::shared().setState(state);
+        Application::shared().deliverRemoteNotification(invitation("Steve invites you"));
+        ASSERT_EQ(heard.payloads.size(), 1);
+        EXPECT_EQ(heard.payloads[0]["room"].toString(), "Steve invites you");
+        EXPECT_TRUE(Alert::presentedIn(window.get()).isEmpty());
+    }
+}
+
+TEST_F(AppDelegateTest, AnInvitationWithoutAlertTextShowsNull) {
+    Application::shared().setState(Application::State::Active);
+    Application::shared().deliverRemoteNotification({{"room", "7"}});
+    const QList<Alert*> alerts = Alert::presentedIn(window.get());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->message(), "(null)");
+}
+
+// Stands in for the lobby screen, which shows the tunnel's error itself.
+class ChatVC : public platform::Screen {
+    Q_OBJECT
+};
+
+TEST_F(AppDelegateTest, TheTunnelErrorIsShownOnceAndRemoved) {
+    platform::UserDefaults group(AppDelegate::appGroupSuite);
+    group.setValue(AppDelegate::tunnelErrorKey, "The tunnel failed to start");
+    Application::shared().setState(Application::State::Active);
+    QList<Alert*> alerts = Alert::presentedIn(window.get());
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->title(), "Error");
+    EXPECT_EQ(alerts[0]->message(), "The tunnel failed to start");
+    EXPECT_EQ(alerts[0]->buttonTitles(), QStringList{"OK"});
+    EXPECT_FALSE(platform::UserDefaults(AppDelegate::appGroupSuite).contains(AppDelegate::tunnelErrorKey));
+    alerts[0]->tapButton("OK");
+
+    Application::shared().setState(Application::State::Inactive);
+    Application::shared().setState(Application::State::Active);
+    EXPECT_TRUE(Alert::presentedIn(window.get()).isEmpty()) << "shown once only";
+
+    // Over the lobby the text stays for the lobby to show.
+    window->setRootScreen(new ChatVC);
+    group.setValue(AppDelegate::tunnelErrorKey, "Disconnected");
+    Application::shared().setState(Application::State::Inactive);
+    Application::shared().setState(Application::State::Active);
+    EXPECT_TRUE(Alert::presentedIn(window.get()).isEmpty());
+    EXPECT_EQ(platform::UserDefaults(AppDelegate::appGroupSuite).string(AppDelegate::tunnelErrorKey),
+              "Disconnected");
+    group.remove(AppDelegate::tunnelErrorKey);
+}
+
+TEST_F(AppDelegateTest, UrlsGoToGooglePlusFirstThenFacebook) {
+    QStringList asked;
+    bool googleTakes = true;
+    bool facebookTakes = true;
+    delegate->setGooglePlusUrlHandler([&](const QUrl&, const QString&, const QVariant&) {
+        asked.append("google");
+        return googleTakes;
+    });
+    delegate->setFacebookUrlHandler([&](const QUrl&, const QString& source, const QVariant&) {
+        asked.append("facebook:" + source);
+        return facebookTakes;
+    });
+    const QUrl url("fb123://authorize");
+    EXPECT_TRUE(Application::shared().openURL(url, "browser"));
+    EXPECT_EQ(asked, QStringList{"google"});
+    googleTakes = false;
+    EXPECT_TRUE(Application::shared().openURL(url, "browser"));
+    facebookTakes = false;
+    EXPECT_FALSE(Application::shared().openURL(url, "browser"));
+    EXPECT_EQ(asked, (QStringList{"google", "google", "facebook:browser", "google", "facebook:browser"}));
+}
+
+TEST_F(AppDelegateTest, EveryNotificationActionIsReportedDone) {
+    for (const char* action : {"declineAction", "answerAction", "somethingElse"}) {
+        int done = 0;
+        Application::shared().handleNotificationAction(action, invitation("x"), [&] { ++done; });
+        EXPECT_EQ(done, 1) << action;
+    }
+}
+
+} // namespace
+
+#include "AppDelegateTest.moc"
