@@ -3,11 +3,11 @@
 #include "kit/Logger.h"
 #include "lobby/ChatPeerConnectionManager.h"
 #include "lobby/MyListener.h"
-#include "lobby/VoiceSwitchAdapter.h"
 #include "model/JsonMapper.h"
 #include "p2p/P2PSwitch.h"
 #include "platform/Log.h"
 #include "voice/LiveVoiceStreamer.h"
+#include "voice/P2PVoiceSwitch.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -84,7 +84,7 @@ bool ChatController::initChatControllerWithDomain(const QString& domain, const L
     m_p2p->connectToService(service);
 
     const auto voice = std::make_shared<LiveVoiceStreamer>(m_audioDevice);
-    voice->setSwitch(std::make_shared<VoiceSwitchAdapter>(m_p2p));
+    voice->setSwitch(std::make_shared<P2PVoiceSwitch>(m_p2p));
     voice->setMessageId(kVoiceMessageId);
     m_liveVoice.store(voice);
 
