@@ -292,6 +292,8 @@ TEST_F(ChatControllerTest, VoiceGoesToTheRoomsPeersAndStopsWithTheLobby) {
         return fromAlice->queue.size() > 0;
     }));
 
+    EXPECT_FALSE(loggedSomethingWith("messageId=136329490")) << "voice is not logged";
+
     // Leaving the lobby takes the peers out of the voice streamer too: nothing goes to bob any more.
     alice.stopCommunication();
     EXPECT_FALSE(alice.liveVoice()->getHost(bobID.toStdString()));

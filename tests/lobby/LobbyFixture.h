@@ -130,6 +130,11 @@ protected:
         std::lock_guard guard(logMutex);
         return std::find(logLines.begin(), logLines.end(), line) != logLines.end();
     }
+    bool loggedSomethingWith(const std::string& part) {
+        std::lock_guard guard(logMutex);
+        return std::any_of(logLines.begin(), logLines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
 
     // An initialised controller on a free port, connected to the name service, with a recording delegate.
     ChatController& addController() {
