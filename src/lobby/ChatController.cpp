@@ -197,9 +197,7 @@ std::shared_ptr<ChatMessage> ChatController::sendMessage(const QString& text) {
 void ChatController::sendChatMessage(const ChatMessage& message, const QString& to) {
     if (!m_p2p)
         return;
-    const QByteArray json = JsonMapper::dataFromRecord(message);
-    m_p2p->sendMessage(to.toStdString(), kLobbyMessageId, json.constData(),
-                       static_cast<std::uint32_t>(json.size()), kit::P2PSwitchSendMode::DirectOrRelay);
+    sendJson(JsonMapper::dataFromRecord(message), to);
 }
 
 void ChatController::sendChatMessage(const ChatMessage& message, int sendType) {
@@ -218,12 +216,16 @@ void ChatController::sendChatMessage(const ChatMessage& message, int sendType) {
     for (const ChatPeer& peer : peers) {
         if (peer.sessionID == ownID)
             continue;
-        m_p2p->sendMessage(peer.sessionID.toStdString(), kLobbyMessageId, json.constData(),
-                           static_cast<std::uint32_t>(json.size()), kit::P2PSwitchSendMode::DirectOrRelay);
+        sendJson(json, peer.sessionID);
         ++count;
     }
     if (count > 0)
-        VLOG(QStringLiteral("Sent to %1 peers : %2").arg(count).arg(QString::fromUtf8(json)));
+        VLOG(QStringLiteral("Sent to %1 peers : %2").arg(QString::number(count), QString::fromUtf8(json)));
+}
+
+void ChatController::sendJson(const QByteArray& json, const QString& to) {
+    m_p2p->sendMessage(to.toStdString(), kLobbyMessageId, json.constData(),
+                       static_cast<std::uint32_t>(json.size()), kit::P2PSwitchSendMode::DirectOrRelay);
 }
 
 void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender,
@@ -259,8 +261,7 @@ void ChatController::receive(const QByteArray& payload, const QString& senderID)
     }
     if (!obeysControlFrom(*message, senderID)) {
         VLOG(QStringLiteral("A message of type %1 from %2, who is not the room's host, is ignored")
-                 .arg(type.toInt())
-                 .arg(senderID));
+                 .arg(QString::number(type.toInt()), senderID));
         return;
     }
     if (ChatControllerDelegate* receiver = delegate())

@@ -140,6 +140,8 @@ public:
     void setUserId(const ModelValue& userId) { m_userId.set(userId); }
 
 private:
+    // The message's JSON text to one host, by the lobby's message id and send mode.
+    void sendJson(const QByteArray& json, const QString& to);
     void receive(const QByteArray& payload, const QString& senderID);
     bool obeysControlFrom(const ChatMessage& message, const QString& senderID) const;
 
