@@ -1,12 +1,13 @@
 #include "app/VeltranoApplication.h"
 
-#include "app/PlaceholderScreen.h"
+#include "app/AppAuthenticationEnvironment.h"
+#include "backend/AuthenticationManager.h"
+#include "lobby/ChatController.h"
 #include "platform/Application.h"
 #include "platform/Profile.h"
 #include "platform/gamecenter/LocalGameCenter.h"
 #include "platform/push/LocalPushService.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/SidePanelContainer.h"
 
 #include <QGuiApplication>
 
@@ -24,7 +25,7 @@ void useProfile(const LaunchArguments& arguments) {
 
 } // namespace
 
-VeltranoApplication::VeltranoApplication() = default;
+VeltranoApplication::VeltranoApplication(HomeVC::Services services) : services_(services) {}
 
 VeltranoApplication::~VeltranoApplication() {
     platform::Application& application = platform::Application::shared();
@@ -75,9 +76,14 @@ bool VeltranoApplication::start(const LaunchArguments& arguments, QString* error
     }
     application.launch(options);
 
-    // The home container: the side menu's place on the left, the current screen in the centre.
-    home_ = new platform::SidePanelContainer;
-    home_->setCenterPanel(new platform::NavigationController(new PlaceholderScreen));
+    // The account session reads the session identifier from the lobby the home container signs in with.
+    AuthenticationManager& authentication =
+        services_.authentication ? *services_.authentication : AuthenticationManager::sharedInstance();
+    ChatController& lobby = services_.lobby ? *services_.lobby : ChatController::getInstance();
+    authentication.setEnvironment(std::make_shared<AppAuthenticationEnvironment>(lobby));
+
+    // The side menu on the left, the current screen in the centre.
+    home_ = new HomeVC(services_);
     auto* root = new platform::NavigationController(home_);
     root->setNavigationBarHidden(true, false);
     window_.setRootScreen(root);

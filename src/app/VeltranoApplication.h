@@ -1,24 +1,23 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/HomeVC.h"
 #include "app/LaunchArguments.h"
 #include "platform/InstanceChannel.h"
 #include "platform/ui/MainWindow.h"
 
 #include <memory>
 
-namespace platform {
-class SidePanelContainer;
-}
-
 // One running instance: installs the platform stand-ins the arguments ask for (profile folder, Game Center,
-// push), launches the application delegate, and shows the phone-sized window with the home container.
+// push), launches the application delegate, and shows the phone-sized window with the home container, which
+// runs the start-up against the backend.
 class VeltranoApplication {
 public:
     // The service identifier of the keychain and the desktop file name.
     static const QString identifier; // "com.quellorin.veltrano"
 
-    VeltranoApplication();
+    // services: what the home container starts up with (the process-wide ones unless a test gives its own).
+    explicit VeltranoApplication(HomeVC::Services services = {});
     ~VeltranoApplication();
 
     // False with an error text when the instance cannot run (another one holds the profile, a bad player
@@ -27,7 +26,7 @@ public:
 
     AppDelegate& delegate() { return delegate_; }
     platform::MainWindow& window() { return window_; }
-    platform::SidePanelContainer* home() const { return home_; }
+    HomeVC* home() const { return home_; }
 
     // Hands a push payload or a URL to the instance running with the profile of the arguments.
     static bool sendToRunningInstance(const LaunchArguments& arguments, QString* error);
@@ -36,5 +35,6 @@ private:
     AppDelegate delegate_;
     platform::MainWindow window_;
     std::unique_ptr<platform::InstanceChannel> channel_;
-    platform::SidePanelContainer* home_ = nullptr;
+    HomeVC::Services services_;
+    HomeVC* home_ = nullptr;
 };

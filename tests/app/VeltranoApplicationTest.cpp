@@ -1,12 +1,13 @@
 #include "app/VeltranoApplication.h"
 
+#include "HomeFixture.h"
 #include "app/LaunchArguments.h"
 #include "app/PlaceholderScreen.h"
+#include "model/ChatUser.h"
 #include "platform/Application.h"
 #include "platform/gamecenter/GameCenter.h"
 #include "platform/gamecenter/GameCenterSignInScreen.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/SidePanelContainer.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -42,11 +45,13 @@ TEST(LaunchArgumentsTest, ReadsTheOptionsAndRefusesWhatItCannotUse) {
     }
 }
 
-TEST(VeltranoApplicationTest, StartsWithTheHomeContainerInAPhoneSizedWindow) {
+using VeltranoApplicationTest = HomeFixture;
+
+TEST_F(VeltranoApplicationTest, StartsWithTheHomeContainerInAPhoneSizedWindow) {
     QTemporaryDir runtime;
     QString error;
     const auto arguments = parse({"--player", "G:1", "--alias", "Steve"}, &error);
-    VeltranoApplication application;
+    VeltranoApplication application(makeServices());
     ASSERT_TRUE(application.start(*arguments, &error)) << error.toStdString();
 
     platform::MainWindow& window = application.window();
@@ -54,7 +59,7 @@ TEST(VeltranoApplicationTest, StartsWithTheHomeContainerInAPhoneSizedWindow) {
     EXPECT_EQ(application.delegate().window(), &window);
     EXPECT_EQ(platform::Application::shared().state(), platform::Application::State::Active);
     EXPECT_TRUE(platform::GameCenter::shared().isAuthenticated());
-    platform::SidePanelContainer* home = application.home();
+    HomeVC* home = application.home();
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->appearance(), platform::Screen::Appearance::Appeared);
     auto* centre = qobject_cast<platform::NavigationController*>(home->centerPanel());
@@ -72,7 +77,7 @@ TEST(VeltranoApplicationTest, StartsWithTheHomeContainerInAPhoneSizedWindow) {
     ASSERT_TRUE(window.grab().save(picture)) << picture.toStdString();
 }
 
-TEST(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInScreen) {
+TEST_F(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInScreenAndThenToTheBackend) {
     QTemporaryDir folder;
     QFile players(folder.filePath("players.json"));
     ASSERT_TRUE(players.open(QIODevice::WriteOnly));
@@ -82,11 +87,9 @@ TEST(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInScr
     QString error;
     const auto arguments =
         parse({"--profile", folder.filePath("profile"), "--players", players.fileName()}, &error);
-    VeltranoApplication application;
+    VeltranoApplication application(makeServices(1h));
     ASSERT_TRUE(application.start(*arguments, &error)) << error.toStdString();
-    auto* centre = qobject_cast<platform::NavigationController*>(application.home()->centerPanel());
-    auto* placeholder = qobject_cast<PlaceholderScreen*>(centre->topScreen());
-    EXPECT_EQ(placeholder->playerText(), "Not signed in to Game Center");
+    EXPECT_FALSE(platform::GameCenter::shared().isAuthenticated());
 
     platform::GameCenterSignInScreen* signIn = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -94,8 +97,13 @@ TEST(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInScr
         return signIn != nullptr;
     }));
     EXPECT_TRUE(signIn->choosePlayer("G:2"));
-    EXPECT_EQ(placeholder->playerText(), "Alex");
     EXPECT_EQ(platform::GameCenter::shared().localPlayer().playerID, "G:2");
+
+    // Then the start-up signs the chosen player in to the backend.
+    ASSERT_TRUE(checkOnceConnected(application.home()));
+    EXPECT_TRUE(current->authentication->isAuthenticated());
+    ASSERT_TRUE(application.delegate().userLoggedIn());
+    EXPECT_EQ(application.delegate().userLoggedIn()->alias(), "Alex");
 }
 
 } // namespace

@@ -1,0 +1,216 @@
+#include "app/HomeVC.h"
+
+#include "app/AppDelegate.h"
+#include "app/PlaceholderScreen.h"
+#include "app/ScreenHelpers.h"
+#include "backend/AuthenticationManager.h"
+#include "backend/ChatAPIHandler.h"
+#include "backend/NormalizedPlayerID.h"
+#include "lobby/ChatController.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/gamecenter/GameCenter.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Storyboard.h"
+#include "vpn/VPNManager.h"
+
+#include <QJsonObject>
+#include <QSysInfo>
+#include <QVariantMap>
+#include <memory>
+
+const QString HomeVC::sidePanelID = QStringLiteral("SidePanelVC");
+const QString HomeVC::serversID = QStringLiteral("ServersVC");
+const QString HomeVC::inviteID = QStringLiteral("InviteVC");
+
+namespace {
+
+// Checks that found the switch unconnected before the sign-in gives up: the check after the 21st gives up.
+constexpr qint64 maxConnectionAttempts = 20;
+
+const QString serviceUnavailableText = QStringLiteral("Service unavailable, please try again later.");
+
+} // namespace
+
+// One sign-in: shared by the timer's checks and the completion of the request they start.
+struct HomeVC::SignIn {
+    QString playerID;
+    QString alias;
+    std::function<void(bool)> serviceCallback;
+    // Read once when the sign-in starts.
+    QVariantMap credentials;
+    // Checks that ran while no request was under way.
+    qint64 attempts = 0;
+    // Held from the start of a sign-up or log-in request until its completion; checks meanwhile do nothing.
+    bool requestUnderWay = false;
+    QPointer<QTimer> timer;
+
+    void cancelTimer() {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+};
+
+HomeVC::HomeVC(Services services)
+    : api_(services.api ? *services.api : ChatAPIHandler::sharedAPIClient()),
+      authentication_(services.authentication ? *services.authentication
+                                              : AuthenticationManager::sharedInstance()),
+      lobby_(services.lobby ? *services.lobby : ChatController::getInstance()),
+      connectionCheckInterval_(services.connectionCheckInterval) {
+    platform::Storyboard& storyboard = platform::Storyboard::main();
+    platform::Screen* sideMenu =
+        storyboard.hasScreen(sidePanelID) ? storyboard.instantiate(sidePanelID) : nullptr;
+    // Until the side menu exists, its place stays empty.
+    setLeftPanel(sideMenu ? sideMenu : new platform::Screen);
+    const AppDelegate* delegate = getAppDelegate();
+    setCenterPanelWithStoryBoardID(delegate && delegate->launchedFromPush() ? inviteID : serversID);
+}
+
+HomeVC::~HomeVC() = default;
+
+platform::Screen* HomeVC::setCenterPanelWithStoryBoardID(const QString& identifier) {
+    platform::Storyboard& storyboard = platform::Storyboard::main();
+    platform::Screen* screen =
+        storyboard.hasScreen(identifier) ? storyboard.instantiate(identifier) : nullptr;
+    if (!screen)
+        screen = new PlaceholderScreen;
+    const bool navigates = qobject_cast<platform::NavigationController*>(screen) != nullptr;
+    setCenterPanel(navigates ? screen : new platform::NavigationController(screen));
+    return screen;
+}
+
+void HomeVC::viewDidLoad() {
+    SidePanelContainer::viewDidLoad();
+    QPointer<HomeVC> self(this);
+    api_.getBackendAddresses(
+        [self](const QJsonValue& reply) {
+            if (!self)
+                return;
+            const QJsonObject addresses = reply.toObject();
+            self->api_.setBackendHost(addresses.value(QStringLiteral("backendAddress")).toString());
+            VPNManager::setVPNServerAddress(addresses.value(QStringLiteral("vpnAddress")).toString());
+            // Game Center authenticates only once the backend's addresses are known.
+            platform::GameCenter::shared().setAuthenticateHandler(
+                [self](platform::Screen* signInScreen, const QString& error) {
+                    if (!self) {
+                        delete signInScreen;
+                        return;
+                    }
+                    self->authenticationHandler(signInScreen, error);
+                });
+        },
+        [self](const QString& error) {
+            if (!self)
+                return;
+            showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
+            removeLoadingView(self);
+        });
+    if (!authentication_.isAuthenticated())
+        showLoadingView(this, QStringLiteral("Connecting to service..."));
+}
+
+void HomeVC::viewDidAppear(bool animated) {
+    SidePanelContainer::viewDidAppear(animated);
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(true, false);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, AppDelegate::showInvitationsNotification,
+        [this](const platform::Notification&) { didGetShowInvitation(); });
+}
+
+void HomeVC::viewDidDisappear(bool animated) {
+    platform::NotificationCenter::defaultCenter().removeObserver(this,
+                                                                 AppDelegate::showInvitationsNotification);
+    SidePanelContainer::viewDidDisappear(animated);
+}
+
+void HomeVC::didGetShowInvitation() {
+    setCenterPanelWithStoryBoardID(inviteID);
+}
+
+void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString& error) {
+    if (!error.isEmpty()) {
+        removeLoadingView(this);
+        showAlert(this, QStringLiteral("Warning"),
+                  QStringLiteral("To be able to host/join a server or a chat you should be logged in to Game "
+                                 "Center, but login failed with the following error. %1")
+                      .arg(error),
+                  QStringLiteral("OK"));
+        return;
+    }
+    if (signInScreen) {
+        presentScreen(signInScreen, true);
+        return;
+    }
+    const platform::GameCenter& gameCenter = platform::GameCenter::shared();
+    if (!gameCenter.isAuthenticated() || authentication_.isAuthenticated())
+        return;
+    if (!lobby_.initialized()) {
+        if (!lobby_.initChatControllerWithDomain(api_.backendHost()))
+            VLOG(QStringLiteral("The lobby could not open its switch; another program may hold its UDP port "
+                                "(VELTRANO_SWITCH_PORT)"));
+        lobby_.setClientName(QSysInfo::machineHostName());
+    }
+    const platform::Player player = gameCenter.localPlayer();
+    QPointer<HomeVC> self(this);
+    authenticateUser(normalizedPlayerID(player.playerID), player.alias, [self](bool signedIn) {
+        if (self)
+            self->signInFinished(signedIn);
+    });
+}
+
+void HomeVC::signInFinished(bool signedIn) {
+    if (!signedIn)
+        showAlert(this, QStringLiteral("ERROR"), serviceUnavailableText, QStringLiteral("OK"));
+    removeLoadingView(this);
+}
+
+void HomeVC::authenticateUser(const QString& playerID, const QString& alias,
+                              std::function<void(bool)> serviceCallback) {
+    // One sign-in at a time: a new one replaces the checks of the one before.
+    if (connectionTimer_) {
+        connectionTimer_->stop();
+        connectionTimer_->deleteLater();
+    }
+    auto signIn = std::make_shared<SignIn>();
+    signIn->playerID = playerID;
+    signIn->alias = alias;
+    signIn->serviceCallback = std::move(serviceCallback);
+    signIn->credentials = authentication_.getUserCredentials();
+    auto* timer = new QTimer(this);
+    timer->setInterval(connectionCheckInterval_);
+    timer->setTimerType(Qt::CoarseTimer);
+    signIn->timer = timer;
+    connect(timer, &QTimer::timeout, this, [this, signIn] { checkConnection(signIn); });
+    connectionTimer_ = timer;
+    timer->start();
+}
+
+void HomeVC::checkConnection(const std::shared_ptr<SignIn>& signIn) {
+    if (signIn->requestUnderWay)
+        return;
+    signIn->requestUnderWay = true;
+    if (lobby_.isConnected()) {
+        const QVariant storedPlayer = signIn->credentials.value(QStringLiteral("USER_ID"));
+        const bool signUp = storedPlayer.isNull() || storedPlayer.toString() != signIn->playerID;
+        const auto start = signUp ? &AuthenticationManager::signupUser : &AuthenticationManager::loginUser;
+        (authentication_.*start)(signIn->playerID, signIn->alias,
+                                 [signIn](const std::optional<ChatAPIError>& error) {
+                                     signIn->serviceCallback(!error);
+                                     signIn->cancelTimer();
+                                     signIn->requestUnderWay = false;
+                                 });
+    } else {
+        if (signIn->attempts > maxConnectionAttempts) {
+            VLOG(QStringLiteral("Failed to connect to the service. The number of connection attempts has "
+                                "exceeded the threshold %1.")
+                     .arg(maxConnectionAttempts));
+            signIn->serviceCallback(false);
+            signIn->cancelTimer();
+        }
+        signIn->requestUnderWay = false;
+    }
+    ++signIn->attempts;
+}

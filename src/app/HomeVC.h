@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/ui/SidePanelContainer.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class AuthenticationManager;
+class ChatAPIHandler;
+class ChatController;
+
+// What the start-up works with; a null pointer means the process-wide one.
+struct HomeServices {
+    ChatAPIHandler* api = nullptr;
+    AuthenticationManager* authentication = nullptr;
+    ChatController* lobby = nullptr;
+    // How often the sign-in checks whether the switch has connected to the name service.
+    std::chrono::milliseconds connectionCheckInterval{1000};
+};
+
+// The root screen: a side-panel container with the side menu on the left and the current screen in the
+// centre. It also runs the start-up after launch: it looks up the backend's addresses, waits for Game Center
+// to authenticate the local player, initialises the lobby controller (which connects its switch to the name
+// service), checks every second until that connection stands, then signs the player up or in. An invitation
+// notification puts the invitations screen in the centre.
+class HomeVC : public platform::SidePanelContainer {
+    Q_OBJECT
+
+public:
+    // Storyboard identifiers of the side menu, the servers menu and the invitations screen.
+    static const QString sidePanelID; // "SidePanelVC"
+    static const QString serversID;   // "ServersVC"
+    static const QString inviteID;    // "InviteVC"
+
+    using Services = HomeServices;
+
+    // Makes the side menu and the first centre screen: the invitations after a launch from a notification,
+    // else the servers menu.
+    explicit HomeVC(Services services = {});
+    ~HomeVC() override;
+
+    // Makes a new screen of that storyboard identifier the centre panel (inside a navigation controller, so
+    // its segues can push) and returns it. Until the screen of an identifier exists, the centre shows the
+    // placeholder screen.
+    platform::Screen* setCenterPanelWithStoryBoardID(const QString& identifier);
+
+    // Waits until the lobby's switch has connected to the name service, then signs the player up (no account
+    // of this player in the keychain) or in; gives up once more than 20 checks found it unconnected. The
+    // callback learns whether the player is signed in.
+    void authenticateUser(const QString& playerID, const QString& alias,
+                          std::function<void(bool signedIn)> serviceCallback);
+
+    // The timer of the running sign-in, or null when none runs.
+    QTimer* connectionTimer() const { return connectionTimer_; }
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+private:
+    struct SignIn;
+
+    void didGetShowInvitation();
+    void authenticationHandler(platform::Screen* signInScreen, const QString& error);
+    void checkConnection(const std::shared_ptr<SignIn>& signIn);
+    void signInFinished(bool signedIn);
+
+    ChatAPIHandler& api_;
+    AuthenticationManager& authentication_;
+    ChatController& lobby_;
+    const std::chrono::milliseconds connectionCheckInterval_;
+    QPointer<QTimer> connectionTimer_;
+};
