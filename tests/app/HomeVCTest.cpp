@@ -74,6 +74,22 @@ TEST_F(HomeVCTest, AnotherPlayersAccountInTheKeychainMeansSignUp) {
     EXPECT_EQ(keychainStore->item("USER_ID")->value, "G_5002");
 }
 
+TEST_F(HomeVCTest, ARefusedLogInSaysTheServiceIsUnavailable) {
+    // The keychain remembers an account the backend does not know.
+    keychainStore->setItem("USER_ID", "G_5005");
+    keychainStore->setItem("PASSWORD", "not the backend's");
+    gameCenter->setLocalPlayer({"G:5005", "Forgotten", {}}, true);
+    start(1h);
+    authenticateWithGameCenter();
+    ASSERT_TRUE(checkOnceConnected(home));
+    EXPECT_EQ(accountActions(), std::vector<std::string>{"login"});
+    EXPECT_FALSE(current->authentication->isAuthenticated());
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0]->title(), "ERROR");
+    EXPECT_EQ(alerts()[0]->message(), serviceUnavailable) << "the backend's own text is not shown";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !loadingViewShown(); }));
+}
+
 TEST_F(HomeVCTest, AnOutdatedAppSaysSoAndGoesNoFurther) {
     setDefault("VELTRANO_CLIENT_UUID", QString::fromLatin1(outdatedClient));
     start();
