@@ -1,0 +1,301 @@
+#include "lobby/ChatController.h"
+
+#include "kit/Logger.h"
+#include "lobby/ChatPeerConnectionManager.h"
+#include "lobby/MyListener.h"
+#include "model/JsonMapper.h"
+#include "p2p/P2PSwitch.h"
+#include "platform/Log.h"
+#include "voice/LiveVoiceStreamer.h"
+#include "voice/P2PVoiceSwitch.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+
+constexpr const char* kTag = "P2P";
+const QString kToAll = QStringLiteral("All");
+
+// The host part of the backend host text, which may carry the REST port ("host:port", "[v6]:port").
+std::string hostWithoutPort(const QString& domain) {
+    QUrl url;
+    url.setAuthority(domain);
+    return url.isValid() && !url.host().isEmpty() ? url.host().toStdString() : domain.toStdString();
+}
+
+} // namespace
+
+ChatController& ChatController::getInstance() {
+    static ChatController* const instance = new ChatController();
+    return *instance;
+}
+
+ChatController::ChatController(kit::Ref<kit::AudioDevice> audioDevice)
+    : m_audioDevice(std::move(audioDevice)) {
+    m_clientSessionID.set(QStringLiteral(""));
+    // Received messages are handed over through this object's thread: make it the main thread even when the
+    // first use comes from elsewhere.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        moveToThread(application->thread());
+}
+
+ChatController::~ChatController() {
+    if (const kit::Ref<LiveVoiceStreamer> voice = liveVoice()) {
+        voice->setEnabled(false);
+        voice->stop();
+    }
+    releaseResource();
+}
+
+bool ChatController::initChatControllerWithDomain(const QString& domain) {
+    return initChatControllerWithDomain(domain, LobbySettings::fromUserDefaults());
+}
+
+bool ChatController::initChatControllerWithDomain(const QString& domain, const LobbySettings& settings) {
+    setIsConnected(false);
+    const QString sessionID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    setClientName(sessionID);
+    setClientSessionID(sessionID);
+
+    const auto listener = std::make_shared<MyListener>(this);
+    kit::P2PSwitchParam param;
+    param.hostName = sessionID.toStdString();
+    param.port = settings.switchPort;
+    param.listener = listener.get();
+    param.listenerRef = kit::Ref<kit::Referable>(listener);
+    param.hostTimeout = settings.hostTimeout;
+    param.checkInterval = settings.checkInterval;
+    m_p2p = kit::P2PSwitch::create(param);
+    if (!m_p2p) {
+        kit::log(kTag, "Can not run P2P Switch");
+        return false;
+    }
+
+    kit::P2PSwitchServiceParam service;
+    service.enabled = true;
+    service.name = settings.serviceName;
+    service.serverHost = hostWithoutPort(domain);
+    service.serverPort = settings.servicePort;
+    service.serverKey = settings.serviceRsaKey;
+    service.key = settings.serviceKey;
+    m_p2p->connectToService(service);
+
+    const auto voice = std::make_shared<LiveVoiceStreamer>(m_audioDevice);
+    voice->setSwitch(std::make_shared<P2PVoiceSwitch>(m_p2p));
+    voice->setMessageId(kVoiceMessageId);
+    m_liveVoice.store(voice);
+
+    mPeerConnectionManager = std::make_unique<ChatPeerConnectionManager>(m_p2p, voice);
+    connect(mPeerConnectionManager.get(), &ChatPeerConnectionManager::joinAnnouncementDue, this,
+            &ChatController::sendJoinRoom);
+
+    m_communicationStarted = false;
+    m_initialized = true;
+    return true;
+}
+
+void ChatController::startCommunication() {
+    m_communicationStarted = true;
+    if (mPeerConnectionManager)
+        mPeerConnectionManager->start();
+}
+
+void ChatController::stopCommunication() {
+    m_communicationStarted = false;
+    if (mPeerConnectionManager)
+        mPeerConnectionManager->stop();
+}
+
+void ChatController::setSessionIDs(const QStringList& sessionIDs) {
+    if (mPeerConnectionManager)
+        mPeerConnectionManager->setSessionIDs(sessionIDs);
+}
+
+void ChatController::addSessionID(const QString& sessionID) {
+    if (mPeerConnectionManager)
+        mPeerConnectionManager->addSessionID(sessionID);
+}
+
+void ChatController::removeSessionID(const QString& sessionID) {
+    if (mPeerConnectionManager)
+        mPeerConnectionManager->removeSessionID(sessionID);
+}
+
+void ChatController::setRoomHostSessionID(const QString& sessionID) {
+    m_roomHostSessionID = sessionID;
+}
+
+std::shared_ptr<ChatMessage> ChatController::createMessage(const QString& message, const QString& to,
+                                                           int messageType) {
+    auto created = std::make_shared<ChatMessage>();
+    created->to.set(to);
+    created->isComingMsg.set(false);
+    created->message.set(message);
+    created->fromName.set(clientName());
+    created->fromId.set(clientSessionID());
+    created->userId.set(userId());
+    created->messageType.set(messageType);
+    return created;
+}
+
+void ChatController::sendJoinRoom() {
+    const auto message =
+        createMessage(QStringLiteral("A new user %1 joined").arg(clientName()), kToAll, Join);
+    sendChatMessage(*message, NotConfirmedPeers);
+}
+
+void ChatController::sendJoinRoomReply(const QString& joinerID) {
+    const auto message =
+        createMessage(QStringLiteral("%1 is online at the moment").arg(clientName()), joinerID, JoinReply);
+    sendChatMessage(*message, joinerID);
+}
+
+void ChatController::sendLeaveRoom() {
+    const auto message = createMessage(QStringLiteral("User %1 left").arg(clientName()), kToAll, Leave);
+    sendChatMessage(*message, ConfirmedPeers);
+}
+
+void ChatController::sendKickUser(const QString& sessionID, const QString& name) {
+    // Addressed to all in the text although only the kicked user receives it.
+    const auto message = createMessage(QStringLiteral("%1 kicked %2").arg(clientName(), name), kToAll, Kick);
+    sendChatMessage(*message, sessionID);
+}
+
+void ChatController::sendUpdatePermission(const QString& sessionID) {
+    if (!sessionID.isEmpty()) {
+        const auto message =
+            createMessage(QStringLiteral("Host(%1) updated your permission").arg(clientName()), sessionID,
+                          PermissionChanged);
+        sendChatMessage(*message, sessionID);
+        return;
+    }
+    const auto message = createMessage(QStringLiteral("Host(%1) updated chat settings").arg(clientName()),
+                                       kToAll, PermissionChanged);
+    sendChatMessage(*message, AllPeers);
+}
+
+void ChatController::sendCloseRoom() {
+    const auto message =
+        createMessage(QStringLiteral("Host(%1) closed the room").arg(clientName()), kToAll, Close);
+    sendChatMessage(*message, AllPeers);
+}
+
+std::shared_ptr<ChatMessage> ChatController::sendMessage(const QString& text) {
+    auto message = std::make_shared<ChatMessage>();
+    message->fromName.set(clientName());
+    message->fromId.set(clientSessionID());
+    message->to.set(kToAll);
+    message->message.set(text);
+    message->isComingMsg.set(false);
+    sendChatMessage(*message, ConfirmedPeers);
+    return message;
+}
+
+void ChatController::sendChatMessage(const ChatMessage& message, const QString& to) {
+    if (!m_p2p)
+        return;
+    const QByteArray json = JsonMapper::dataFromRecord(message);
+    m_p2p->sendMessage(to.toStdString(), kLobbyMessageId, json.constData(),
+                       static_cast<std::uint32_t>(json.size()), kit::P2PSwitchSendMode::DirectOrRelay);
+}
+
+void ChatController::sendChatMessage(const ChatMessage& message, int sendType) {
+    if (!isConnected() || !m_communicationStarted || !m_p2p || !mPeerConnectionManager)
+        return;
+    const QByteArray json = JsonMapper::dataFromRecord(message);
+    QList<ChatPeer> peers;
+    if (sendType == AllPeers)
+        peers = mPeerConnectionManager->peersConnected();
+    else if (sendType == ConfirmedPeers)
+        peers = mPeerConnectionManager->getConfirmedPeers();
+    else
+        peers = mPeerConnectionManager->getNotConfirmedPeers();
+    const QString ownID = clientSessionID();
+    int count = 0;
+    for (const ChatPeer& peer : peers) {
+        if (peer.sessionID == ownID)
+            continue;
+        m_p2p->sendMessage(peer.sessionID.toStdString(), kLobbyMessageId, json.constData(),
+                           static_cast<std::uint32_t>(json.size()), kit::P2PSwitchSendMode::DirectOrRelay);
+        ++count;
+    }
+    if (count > 0)
+        VLOG(QStringLiteral("Sent to %1 peers : %2").arg(count).arg(QString::fromUtf8(json)));
+}
+
+void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender,
+                                       bool) {
+    const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString senderID = QString::fromUtf8(sender);
+    QMetaObject::invokeMethod(
+        this, [this, payload, senderID] { receive(payload, senderID); }, Qt::QueuedConnection);
+}
+
+void ChatController::receive(const QByteArray& payload, const QString& senderID) {
+    if (!m_communicationStarted || !mPeerConnectionManager)
+        return;
+    mPeerConnectionManager->addSessionID(senderID);
+    const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(senderID);
+    if (!confirmedBefore)
+        mPeerConnectionManager->confirmPeer(senderID);
+
+    if (!payload.isValidUtf8())
+        return;
+    const std::shared_ptr<ChatMessage> message = JsonMapper::recordFromData<ChatMessage>(payload);
+    if (!message)
+        return;
+    message->isComingMsg.set(true);
+    // Who sent it is what the switch says, whatever the text claims.
+    message->fromId.set(senderID);
+
+    const ModelValue type = message->messageType();
+    if (!type.isEmpty() && type.toInt() == Join) {
+        sendJoinRoomReply(senderID);
+        if (confirmedBefore)
+            return;
+    }
+    if (!obeysControlFrom(*message, senderID)) {
+        VLOG(QStringLiteral("A message of type %1 from %2, who is not the room's host, is ignored")
+                 .arg(type.toInt())
+                 .arg(senderID));
+        return;
+    }
+    if (ChatControllerDelegate* receiver = delegate())
+        receiver->onReceivedMessage(message, senderID);
+}
+
+bool ChatController::obeysControlFrom(const ChatMessage& message, const QString& senderID) const {
+    const ModelValue type = message.messageType();
+    if (type.isEmpty())
+        return true;
+    switch (type.toInt()) {
+    case Kick:
+    case PermissionChanged:
+    case Close:
+        return !m_roomHostSessionID.isEmpty() && senderID == m_roomHostSessionID;
+    default:
+        return true;
+    }
+}
+
+void ChatController::setVoiceEnabled(bool enabled) {
+    const kit::Ref<LiveVoiceStreamer> voice = liveVoice();
+    if (!voice)
+        return;
+    if (enabled) {
+        voice->start();
+        voice->setEnabled(true);
+    } else {
+        voice->setEnabled(false);
+        voice->stop();
+    }
+}
+
+void ChatController::releaseResource() {
+    if (m_p2p)
+        m_p2p->close();
+    m_p2p = nullptr;
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "kit/AudioDevice.h"
+#include "kit/Ref.h"
+#include "lobby/ChatControllerDelegate.h"
+#include "lobby/LobbySettings.h"
+#include "model/ChatMessage.h"
+#include "model/Property.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+
+class ChatPeerConnectionManager;
+class LiveVoiceStreamer;
+
+namespace kit {
+class P2PSwitch;
+}
+
+// The process's lobby: it owns the peer-to-peer switch and the voice streamer, sends the lobby's text and
+// control messages as JSON of ChatMessage to the peers of the room the user is in, and hands the messages it
+// accepts to its delegate on the main thread. It lives on the main thread; the switch's threads reach it
+// only through MyListener, and the received messages are brought to the main thread before anything else
+// happens with them.
+class ChatController : public QObject {
+    Q_OBJECT
+
+public:
+    // Switch message identifiers.
+    static constexpr std::uint64_t kLobbyMessageId = 1;
+    static constexpr std::uint32_t kVoiceMessageId = 136329490; // 0x8203912
+
+    // Lobby message types ("messageType"); typed text has none.
+    enum MessageType {
+        Join = 1,
+        JoinReply = 2,
+        Leave = 3,
+        Kick = 4,
+        PermissionChanged = 5, // also "settings changed" when sent to all
+        Close = 6,
+    };
+
+    // Which peers sendChatMessage(message, sendType) reaches: any other value means the unconfirmed ones.
+    enum SendType { AllPeers = 0, NotConfirmedPeers = 1, ConfirmedPeers = 2 };
+
+    // The process-wide controller, made on first use; never released.
+    static ChatController& getInstance();
+
+    // audioDevice: where voice is captured and played; null for the machine's sound device.
+    explicit ChatController(kit::Ref<kit::AudioDevice> audioDevice = nullptr);
+    // Stops voice and closes the switch, so that nothing of the engine calls in any more.
+    ~ChatController() override;
+
+    // Makes the switch under a new session identifier, connects it to the name service on the backend host
+    // (a port in the text is not the name service's and is left out), and makes the voice streamer and the
+    // peer manager. False (and nothing made) when the switch cannot be opened.
+    bool initChatControllerWithDomain(const QString& domain);
+    bool initChatControllerWithDomain(const QString& domain, const LobbySettings& settings);
+
+    // Lobby messages are sent to peer sets and accepted only between these two.
+    void startCommunication();
+    void stopCommunication();
+
+    void setSessionIDs(const QStringList& sessionIDs);
+    void addSessionID(const QString& sessionID);
+    void removeSessionID(const QString& sessionID);
+
+    // The session identifier of the room's host. Kicks, closes and permission changes are obeyed only when
+    // they come from it; empty (the default) obeys none.
+    void setRoomHostSessionID(const QString& sessionID);
+    QString roomHostSessionID() const { return m_roomHostSessionID; }
+
+    // A new outgoing control message from this device.
+    std::shared_ptr<ChatMessage> createMessage(const QString& message, const QString& to, int messageType);
+
+    // The control messages.
+    void sendJoinRoom();
+    void sendJoinRoomReply(const QString& joinerID);
+    void sendLeaveRoom();
+    void sendKickUser(const QString& sessionID, const QString& name);
+    // To one user when sessionID is set, else the settings change to all peers.
+    void sendUpdatePermission(const QString& sessionID);
+    void sendCloseRoom();
+    // Typed text to the confirmed peers; gives the message sent, to be shown as the user's own line.
+    std::shared_ptr<ChatMessage> sendMessage(const QString& text);
+
+    // One message to one host, whether or not a lobby runs.
+    void sendChatMessage(const ChatMessage& message, const QString& to);
+    // One message to a set of peers (SendType), only while connected and communicating.
+    void sendChatMessage(const ChatMessage& message, int sendType);
+
+    // A lobby message from the switch, on its receive thread: sender is the host name of the session it came
+    // on. The message is taken on to the main thread.
+    void onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender, bool turn);
+
+    // Switches the microphone, sending and playback on or off.
+    void setVoiceEnabled(bool enabled);
+
+    // Closes the switch and lets it go.
+    void releaseResource();
+    kit::Ref<kit::P2PSwitch> getSwich() const { return m_p2p; }
+    // The voice streamer; null before initialisation. Safe on any thread.
+    kit::Ref<LiveVoiceStreamer> liveVoice() const { return m_liveVoice.load(); }
+    // Null before initialisation.
+    ChatPeerConnectionManager* peerConnectionManager() const { return mPeerConnectionManager.get(); }
+
+    // The delegate is held weakly: it is a QObject (the lobby screen), and once it is gone nothing more is
+    // delivered to it.
+    template <class Delegate>
+    requires std::derived_from<Delegate, QObject> && std::derived_from<Delegate, ChatControllerDelegate>
+    void setDelegate(Delegate* delegate) {
+        m_delegateObject = delegate;
+        m_delegate = delegate;
+    }
+    void setDelegate(std::nullptr_t) {
+        m_delegateObject = nullptr;
+        m_delegate = nullptr;
+    }
+    ChatControllerDelegate* delegate() const { return m_delegateObject ? m_delegate : nullptr; }
+
+    // Set once a name-service client of the switch has connected; never cleared afterwards. Any thread.
+    bool isConnected() const { return m_isConnected.load(); }
+    void setIsConnected(bool connected) { m_isConnected.store(connected); }
+    bool initialized() const { return m_initialized; }
+    bool communicationStarted() const { return m_communicationStarted; }
+
+    // The display name written into outgoing messages. Any thread.
+    QString clientName() const { return m_clientName(); }
+    void setClientName(const QString& name) { m_clientName.set(name); }
+    // This device's session identifier: its host name in the switch. Empty until initialisation. Any thread.
+    QString clientSessionID() const { return m_clientSessionID(); }
+    void setClientSessionID(const QString& sessionID) { m_clientSessionID.set(sessionID); }
+    // The signed-in user's backend identifier, as the backend gave it.
+    ModelValue userId() const { return m_userId(); }
+    void setUserId(const ModelValue& userId) { m_userId.set(userId); }
+
+private:
+    void receive(const QByteArray& payload, const QString& senderID);
+    bool obeysControlFrom(const ChatMessage& message, const QString& senderID) const;
+
+    const kit::Ref<kit::AudioDevice> m_audioDevice;
+    kit::Ref<kit::P2PSwitch> m_p2p;
+    std::atomic<kit::Ref<LiveVoiceStreamer>> m_liveVoice;
+    std::unique_ptr<ChatPeerConnectionManager> mPeerConnectionManager;
+    bool m_communicationStarted = false;
+    std::atomic<bool> m_isConnected{false};
+    bool m_initialized = false;
+    QPointer<QObject> m_delegateObject;
+    ChatControllerDelegate* m_delegate = nullptr;
+    Property<QString> m_clientName;
+    Property<QString> m_clientSessionID;
+    Property<ModelValue> m_userId;
+    QString m_roomHostSessionID;
+};

@@ -1,0 +1,303 @@
+// The lobby controller between real switches on loopback, and its receive path fed directly.
+#include "LobbyFixture.h"
+#include "p2p/P2PSwitchImpl.h"
+#include "voice/LiveVoiceStreamer.h"
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+using ChatControllerTest = LobbyFixture;
+
+QByteArray jsonOf(const QJsonObject& object) {
+    return QJsonDocument(object).toJson();
+}
+
+// A control message as a peer writes it, claiming to come from fromId.
+QJsonObject controlMessage(int type, const QString& fromId) {
+    return {{"messageType", type}, {"fromName", "Someone"}, {"fromId", fromId},    {"userId", 5},
+            {"to", "All"},         {"message", "control"},  {"isComingMsg", false}};
+}
+
+std::set<QString> keysOf(const QJsonObject& object) {
+    const QStringList keys = object.keys();
+    return {keys.begin(), keys.end()};
+}
+
+int typeOf(const QJsonObject& object) {
+    return object.contains("messageType") ? object.value("messageType").toInt() : 0;
+}
+
+bool hasType(const std::vector<QJsonObject>& messages, int type) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const QJsonObject& message) { return typeOf(message) == type; });
+}
+
+TEST_F(ChatControllerTest, TwoControllersAnnounceConfirmEachOtherAndTalk) {
+    ChatController& alice = addController();
+    ChatController& bob = addController();
+    EXPECT_TRUE(logged("P2P Connected to Service: GS/127.0.0.1"));
+    EXPECT_EQ(alice.clientSessionID().size(), 36);
+    EXPECT_EQ(alice.clientSessionID(), alice.clientSessionID().toUpper());
+    EXPECT_EQ(alice.clientName(), alice.clientSessionID());
+    EXPECT_NE(alice.clientSessionID(), bob.clientSessionID());
+    alice.setClientName("Alice");
+    alice.setUserId(11);
+    bob.setClientName("Bob");
+    const QString aliceID = alice.clientSessionID();
+    const QString bobID = bob.clientSessionID();
+
+    enterRoom(alice, bob);
+    alice.sendJoinRoom();
+
+    // Bob hears the join and answers it; the answer confirms him to Alice.
+    ASSERT_TRUE(waitUntil([&] { return !delegateOf(alice).ofType(ChatController::JoinReply).empty(); }));
+    const auto joins = delegateOf(bob).ofType(ChatController::Join);
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(joins[0].fromID, aliceID);
+    EXPECT_EQ(joins[0].message->message(), "A new user Alice joined");
+    EXPECT_EQ(joins[0].message->userId().toInt(), 11);
+    EXPECT_TRUE(joins[0].message->isComingMsg());
+    const auto reply = delegateOf(alice).ofType(ChatController::JoinReply)[0];
+    EXPECT_EQ(reply.fromID, bobID);
+    EXPECT_EQ(reply.message->message(), "Bob is online at the moment");
+    EXPECT_EQ(reply.message->to(), aliceID);
+    EXPECT_TRUE(alice.peerConnectionManager()->isPeerConfirmed(bobID));
+    EXPECT_TRUE(bob.peerConnectionManager()->isPeerConfirmed(aliceID));
+
+    const auto sent = alice.sendMessage("hello Bob");
+    EXPECT_FALSE(sent->isComingMsg());
+    ASSERT_TRUE(waitUntil([&] { return !delegateOf(bob).ofType(0).empty(); }));
+    const auto text = delegateOf(bob).ofType(0)[0];
+    EXPECT_EQ(text.message->message(), "hello Bob");
+    EXPECT_EQ(text.message->fromName(), "Alice");
+    EXPECT_EQ(text.message->fromId(), aliceID);
+    EXPECT_TRUE(text.message->isComingMsg());
+    // The listener logs the whole text, on whichever kind of session it came.
+    const std::string content = ":" + aliceID.toStdString() +
+                                ", messageId=1, content=" + JsonMapper::dataFromRecord(*sent).toStdString();
+    EXPECT_TRUE(logged("P2P Message from: P2P" + content) || logged("P2P Message from: TURN" + content));
+
+    // A join from a peer already confirmed is answered again but not delivered again.
+    alice.sendChatMessage(*alice.createMessage("again", "All", ChatController::Join), bobID);
+    ASSERT_TRUE(waitUntil([&] { return delegateOf(alice).ofType(ChatController::JoinReply).size() == 2; }));
+    EXPECT_EQ(delegateOf(bob).ofType(ChatController::Join).size(), 1u);
+    EXPECT_TRUE(delegateOf(alice).onMainThread);
+    EXPECT_TRUE(delegateOf(bob).onMainThread);
+}
+
+TEST_F(ChatControllerTest, SendSetsFollowConfirmationAndTheWireCarriesOnlySetFields) {
+    ChatController& carol = addController();
+    carol.setClientName("Carol");
+    carol.setUserId(7);
+    const auto confirmed = addRawPeer("PEER-CONFIRMED");
+    const auto unconfirmed = addRawPeer("PEER-UNCONFIRMED");
+    const std::string carolID = carol.clientSessionID().toStdString();
+    carol.setSessionIDs({"PEER-CONFIRMED", "PEER-UNCONFIRMED", carol.clientSessionID()});
+
+    // Outside a lobby the join goes nowhere, while a join reply, sent to one host, still goes.
+    carol.sendJoinRoom();
+    carol.sendJoinRoomReply("PEER-UNCONFIRMED");
+    ASSERT_TRUE(waitUntil([&] { return !unconfirmed->lobbyMessages().empty(); }));
+    EXPECT_EQ(typeOf(unconfirmed->lobbyMessages()[0]), ChatController::JoinReply);
+    EXPECT_EQ(unconfirmed->lobbyMessages()[0].value("to"), "PEER-UNCONFIRMED");
+    EXPECT_EQ(unconfirmed->lobbyMessages()[0].value("message"), "Carol is online at the moment");
+
+    carol.startCommunication();
+    confirmed->send(carolID, jsonOf({{"fromName", "Conf"},
+                                     {"fromId", "PEER-CONFIRMED"},
+                                     {"to", "All"},
+                                     {"message", "hi"},
+                                     {"isComingMsg", false}}));
+    ASSERT_TRUE(waitUntil([&] { return carol.peerConnectionManager()->isPeerConfirmed("PEER-CONFIRMED"); }));
+
+    carol.sendMessage("only for the confirmed");
+    carol.sendJoinRoom();
+    carol.sendKickUser("PEER-UNCONFIRMED", "Dave");
+    carol.sendCloseRoom();
+    ASSERT_TRUE(waitUntil([&] {
+        return hasType(confirmed->lobbyMessages(), ChatController::Close) &&
+               hasType(unconfirmed->lobbyMessages(), ChatController::Close) &&
+               hasType(unconfirmed->lobbyMessages(), ChatController::Join) &&
+               hasType(unconfirmed->lobbyMessages(), ChatController::Kick) &&
+               hasType(confirmed->lobbyMessages(), 0);
+    }));
+    EXPECT_FALSE(hasType(confirmed->lobbyMessages(), ChatController::Join));
+    EXPECT_FALSE(hasType(confirmed->lobbyMessages(), ChatController::Kick));
+    EXPECT_FALSE(hasType(unconfirmed->lobbyMessages(), 0));
+
+    for (const QJsonObject& message : confirmed->lobbyMessages()) {
+        EXPECT_EQ(message.value("fromId"), carol.clientSessionID());
+        EXPECT_EQ(message.value("fromName"), "Carol");
+        EXPECT_EQ(message.value("to"), "All");
+        EXPECT_EQ(message.value("isComingMsg"), false);
+        if (typeOf(message) == 0) {
+            EXPECT_EQ(keysOf(message),
+                      (std::set<QString>{"fromName", "fromId", "to", "message", "isComingMsg"}));
+            EXPECT_EQ(message.value("message"), "only for the confirmed");
+        } else {
+            EXPECT_EQ(message.value("userId"), 7);
+            EXPECT_EQ(message.value("message"), "Host(Carol) closed the room");
+        }
+    }
+    for (const QJsonObject& message : unconfirmed->lobbyMessages()) {
+        if (typeOf(message) == ChatController::Join) {
+            EXPECT_EQ(keysOf(message), (std::set<QString>{"messageType", "fromName", "fromId", "userId", "to",
+                                                          "message", "isComingMsg"}));
+            EXPECT_EQ(message.value("message"), "A new user Carol joined");
+        }
+        if (typeOf(message) == ChatController::Kick) {
+            EXPECT_EQ(message.value("to"), "All") << "written to all although only the kicked user gets it";
+            EXPECT_EQ(message.value("message"), "Carol kicked Dave");
+        }
+    }
+}
+
+TEST_F(ChatControllerTest, KickCloseAndPermissionChangesAreObeyedOnlyFromTheRoomHost) {
+    ChatController& guest = addController();
+    const auto host = addRawPeer("HOST-SESSION");
+    const std::string guestID = guest.clientSessionID().toStdString();
+    guest.setSessionIDs({"HOST-SESSION"});
+    guest.setRoomHostSessionID("HOST-SESSION");
+    guest.startCommunication();
+    RecordingDelegate& delegate = delegateOf(guest);
+
+    for (const int type : {ChatController::Kick, ChatController::PermissionChanged, ChatController::Close}) {
+        SCOPED_TRACE(type);
+        // A peer that is not the host, even one whose text claims the host's identifier, is not obeyed. Its
+        // message confirms it, which shows that the message was taken and dropped.
+        const std::string strangerName = "STRANGER-" + std::to_string(type);
+        const auto stranger = addRawPeer(strangerName);
+        stranger->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
+        ASSERT_TRUE(waitUntil([&] {
+            return guest.peerConnectionManager()->isPeerConfirmed(QString::fromStdString(strangerName));
+        }));
+        EXPECT_TRUE(delegate.ofType(type).empty());
+
+        host->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
+        ASSERT_TRUE(waitUntil([&] { return !delegate.ofType(type).empty(); }));
+        EXPECT_EQ(delegate.ofType(type)[0].fromID, "HOST-SESSION");
+    }
+
+    // Without a known host nothing of the kind is obeyed; lobby text still is.
+    guest.setRoomHostSessionID("");
+    host->send(guestID, jsonOf(controlMessage(ChatController::Close, "HOST-SESSION")));
+    host->send(guestID, jsonOf({{"fromName", "Host"}, {"to", "All"}, {"message", "still here"}}));
+    ASSERT_TRUE(waitUntil([&] { return !delegate.ofType(0).empty(); }));
+    EXPECT_EQ(delegate.ofType(ChatController::Close).size(), 1u);
+}
+
+// A received payload, fed to the controller as its listener would.
+struct ReceiveCase {
+    const char* name;
+    bool lobbyRuns;
+    QByteArray payload;
+    bool delivered;
+    bool senderConfirmed;
+};
+
+TEST_F(ChatControllerTest, ReceivedPayloadsAddTheirSenderAndDeliverOnlyReadableMessages) {
+    ChatController& dana = addController();
+    RecordingDelegate& delegate = delegateOf(dana);
+    const QByteArray text = jsonOf({{"fromName", "Eve"},
+                                    {"fromId", "SOMEBODY-ELSE"},
+                                    {"to", "All"},
+                                    {"message", "hello"},
+                                    {"isComingMsg", false}});
+    const std::vector<ReceiveCase> cases = {
+        {"before the lobby runs", false, text, false, false},
+        {"not UTF-8", true, QByteArray("{\"message\": \"\xff\xfe\"}"), false, true},
+        {"not JSON", true, QByteArray("hello"), false, true},
+        {"a JSON array", true, QByteArray("[1, 2]"), false, true},
+        {"typed text", true, text, true, true},
+        {"a join reply", true, jsonOf(controlMessage(ChatController::JoinReply, "X")), true, true},
+        {"a leave", true, jsonOf(controlMessage(ChatController::Leave, "X")), true, true},
+        {"an unknown type", true, jsonOf(controlMessage(9, "X")), true, true},
+    };
+    int index = 0;
+    for (const ReceiveCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string sender = "SENDER-" + std::to_string(index++);
+        const QString senderID = QString::fromStdString(sender);
+        if (row.lobbyRuns)
+            dana.startCommunication();
+        else
+            dana.stopCommunication();
+        delegate.deliveries.clear();
+        dana.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(row.payload.constData()),
+                               static_cast<std::uint32_t>(row.payload.size()), sender.c_str(), true);
+        EXPECT_TRUE(delegate.deliveries.empty()) << "delivery waits for the main thread's turn";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+
+        EXPECT_EQ(dana.peerConnectionManager()->isPeerConfirmed(senderID), row.senderConfirmed);
+        EXPECT_EQ(dana.peerConnectionManager()->findPeerById(senderID).has_value(), row.lobbyRuns);
+        ASSERT_EQ(delegate.deliveries.size(), row.delivered ? 1u : 0u);
+        if (row.delivered) {
+            EXPECT_EQ(delegate.deliveries[0].fromID, senderID);
+            EXPECT_EQ(delegate.deliveries[0].message->fromId(), senderID) << "the switch names the sender";
+            EXPECT_TRUE(delegate.deliveries[0].message->isComingMsg());
+        }
+    }
+
+    // The delegate is held weakly: once it is gone nothing is delivered to it.
+    auto passing = std::make_unique<RecordingDelegate>();
+    dana.setDelegate(passing.get());
+    passing.reset();
+    EXPECT_EQ(dana.delegate(), nullptr);
+    dana.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(text.constData()),
+                           static_cast<std::uint32_t>(text.size()), "SENDER-LAST", false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_TRUE(dana.peerConnectionManager()->isPeerConfirmed("SENDER-LAST"));
+}
+
+TEST_F(ChatControllerTest, InitialisationFailsWhileThePortIsTakenAndMayBeTriedAgain) {
+    kit::P2PSwitchParam param;
+    param.hostName = "TAKEN";
+    param.port = 0;
+    const auto taken = std::static_pointer_cast<kit::_P2PSwitch_Impl>(kit::P2PSwitch::create(param));
+    ASSERT_TRUE(taken);
+    ChatController controller;
+    LobbySettings onTakenPort = settings;
+    onTakenPort.switchPort = taken->port();
+    EXPECT_FALSE(controller.initChatControllerWithDomain("127.0.0.1", onTakenPort));
+    EXPECT_FALSE(controller.initialized());
+    EXPECT_FALSE(controller.liveVoice());
+    EXPECT_FALSE(controller.peerConnectionManager());
+    EXPECT_TRUE(logged("P2P Can not run P2P Switch"));
+    taken->close();
+
+    EXPECT_TRUE(controller.initChatControllerWithDomain("127.0.0.1", settings));
+    EXPECT_TRUE(controller.initialized());
+    EXPECT_TRUE(waitUntil([&] { return controller.isConnected(); }));
+}
+
+TEST_F(ChatControllerTest, VoiceGoesToTheRoomsPeersAndStopsWithTheLobby) {
+    ChatController& alice = addController();
+    ChatController& bob = addController();
+    const QString aliceID = alice.clientSessionID();
+    const QString bobID = bob.clientSessionID();
+    enterRoom(alice, bob);
+    alice.setVoiceEnabled(true);
+    bob.setVoiceEnabled(true);
+
+    std::vector<std::int16_t> frame(640);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 400 * double(i) / 16000));
+    const auto fromAlice = bob.liveVoice()->getHost(aliceID.toStdString());
+    ASSERT_TRUE(fromAlice);
+    // Early frames may go before the relay knows both ends; keep talking until bob hears some.
+    ASSERT_TRUE(waitUntil([&] {
+        audioOf(alice).capture(frame.data(), frame.size());
+        return fromAlice->queue.size() > 0;
+    }));
+
+    // Leaving the lobby takes the peers out of the voice streamer too: nothing goes to bob any more.
+    alice.stopCommunication();
+    EXPECT_FALSE(alice.liveVoice()->getHost(bobID.toStdString()));
+    EXPECT_FALSE(alice.getSwich()->getHost(bobID.toStdString()));
+    alice.setVoiceEnabled(false);
+    bob.setVoiceEnabled(false);
+}
+
+} // namespace
