@@ -20,6 +20,11 @@ bool isSalt(const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
+bool isAccountSecret(const QString& text) {
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[a-z]{3}")));
+    return pattern.match(text).hasMatch();
+}
+
 bool isAnyText(const QString&) {
     return true;
 }
@@ -52,6 +57,10 @@ QString BackendSettings::extraCaFile() {
 
 QString BackendSettings::passwordSalt() {
     return setting("VELTRANO_PASSWORD_SALT", QStringLiteral("qTmVeRzLoPaNdIk"), isSalt);
+}
+
+QString BackendSettings::accountSecret() {
+    return setting("VELTRANO_ACCOUNT_SECRET", QStringLiteral("vlq"), isAccountSecret);
 }
 
 QString BackendSettings::devVpnServer() {

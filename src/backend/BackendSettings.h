@@ -18,6 +18,9 @@ public:
     static QString extraCaFile();
     // The salt of the account password derivation: 15 ASCII letters ("VELTRANO_PASSWORD_SALT").
     static QString passwordSalt();
+    // The account secret stored beside the account in the keychain: 3 lower-case letters
+    // ("VELTRANO_ACCOUNT_SECRET").
+    static QString accountSecret();
     // NetworkConfiguration's development and live VPN servers (dotted IPv4), its backend host name and the
     // address that marks the development backend ("VELTRANO_DEV_VPN_SERVER", "VELTRANO_LIVE_VPN_SERVER",
     // "VELTRANO_BACKEND_HOST_NAME", "VELTRANO_DEV_BACKEND_ADDRESS").

@@ -135,7 +135,8 @@ json AccountStore::signUp(const std::string& name, const std::string& email, con
 json AccountStore::logIn(const std::string& name, const std::string& password, const Device& device) {
     const std::lock_guard lock(mutex_);
     for (auto& [id, candidate] : accounts_) {
-        if (candidate.name == name && candidate.password == password)
+        if ((candidate.name == name || (!candidate.email.empty() && candidate.email == name)) &&
+            candidate.password == password)
             return startSession(candidate, device, newToken());
     }
     throw ApiError("Wrong name or password");

@@ -28,6 +28,7 @@ public:
     // Each gives the log-in data: "token", "userinfo", "ratings", "permissions", "socials".
     nlohmann::json signUp(const std::string& name, const std::string& email, const std::string& password,
                           const Device& device);
+    // The name is the account name or its e-mail address (the application logs in with the e-mail).
     nlohmann::json logIn(const std::string& name, const std::string& password, const Device& device);
     nlohmann::json logInWithToken(const std::string& token, const Device& device);
 

@@ -1,0 +1,160 @@
+#include "backend/AuthenticationManager.h"
+
+#include "backend/BackendSettings.h"
+#include "backend/CacheController.h"
+#include "backend/ChatAPIHandler.h"
+#include "backend/CryptoProvider.h"
+#include "backend/Utils.h"
+#include "model/ChatRatingMetaInfo.h"
+#include "model/ChatSocialType.h"
+#include "model/ChatUser.h"
+#include "model/ChatUserPermission.h"
+#include "model/JsonMapper.h"
+#include "platform/Log.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+const QString AuthenticationManager::duplicateNameText = QStringLiteral("Duplicate name");
+
+namespace {
+
+const QString userIdKey = QStringLiteral("USER_ID");
+const QString passwordKey = QStringLiteral("PASSWORD");
+const QString secretKey = QStringLiteral("SECRET");
+// The maker's mail domain of the derived e-mail addresses.
+const QString mailDomain = QStringLiteral("quellorin.com");
+
+QVariant orNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant orNull(const QByteArray& data) {
+    return data.isEmpty() ? QVariant() : QVariant(data);
+}
+
+// Arrays of the reply map through their JSON text, as every record does.
+template <typename R> RecordList<R> recordsOf(const QJsonValue& array) {
+    return JsonMapper::recordsFromData<R>(Utils::getDataFromObject(array));
+}
+
+} // namespace
+
+AuthenticationManager& AuthenticationManager::sharedInstance() {
+    static AuthenticationManager instance(ChatAPIHandler::sharedAPIClient(), SharedKeychain());
+    return instance;
+}
+
+AuthenticationManager::AuthenticationManager(ChatAPIHandler& api, SharedKeychain keychain)
+    : api_(api), keychain_(std::move(keychain)) {}
+
+void AuthenticationManager::setEnvironment(std::shared_ptr<AuthenticationEnvironment> environment) {
+    environment_ = std::move(environment);
+}
+
+QVariantMap AuthenticationManager::getUserCredentials() const {
+    return QVariantMap{
+        {QStringLiteral("USER_TOKEN"), orNull(api_.userToken())},
+        {userIdKey, orNull(keychain_.getString(userIdKey))},
+        {passwordKey, orNull(keychain_.getString(passwordKey))},
+        {QStringLiteral("PASSWORD_REF"), orNull(keychain_.getPersistentRef(passwordKey))},
+        {secretKey, orNull(keychain_.getString(secretKey))},
+        {QStringLiteral("SECRET_REF"), orNull(keychain_.getPersistentRef(secretKey))},
+    };
+}
+
+QString AuthenticationManager::emailForPlayer(const QString& playerID) {
+    return playerID + QLatin1Char('@') + mailDomain;
+}
+
+QString AuthenticationManager::passwordForPlayer(const QString& playerID) {
+    return CryptoProvider::generatePasswordForID(playerID);
+}
+
+void AuthenticationManager::signupUser(const QString& playerID, const QString& alias, Callback callback) {
+    VLOG(QStringLiteral("Register new user: %1").arg(playerID));
+    const QString sessionId = environment_ ? environment_->clientSessionID() : QString();
+    const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
+    api_.signUp(
+        playerID, alias, emailForPlayer(playerID), passwordForPlayer(playerID), sessionId, deviceToken,
+        [this, playerID, callback](const QJsonValue& data) {
+            VLOG(QStringLiteral("%1 was successfuly registered on the actual backend").arg(playerID));
+            processResult(data, signUpReply);
+            storeAccount(playerID);
+            isAuthenticated_ = true;
+            if (callback)
+                callback(std::nullopt);
+        },
+        [this, playerID, alias, callback](const QString& error) {
+            if (error == duplicateNameText) {
+                VLOG(QStringLiteral("User %1 already signed up").arg(playerID));
+                storeAccount(playerID);
+                loginUser(playerID, alias, callback);
+                return;
+            }
+            VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2")
+                     .arg(playerID, error));
+            if (callback)
+                callback(ChatAPIError{ChatAPIError::signUpFailed, error});
+        });
+}
+
+void AuthenticationManager::loginUser(const QString& playerID, const QString& alias, Callback callback) {
+    VLOG(QStringLiteral("Perform login for existing user: %1").arg(playerID));
+    const QString sessionId = environment_ ? environment_->clientSessionID() : QString();
+    const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
+    api_.loginWithEmailPassword(
+        emailForPlayer(playerID), keychain_.getString(passwordKey), sessionId, deviceToken, alias,
+        [this, callback](const QJsonValue& data) {
+            processResult(data, logInReply);
+            isAuthenticated_ = true;
+            if (callback)
+                callback(std::nullopt);
+        },
+        [playerID, callback](const QString& error) {
+            VLOG(QStringLiteral("%1 failed to login due to error: %2").arg(playerID, error));
+            if (callback)
+                callback(ChatAPIError{ChatAPIError::logInFailed, error});
+        });
+}
+
+void AuthenticationManager::processResult(const QJsonValue& data, int type) {
+    const QJsonObject reply = data.toObject();
+    const QString token = reply.value(QStringLiteral("token")).toString();
+
+    const std::shared_ptr<ChatUser> user = JsonMapper::recordFromData<ChatUser>(
+        Utils::getDataFromObject(reply.value(QStringLiteral("userinfo"))));
+    if (environment_) {
+        const QString alias = environment_->localPlayerAlias();
+        if (user)
+            user->alias.set(alias);
+        environment_->setUserLoggedIn(user);
+        environment_->setLobbyUser(user ? user->id() : ModelValue(), alias);
+    }
+
+    CacheController& cache = CacheController::getInstance();
+    cache.setRatings(recordsOf<ChatRatingMetaInfo>(reply.value(QStringLiteral("ratings"))));
+    cache.setPermissions(recordsOf<ChatUserPermission>(reply.value(QStringLiteral("permissions"))));
+    const QJsonValue socials = reply.value(QStringLiteral("socials"));
+    if (type == signUpReply) {
+        cache.setSocial_types(recordsOf<ChatSocialType>(socials));
+        cache.setSocial_types_temp(recordsOf<ChatSocialType>(socials));
+    } else if (type == logInReply) {
+        cache.setSocial_types_temp(recordsOf<ChatSocialType>(socials));
+        QJsonArray enabled;
+        for (const QJsonValue& entry : socials.toArray()) {
+            if (ModelValue(entry.toObject().value(QStringLiteral("enabled"))).toString() !=
+                QStringLiteral("0"))
+                enabled.append(entry);
+        }
+        cache.setSocial_types(recordsOf<ChatSocialType>(enabled));
+    }
+
+    api_.updateUserToken(token);
+}
+
+void AuthenticationManager::storeAccount(const QString& playerID) {
+    keychain_.setString(playerID, userIdKey);
+    keychain_.setString(passwordForPlayer(playerID), passwordKey);
+    keychain_.setString(BackendSettings::accountSecret(), secretKey);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "backend/AuthenticationEnvironment.h"
+#include "backend/ChatAPIError.h"
+#include "backend/SharedKeychain.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ChatAPIHandler;
+
+// Turns the Game Center player into a backend account without asking the user for anything: the account
+// name is the (normalised) player identifier, the e-mail address and the password are derived from it, and
+// the password is kept in the keychain. Signs the account up on a player's first use, logs it in later, and
+// hands the reply's token, user and reference tables to the REST client, the application and the cache. Also
+// assembles the credentials the VPN and the join paths read.
+//
+// Sign-up and log-in may be started from any thread; their completions, and everything they hand on, run on
+// the main thread.
+class AuthenticationManager {
+public:
+    // Called once, with nothing on success or the error.
+    using Callback = std::function<void(const std::optional<ChatAPIError>& error)>;
+    // processResult's kinds of reply.
+    static constexpr int logInReply = 0;
+    static constexpr int signUpReply = 1;
+    // The backend's refusal that means the account exists already.
+    static const QString duplicateNameText; // "Duplicate name"
+
+    // Made once (thread-safe) on the shared REST client and the desktop keychain.
+    static AuthenticationManager& sharedInstance();
+
+    AuthenticationManager(ChatAPIHandler& api, SharedKeychain keychain);
+
+    // Where the session's values come from and go to; until one is installed, the session identifier, push
+    // token and alias are empty and the user goes nowhere but the cache and the REST client.
+    void setEnvironment(std::shared_ptr<AuthenticationEnvironment> environment);
+
+    // True once a sign-up or log-in succeeded; never reset.
+    bool isAuthenticated() const { return isAuthenticated_; }
+    SharedKeychain& keychain() { return keychain_; }
+
+    // "USER_TOKEN", "USER_ID", "PASSWORD", "PASSWORD_REF", "SECRET" and "SECRET_REF", read afresh; an entry
+    // whose source holds nothing is a null (invalid) value. Holds the password: never log it.
+    QVariantMap getUserCredentials() const;
+
+    // The account values derived from a player identifier P (already normalised).
+    static QString emailForPlayer(const QString& playerID);
+    static QString passwordForPlayer(const QString& playerID);
+
+    void signupUser(const QString& playerID, const QString& alias, Callback callback);
+    void loginUser(const QString& playerID, const QString& alias, Callback callback);
+    // Hands a sign-up or log-in reply's "data" on (see the class comment).
+    void processResult(const QJsonValue& data, int type);
+
+private:
+    void storeAccount(const QString& playerID);
+
+    ChatAPIHandler& api_;
+    SharedKeychain keychain_;
+    std::shared_ptr<AuthenticationEnvironment> environment_;
+    std::atomic<bool> isAuthenticated_ = false;
+};

@@ -1,0 +1,130 @@
+#include "platform/tunnel/TunnelConnection.h"
+
+#include "platform/Profile.h"
+#include "platform/UserDefaults.h"
+#include "platform/tunnel/TunnelPreferences.h"
+#include "platform/tunnel/TunnelStatusCenter.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+namespace platform::tunnel {
+
+namespace {
+
+std::optional<TunnelStatus> statusOfLine(const QByteArray& line) {
+    static const std::map<QByteArray, TunnelStatus> statuses{
+        {"connecting", TunnelStatus::Connecting},
+        {"connected", TunnelStatus::Connected},
+        {"reasserting", TunnelStatus::Reasserting},
+        {"disconnecting", TunnelStatus::Disconnecting},
+    };
+    const auto found = statuses.find(line.trimmed());
+    return found == statuses.end() ? std::nullopt : std::optional(found->second);
+}
+
+} // namespace
+
+TunnelConnection& TunnelConnection::forConfiguration(const QString& configurationIdentifier) {
+    static std::map<QString, std::unique_ptr<TunnelConnection>> connections;
+    std::unique_ptr<TunnelConnection>& connection = connections[configurationIdentifier];
+    if (!connection)
+        connection.reset(new TunnelConnection(configurationIdentifier));
+    return *connection;
+}
+
+QString TunnelConnection::providerProgramKey(const QString& providerBundleIdentifier) {
+    return QStringLiteral("TunnelProviders/") + providerBundleIdentifier;
+}
+
+TunnelConnection::TunnelConnection(QString configurationIdentifier)
+    : identifier_(std::move(configurationIdentifier)) {}
+
+bool TunnelConnection::startVPNTunnel(const QVariantMap& options, QString& error) {
+    if (provider_ && status_ == TunnelStatus::Disconnecting) {
+        error = QStringLiteral("The VPN is still disconnecting; try again once it has");
+        return false;
+    }
+    if (provider_)
+        return true;
+    std::optional<TunnelConfiguration> configuration = TunnelPreferences::load(identifier_, error);
+    if (!configuration || !configuration->protocolConfiguration) {
+        if (error.isEmpty())
+            error = QStringLiteral("The VPN configuration has not been saved");
+        return false;
+    }
+    if (!configuration->enabled) {
+        error = QStringLiteral("The VPN configuration is not enabled");
+        return false;
+    }
+    const QString key = providerProgramKey(configuration->protocolConfiguration->providerBundleIdentifier);
+    const QString program = UserDefaults::standard().string(key);
+    if (program.isEmpty()) {
+        error = QStringLiteral("No tunnel provider program is set up: set \"%1\" in the defaults to its path")
+                    .arg(key);
+        return false;
+    }
+
+    auto* provider = new QProcess(this);
+    provider->setProgram(program);
+    provider->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    provider->start(QIODevice::ReadWrite);
+    if (!provider->waitForStarted()) {
+        error = QStringLiteral("The tunnel provider %1 cannot be started: %2")
+                    .arg(program, provider->errorString());
+        delete provider;
+        return false;
+    }
+    provider_ = provider;
+    connect(provider, &QProcess::readyReadStandardOutput, this, &TunnelConnection::readStatusLines);
+    connect(provider, &QProcess::finished, this, [this, provider] {
+        readStatusLines();
+        provider->deleteLater();
+        provider_ = nullptr;
+        setStatus(TunnelStatus::Disconnected);
+    });
+    const QJsonObject handOver{
+        {QStringLiteral("configuration"), configuration->toJson()},
+        {QStringLiteral("options"), QJsonObject::fromVariantMap(options)},
+        {QStringLiteral("profileFolder"), Profile::folder()},
+    };
+    provider->write(QJsonDocument(handOver).toJson(QJsonDocument::Compact));
+    provider->closeWriteChannel();
+    setStatus(TunnelStatus::Connecting);
+    return true;
+}
+
+void TunnelConnection::stopVPNTunnel() {
+    if (!provider_ || status_ == TunnelStatus::Disconnecting)
+        return;
+    setStatus(TunnelStatus::Disconnecting);
+    provider_->terminate();
+    QTimer::singleShot(stopGraceMilliseconds, provider_, [provider = provider_] {
+        if (provider)
+            provider->kill();
+    });
+}
+
+void TunnelConnection::setStatus(TunnelStatus status) {
+    if (status == status_)
+        return;
+    status_ = status;
+    emit statusChanged(status);
+    emit TunnelStatusCenter::shared().statusDidChange(identifier_);
+}
+
+void TunnelConnection::readStatusLines() {
+    if (!provider_)
+        return;
+    while (provider_->canReadLine()) {
+        const std::optional<TunnelStatus> status = statusOfLine(provider_->readLine());
+        // Once asked to stop, the tunnel only goes down.
+        if (status && status_ != TunnelStatus::Disconnecting)
+            setStatus(*status);
+    }
+}
+
+} // namespace platform::tunnel

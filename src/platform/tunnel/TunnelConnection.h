@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/tunnel/TunnelStatus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QVariantMap>
+
+namespace platform::tunnel {
+
+// The running side of one saved configuration. Starting runs the provider program set up for the
+// configuration's provider bundle identifier, with no arguments, and hands it on standard input one JSON
+// object: "configuration" (the saved configuration, its password included), "options" (the start options)
+// and "profileFolder" (where the app group's defaults live). Secrets never go on its command line or into
+// its environment. The provider reports its state as lines on standard output ("connecting", "connected",
+// "reasserting", "disconnecting"); its exit means disconnected. Stopping asks it to end (SIGTERM) and ends it
+// when it has not after a grace period.
+//
+// One connection per configuration for the life of the process, shared by every manager of it. Main thread
+// only.
+class TunnelConnection : public QObject {
+    Q_OBJECT
+public:
+    static TunnelConnection& forConfiguration(const QString& configurationIdentifier);
+
+    // The standard defaults key that holds the provider program's path for a provider bundle identifier.
+    static QString providerProgramKey(const QString& providerBundleIdentifier);
+
+    TunnelStatus status() const { return status_; }
+
+    // Starts the provider of the saved configuration with the options. True when the provider runs (also
+    // when it already did); else false with the reason in error (also while a stopped provider is ending).
+    bool startVPNTunnel(const QVariantMap& options, QString& error);
+    void stopVPNTunnel();
+
+    // How long a stopped provider may take to end before it is killed.
+    static constexpr int stopGraceMilliseconds = 5000;
+
+signals:
+    void statusChanged(platform::tunnel::TunnelStatus status);
+
+private:
+    explicit TunnelConnection(QString configurationIdentifier);
+
+    void setStatus(TunnelStatus status);
+    void readStatusLines();
+
+    QString identifier_;
+    TunnelStatus status_ = TunnelStatus::Disconnected;
+    QPointer<QProcess> provider_;
+};
+
+} // namespace platform::tunnel
