@@ -4,6 +4,9 @@
 #include "screens/rooms/JoinRoomsVC.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomListVC.h"
+#include "screens/social/HelpVC.h"
+#include "screens/social/LoginVC.h"
+#include "screens/social/SignupVC.h"
 
 void registerScreens(platform::Storyboard& storyboard) {
     // Screens of other folders that these segues lead to, by their identifiers.
@@ -18,6 +21,11 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("newRoom"), roomEdit);
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), chat);
     storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), chat);
+
+    storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
+    storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
+    storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
+    storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 }
 
 namespace {
