@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace platform {
+
+// A page view: loads an http(s) address and shows the page it gets, telling when a load starts, finishes or
+// fails. An answer with an HTTP error status is still a page and is shown; only a load that brings no answer
+// fails. Pages show text and layout only: nothing they name is fetched, and a tapped link loads in the view.
+class WebView : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    explicit WebView(QWidget* parent = nullptr);
+
+    void loadRequest(const QUrl& url);
+    // The address last asked for.
+    QUrl requestedUrl() const { return url_; }
+
+signals:
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoadWithError(const QString& localizedDescription);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    void finished(QNetworkReply* reply);
+
+    QNetworkAccessManager* network_;
+    QPointer<QNetworkReply> reply_;
+    QUrl url_;
+};
+
+} // namespace platform

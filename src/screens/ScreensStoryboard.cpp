@@ -1,0 +1,34 @@
+#include "screens/ScreensStoryboard.h"
+
+#include "platform/ui/Storyboard.h"
+#include "screens/rooms/JoinRoomsVC.h"
+#include "screens/rooms/RoomCategoryVC.h"
+#include "screens/rooms/RoomListVC.h"
+#include "screens/social/HelpVC.h"
+#include "screens/social/LoginVC.h"
+#include "screens/social/SignupVC.h"
+
+void registerScreens(platform::Storyboard& storyboard) {
+    // Screens of other folders that these segues lead to, by their identifiers.
+    const QString chat = QStringLiteral("ChatVC");
+    const QString roomEdit = QStringLiteral("RoomEditVC");
+
+    storyboard.registerScreen(RoomCategoryVC::storyboardID, [] { return new RoomCategoryVC; });
+    storyboard.registerScreen(RoomListVC::storyboardID, [] { return new RoomListVC; });
+    storyboard.registerScreen(JoinRoomsVC::storyboardID, [] { return new JoinRoomsVC; });
+    storyboard.registerSegue(RoomCategoryVC::storyboardID, QStringLiteral("segueCategoryRooms"),
+                             RoomListVC::storyboardID);
+    storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("newRoom"), roomEdit);
+    storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), chat);
+    storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), chat);
+
+    storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
+    storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
+    storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
+    storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
+}
+
+namespace {
+// The program links the whole screens library, so this runs before main.
+const bool registered = (registerScreens(platform::Storyboard::main()), true);
+} // namespace

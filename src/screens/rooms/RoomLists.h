@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/ModelRecord.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class ChatRoom;
+
+namespace platform {
+class Screen;
+}
+
+// What the room lists share: loading a list, joining one of its rooms, searching it by topic and naming a
+// room's host.
+
+// The host's alias, or its name while it has no alias; empty for a room without a host.
+QString hostDisplayName(const ChatRoom& room);
+
+// The rooms whose topic contains the text, compared without regard to case, in list order.
+RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const QString& text);
+
+// Loads a room list behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
+// rooms to onLoaded; a failure shows the "Error" alert and calls nothing. Nothing is called once the screen
+// is gone.
+void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
+                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded);
+
+// Joins the room behind the screen's loading view, makes it the session's current room and performs the
+// screen's segue "joinRoom"; a failure shows the "ERROR" alert.
+void joinListedRoom(platform::Screen* screen, const ChatRoom& room);

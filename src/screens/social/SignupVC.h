@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/ui/Screen.h"
+
+class QLineEdit;
+class QPushButton;
+
+// "Signup": a form with user name, e-mail and password whose button checks the three fields. It sends
+// nothing to the backend.
+class SignupVC : public platform::Screen {
+    Q_OBJECT
+
+public:
+    static const QString storyboardID; // "SignupVC"
+
+    void onBtnSignupTapped();
+
+    QLineEdit* txtUsername() const { return txtUsername_; }
+    QLineEdit* txtEmail() const { return txtEmail_; }
+    QLineEdit* txtPassword() const { return txtPassword_; }
+    QPushButton* btnSignup() const { return btnSignup_; }
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    QLineEdit* txtUsername_ = nullptr;
+    QLineEdit* txtEmail_ = nullptr;
+    QLineEdit* txtPassword_ = nullptr;
+    QPushButton* btnSignup_ = nullptr;
+};

@@ -1,0 +1,179 @@
+#include "ScreensFixture.h"
+#include "lobby/ChatController.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/WebView.h"
+#include "screens/social/HelpVC.h"
+#include "screens/social/LoginVC.h"
+#include "screens/social/SignupVC.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSslConfiguration>
+#include <QTimer>
+
+class SocialScreensTest : public ScreensFixture {
+protected:
+    void TearDown() override {
+        ChatController::getInstance().setIsConnected(false);
+        platform::UserDefaults::standard().remove(QStringLiteral("token"));
+        platform::UserDefaults::standard().remove(QLatin1String(HelpVC::kHelpPageKey));
+        ScreensFixture::TearDown();
+    }
+
+    // The texts of the loading views over the screen once the queued showing and hiding have run.
+    static QStringList overlayTexts(QWidget* screen) {
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (platform::ProgressOverlay* overlay : platform::ProgressOverlay::shownOver(screen)) {
+            texts.append(overlay->labelText());
+        }
+        return texts;
+    }
+};
+
+TEST_F(SocialScreensTest, TheLogInFormWaitsForTheLobbyConnection) {
+    const QString connecting = QStringLiteral("Connecting to Server ...");
+    const struct {
+        const char* name;
+        int checksWithoutConnection;
+        bool token;
+        QStringList overlaysWhileWaiting;
+        QStringList overlaysAtTheEnd;
+    } cases[] = {
+        {"connected at the first check", 0, false, {}, {}},
+        {"connected at the first check, token stored", 0, true, {}, {QStringLiteral("Auto Login...")}},
+        {"connected after three checks", 3, false, {connecting}, {}},
+        {"connected after three checks, token stored",
+         3,
+         true,
+         {connecting},
+         {QStringLiteral("Auto Login...")}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ChatController::getInstance().setIsConnected(false);
+        if (test.token) {
+            platform::UserDefaults::standard().setValue(QStringLiteral("token"), QStringLiteral("t"));
+        } else {
+            platform::UserDefaults::standard().remove(QStringLiteral("token"));
+        }
+        LoginVC* login = show<LoginVC>(QStringLiteral("LoginVC"));
+        // The first check is due a second after the form loaded; the test runs the checks itself.
+        ASSERT_TRUE(login->connectionCheckTimer()->isActive());
+        EXPECT_EQ(login->connectionCheckTimer()->interval(), 1000);
+        for (int check = 0; check < test.checksWithoutConnection; ++check) {
+            login->checkChatConnection();
+            EXPECT_TRUE(login->connectionCheckTimer()->isActive());
+        }
+        EXPECT_EQ(login->csRetryCount(), test.checksWithoutConnection);
+        EXPECT_EQ(overlayTexts(login), test.overlaysWhileWaiting);
+
+        ChatController::getInstance().setIsConnected(true);
+        login->checkChatConnection();
+        EXPECT_EQ(overlayTexts(login), test.overlaysAtTheEnd);
+        EXPECT_FALSE(login->connectionCheckTimer()->isActive());
+        EXPECT_TRUE(alerts().isEmpty());
+    }
+}
+
+TEST_F(SocialScreensTest, TheLogInFormGivesUpAtTheTwentySecondCheck) {
+    LoginVC* login = show<LoginVC>(QStringLiteral("LoginVC"));
+    for (int check = 1; check <= 21; ++check) {
+        login->checkChatConnection();
+    }
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_TRUE(login->connectionCheckTimer()->isActive());
+
+    login->checkChatConnection();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
+    EXPECT_EQ(alerts()[0]->message(),
+              QStringLiteral("Failed to connect to chat server. Please try again later."));
+    EXPECT_EQ(alerts()[0]->buttonTitles(), QStringList{QStringLiteral("OK")});
+    EXPECT_FALSE(login->connectionCheckTimer()->isActive());
+    EXPECT_EQ(overlayTexts(login), QStringList{QStringLiteral("Connecting to Server ...")});
+}
+
+TEST_F(SocialScreensTest, TheFormsCheckTheirFieldsAndSendNothing) {
+    ChatController::getInstance().setIsConnected(true);
+    LoginVC* login = show<LoginVC>(QStringLiteral("LoginVC"));
+    login->checkChatConnection();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    const struct {
+        const char* user;
+        const char* password;
+        bool accepted;
+    } logins[] = {{"", "pw", false}, {"me", "", false}, {"   ", "pw", true}, {"me@example.org", "pw", true}};
+    for (const auto& test : logins) {
+        SCOPED_TRACE(test.user);
+        login->txtUserName()->setText(QString::fromLatin1(test.user));
+        login->txtPassword()->setText(QString::fromLatin1(test.password));
+        login->btnSignin()->click();
+        if (test.accepted) {
+            EXPECT_EQ(overlayTexts(login), QStringList{QStringLiteral("Loading")});
+            platform::ProgressOverlay::hideNewest(login, false);
+        } else {
+            ASSERT_EQ(alerts().size(), 1);
+            EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
+            EXPECT_EQ(alerts()[0]->message(), QStringLiteral("Please specify username and password"));
+            alerts()[0]->tapButton(QStringLiteral("OK"));
+        }
+    }
+
+    login->btnSignup()->click();
+    auto* signup = qobject_cast<SignupVC*>(navigation->topScreen());
+    ASSERT_NE(signup, nullptr);
+    EXPECT_EQ(signup->title(), QStringLiteral("Signup"));
+    const struct {
+        const char* user;
+        const char* email;
+        const char* password;
+        bool accepted;
+    } signups[] = {{"me", "", "pw", false},
+                   {"", "me@example.org", "pw", false},
+                   {"me", "me@example.org", "", false},
+                   {"me", "me@example.org", "pw", true}};
+    for (const auto& test : signups) {
+        SCOPED_TRACE(test.email);
+        signup->txtUsername()->setText(QString::fromLatin1(test.user));
+        signup->txtEmail()->setText(QString::fromLatin1(test.email));
+        signup->txtPassword()->setText(QString::fromLatin1(test.password));
+        signup->btnSignup()->click();
+        if (test.accepted) {
+            EXPECT_EQ(overlayTexts(signup), QStringList{QStringLiteral("Loading")});
+        } else {
+            ASSERT_EQ(alerts().size(), 1);
+            EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
+            EXPECT_EQ(alerts()[0]->message(), QStringLiteral("Please specify valid info"));
+            alerts()[0]->tapButton(QStringLiteral("OK"));
+        }
+    }
+    EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(SocialScreensTest, TheHelpPageLoadsBehindTheLoadingViewAndAFailureIsShown) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QString::fromStdString(testsupport::TestCertificates::get().caFile()));
+    QSslConfiguration::setDefaultConfiguration(tls);
+    server->setCannedReply("/versions/help", 200, "<html><body><h1>How to play</h1></body></html>");
+    platform::UserDefaults::standard().setValue(QLatin1String(HelpVC::kHelpPageKey),
+                                                QStringLiteral("https://%1/versions/help").arg(serverHost()));
+
+    HelpVC* help = show<HelpVC>(QStringLiteral("HelpVC"));
+    EXPECT_EQ(help->title(), QStringLiteral("Help"));
+    EXPECT_EQ(overlayTexts(help), QStringList{QStringLiteral("Loading")});
+    waitFor([&] { return help->helpView()->toPlainText().contains(QStringLiteral("How to play")); });
+    EXPECT_EQ(overlayTexts(help), QStringList());
+
+    // Nothing listens on port 1: the load brings no answer.
+    platform::UserDefaults::standard().setValue(QLatin1String(HelpVC::kHelpPageKey),
+                                                QStringLiteral("https://127.0.0.1:1/help"));
+    HelpVC* failing = show<HelpVC>(QStringLiteral("HelpVC"));
+    platform::Alert* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("ERROR"));
+    EXPECT_FALSE(alert->message().isEmpty());
+    EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(overlayTexts(failing), QStringList());
+}
