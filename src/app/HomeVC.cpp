@@ -193,7 +193,7 @@ void HomeVC::checkConnection(const std::shared_ptr<SignIn>& signIn) {
         return;
     signIn->requestUnderWay = true;
     if (lobby_.isConnected()) {
-        const QVariant storedPlayer = signIn->credentials.value(QStringLiteral("USER_ID"));
+        const QVariant storedPlayer = signIn->credentials.value(AuthenticationManager::userIdKey);
         const bool signUp = storedPlayer.isNull() || storedPlayer.toString() != signIn->playerID;
         const auto start = signUp ? &AuthenticationManager::signupUser : &AuthenticationManager::loginUser;
         (authentication_.*start)(signIn->playerID, signIn->alias,

@@ -16,12 +16,15 @@
 #include <QJsonObject>
 
 const QString AuthenticationManager::duplicateNameText = QStringLiteral("Duplicate name");
+const QString AuthenticationManager::userTokenKey = QStringLiteral("USER_TOKEN");
+const QString AuthenticationManager::userIdKey = QStringLiteral("USER_ID");
+const QString AuthenticationManager::passwordKey = QStringLiteral("PASSWORD");
+const QString AuthenticationManager::passwordRefKey = QStringLiteral("PASSWORD_REF");
+const QString AuthenticationManager::secretKey = QStringLiteral("SECRET");
+const QString AuthenticationManager::secretRefKey = QStringLiteral("SECRET_REF");
 
 namespace {
 
-const QString userIdKey = QStringLiteral("USER_ID");
-const QString passwordKey = QStringLiteral("PASSWORD");
-const QString secretKey = QStringLiteral("SECRET");
 // The maker's mail domain of the derived e-mail addresses.
 const QString mailDomain = QStringLiteral("quellorin.com");
 
@@ -54,12 +57,12 @@ void AuthenticationManager::setEnvironment(std::shared_ptr<AuthenticationEnviron
 
 QVariantMap AuthenticationManager::getUserCredentials() const {
     return QVariantMap{
-        {QStringLiteral("USER_TOKEN"), orNull(api_.userToken())},
+        {userTokenKey, orNull(api_.userToken())},
         {userIdKey, orNull(keychain_.getString(userIdKey))},
         {passwordKey, orNull(keychain_.getString(passwordKey))},
-        {QStringLiteral("PASSWORD_REF"), orNull(keychain_.getPersistentRef(passwordKey))},
+        {passwordRefKey, orNull(keychain_.getPersistentRef(passwordKey))},
         {secretKey, orNull(keychain_.getString(secretKey))},
-        {QStringLiteral("SECRET_REF"), orNull(keychain_.getPersistentRef(secretKey))},
+        {secretRefKey, orNull(keychain_.getPersistentRef(secretKey))},
     };
 }
 

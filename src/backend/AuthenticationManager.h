@@ -45,8 +45,17 @@ public:
     bool isAuthenticated() const { return isAuthenticated_; }
     SharedKeychain& keychain() { return keychain_; }
 
-    // "USER_TOKEN", "USER_ID", "PASSWORD", "PASSWORD_REF", "SECRET" and "SECRET_REF", read afresh; an entry
-    // whose source holds nothing is a null (invalid) value. Holds the password: never log it.
+    // The keys of the credentials dictionary (also the keychain's item names for user id, password and
+    // secret).
+    static const QString userTokenKey;
+    static const QString userIdKey;
+    static const QString passwordKey;
+    static const QString passwordRefKey;
+    static const QString secretKey;
+    static const QString secretRefKey;
+
+    // The six keys above, read afresh; an entry whose source holds nothing is a null (invalid) value. Holds
+    // the password: never log it.
     QVariantMap getUserCredentials() const;
 
     // The account values derived from a player identifier P (already normalised).

@@ -1,5 +1,6 @@
 #include "vpn/VPNManager.h"
 
+#include "backend/AuthenticationManager.h"
 #include "backend/ChatAPIHandler.h"
 #include "platform/Log.h"
 #include "platform/tunnel/TunnelStatusCenter.h"
@@ -38,8 +39,8 @@ std::optional<QByteArray> openVPNProfile() {
     return profile.readAll();
 }
 
-QString text(const QVariantMap& credentials, const char* key) {
-    return credentials.value(QLatin1String(key)).toString();
+QString text(const QVariantMap& credentials, const QString& key) {
+    return credentials.value(key).toString();
 }
 
 } // namespace
@@ -90,7 +91,7 @@ void VPNManager::configureVPNWithCredentials(const QVariantMap& credentials, con
 
     options_ = QVariantMap{
         {optionKey("backend-address"), ChatAPIHandler::sharedAPIClient().backendHost()},
-        {optionKey("user-token"), text(credentials, "USER_TOKEN")},
+        {optionKey("user-token"), text(credentials, AuthenticationManager::userTokenKey)},
         {optionKey("chat-identifier"), chatID},
         {optionKey("server-type"), serverType},
         {optionKey("source-address"), serverAddress},
@@ -125,10 +126,10 @@ std::optional<TunnelProviderProtocol> VPNManager::configureVPNProtocol(const QVa
     TunnelProviderProtocol protocol;
     protocol.providerBundleIdentifier = providerBundleIdentifier;
     protocol.serverAddress = VPNServerAddress();
-    protocol.username = QString(text(credentials, "USER_ID") + QLatin1Char('@') + hub)
+    protocol.username = QString(text(credentials, AuthenticationManager::userIdKey) + QLatin1Char('@') + hub)
                             .replace(QLatin1Char(':'), QLatin1Char('_'));
     // The provider signs in with the account password itself.
-    protocol.passwordReference = text(credentials, "PASSWORD").toUtf8();
+    protocol.passwordReference = text(credentials, AuthenticationManager::passwordKey).toUtf8();
     protocol.providerConfiguration.insert(configurationFileKey, *profile);
     protocol.disconnectOnSleep = false;
     return protocol;
