@@ -25,6 +25,8 @@ public:
     QUrl imageUrl() const { return url_; }
     // True while the placeholder is on show.
     bool showsPlaceholder() const { return showsPlaceholder_; }
+    // True while a picture is on its way: once false, the view shows what it will show.
+    bool isLoading() const { return !reply_.isNull(); }
 
     void setCornerRadius(qreal radius);
     void setBorder(qreal width, const QColor& color);
