@@ -27,8 +27,3 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 }
-
-namespace {
-// The program links the whole screens library, so this runs before main.
-const bool registered = (registerScreens(platform::Storyboard::main()), true);
-} // namespace
