@@ -1,6 +1,7 @@
 #include "screens/ScreensStoryboard.h"
 
 #include "platform/ui/Storyboard.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/JoinRoomsVC.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomListVC.h"
@@ -12,6 +13,7 @@ void registerScreens(platform::Storyboard& storyboard) {
     // Screens of other folders that these segues lead to, by their identifiers.
     const QString chat = QStringLiteral("ChatVC");
     const QString roomEdit = QStringLiteral("RoomEditVC");
+    const QString editRoom = QStringLiteral("EditRoomVC");
 
     storyboard.registerScreen(RoomCategoryVC::storyboardID, [] { return new RoomCategoryVC; });
     storyboard.registerScreen(RoomListVC::storyboardID, [] { return new RoomListVC; });
@@ -21,6 +23,10 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("newRoom"), roomEdit);
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), chat);
     storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), chat);
+
+    storyboard.registerScreen(ChatVC::storyboardID, [] { return new ChatVC; });
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("ChatDetailSegue"), editRoom);
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("showRoomInfo"), roomEdit);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });

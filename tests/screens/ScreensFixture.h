@@ -27,7 +27,7 @@ protected:
         // The account session's keychain is named after the application.
         QGuiApplication::setDesktopFileName(QStringLiteral("com.quellorin.veltrano.screens-tests"));
         registerScreens(platform::Storyboard::main());
-        for (const char* standIn : {"ChatVC", "RoomEditVC"}) {
+        for (const char* standIn : {"RoomEditVC"}) {
             platform::Storyboard::main().registerScreen(QString::fromLatin1(standIn), [standIn] {
                 auto* screen = new platform::Screen;
                 screen->setObjectName(QString::fromLatin1(standIn));
