@@ -114,6 +114,14 @@ Ref<_P2PSwitch_Impl> _P2PSwitch_Impl::open(const P2PSwitchParam& param, Options 
         options.clock = ClockSource::system();
     if (!options.interfaces)
         options.interfaces = NetworkInterface::listIPv4;
+    if (!param.interfaceNames.empty())
+        options.interfaces = [all = std::move(options.interfaces), names = param.interfaceNames] {
+            std::vector<NetworkInterface> chosen = all();
+            std::erase_if(chosen, [&](const NetworkInterface& entry) {
+                return std::find(names.begin(), names.end(), entry.name) == names.end();
+            });
+            return chosen;
+        };
     const bool startThreads = options.startThreads;
     Ref<_P2PSwitch_Impl> sw(new _P2PSwitch_Impl(param, std::move(options), std::move(ipv4), std::move(ipv6)));
     if (startThreads) {
