@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,22 @@ TEST(Clock, ElapsedMillisTruncatesTowardZero) {
     EXPECT_EQ(kit::elapsedMillis(1999, 0), -1);
     const auto a = kit::steadyMicros();
     EXPECT_GE(kit::steadyMicros(), a);
+}
+
+TEST(Clock, ElapsedMillisBetweenExtremeTimesSaturates) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t from, to, millis;
+    };
+    const Case cases[] = {
+        {lowest, 1'700'000'000'000'000, highest / 1000},
+        {highest, -1, lowest / 1000},
+        {lowest, highest, highest / 1000},
+        {-5'000, highest - 10'000, (highest - 5'000) / 1000},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(kit::elapsedMillis(row.from, row.to), row.millis) << row.from << " to " << row.to;
 }
 
 TEST(Logger, SinkReceivesTagAndFormattedMessage) {

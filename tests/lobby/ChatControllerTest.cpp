@@ -263,6 +263,7 @@ TEST_F(ChatControllerTest, InitialisationFailsWhileThePortIsTakenAndMayBeTriedAg
     kit::P2PSwitchParam param;
     param.hostName = "TAKEN";
     param.port = 0;
+    param.interfaceNames = {"lo"};
     const auto taken = std::static_pointer_cast<kit::_P2PSwitch_Impl>(kit::P2PSwitch::create(param));
     ASSERT_TRUE(taken);
     ChatController controller;

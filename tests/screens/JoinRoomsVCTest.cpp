@@ -6,6 +6,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/ChatTVCell.h"
 
 #include <QLabel>
@@ -135,7 +136,7 @@ TEST_F(JoinRoomsVCTest, ASignedInUserJoinsTheChatFoundBySearch) {
     results->selectRow({0, 0});
     waitFor([&] { return navigation->topScreen() != chats; });
     EXPECT_EQ(requestsFor("join").back().fields.at("chat_id"), std::to_string(wanted));
-    EXPECT_EQ(navigation->topScreen()->objectName(), QStringLiteral("ChatVC"));
+    EXPECT_NE(qobject_cast<ChatVC*>(navigation->topScreen()), nullptr);
     ASSERT_TRUE(delegate->currentChatRoom());
     EXPECT_EQ(delegate->currentChatRoom()->topic(), QStringLiteral("Redstone TALK"));
 }
