@@ -72,7 +72,9 @@ TEST_F(P2PSwitchPacketHandlerTest, RefusedPingRequestsChangeNothingAndGetNoAnswe
     node.deliver(peer.address(), RawPeer::seal(static_cast<std::uint8_t>(kPingRequestType), Bytes(8)));
     EXPECT_FALSE(node.host("B"));
     EXPECT_FALSE(node.host("me"));
-    EXPECT_TRUE(peer.drain().empty());
+    const auto beforeAnswer = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(beforeAnswer);
+    EXPECT_TRUE(beforeAnswer->empty()) << "a refused request gets no answer";
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPeerId) {
@@ -183,7 +185,10 @@ TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
 
 TEST_F(P2PSwitchPacketHandlerTest, KnockIsAnsweredWithAPingThatNamesNoTarget) {
     node.deliver(peer.address(), {0x02});
-    EXPECT_FALSE(peer.receive(50)) << "a single byte other than 01 is ignored";
+    const auto beforeAnswer = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(beforeAnswer);
+    EXPECT_TRUE(beforeAnswer->empty()) << "a single byte other than 01 is ignored";
+
     node.deliver(peer.address(), {0x01});
     auto ping = peer.receive();
     ASSERT_TRUE(ping);
@@ -213,7 +218,9 @@ TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFir
     auto message = DataMessage::read(arrived->body);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->receiverSessionId, 21u);
-    EXPECT_FALSE(peer.receive(50)) << "only the older session carries the message";
+    const auto toTheNewerSession = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(toTheNewerSession);
+    EXPECT_TRUE(toTheNewerSession->empty()) << "only the older session carries the message";
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {

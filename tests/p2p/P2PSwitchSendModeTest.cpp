@@ -66,20 +66,17 @@ bool connectClients(OfflineSwitch& node, const std::string& service = "GS") {
 // The message id of the markers below, which no send under test uses.
 constexpr std::uint64_t kMarkerId = 999;
 
-// Data messages that reached the peer's address directly before the switch's answer to a knock: the switch
-// sends that answer from the same socket after whatever it sent before, so once it is in, nothing earlier is
-// still on its way.
-std::size_t directBeforeMarker(OfflineSwitch& node, RawPeer& peer) {
-    node.deliver(peer.address(), {0x01});
-    std::size_t arrived = 0;
-    while (const auto received = peer.receive(5000)) {
-        if (received->type == static_cast<std::uint8_t>(P2PSwitchPacketType::PingRequest))
-            return arrived;
-        if (received->type == static_cast<std::uint8_t>(P2PSwitchPacketType::DataMessage))
-            ++arrived;
-    }
-    ADD_FAILURE() << "the answer to the knock never came";
-    return arrived;
+// Data messages that reached the peer's address directly, once nothing more can be on its way.
+std::size_t directlyArrived(OfflineSwitch& node, RawPeer& peer) {
+    const auto before = node.receivedBeforeKnockAnswer(peer);
+    EXPECT_TRUE(before) << "the answer to the knock never came";
+    return before ? static_cast<std::size_t>(std::count_if(before->begin(), before->end(),
+                                                            [](const RawPeer::Received& received) {
+                                                                return received.type ==
+                                                                       static_cast<std::uint8_t>(
+                                                                           P2PSwitchPacketType::DataMessage);
+                                                            }))
+                  : 0;
 }
 
 // What reached the peer's name-service clients relayed (messages and broadcasts) before a marker message that
@@ -145,7 +142,7 @@ TEST(P2PSwitchSendModeTest, ModeTable) {
             // Without a connected client nothing of this switch can reach the name service.
             const std::size_t relayedArrived =
                 row.clientConnected ? relayedBeforeMarkers(node, {"GS"}, {&peerClient}) : 0;
-            EXPECT_EQ(directBeforeMarker(node, peerAddress), expected == 'D' ? 1u : 0u);
+            EXPECT_EQ(directlyArrived(node, peerAddress), expected == 'D' ? 1u : 0u);
             EXPECT_EQ(relayedArrived, expected == 'T' || expected == 'R' ? 1u : 0u);
         }
         // An unknown mode sends nothing.
