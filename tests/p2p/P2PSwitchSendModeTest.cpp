@@ -46,21 +46,15 @@ public:
     std::unique_ptr<devserver::NameServiceServer> server;
 };
 
-// Ticks the switch's clients and feeds it what arrives until every client is connected (a generous limit
-// against a hang).
+// Ticks the switch's clients and feeds it what arrives until every client is connected.
 bool connectClients(OfflineSwitch& node, const std::string& service = "GS") {
     auto clients = node.sw->getServiceClients(service);
     for (const Ref<HnsClient>& client : clients)
         client->tick();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (std::all_of(clients.begin(), clients.end(),
-                        [](const auto& client) { return client->isConnected(); }))
-            return !clients.empty();
-        node.sw->_receiveOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return !clients.empty() && node.receiveUntil([&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](const auto& client) { return client->isConnected(); });
+    });
 }
 
 // The message id of the markers below, which no send under test uses.
