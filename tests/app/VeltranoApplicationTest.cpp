@@ -5,9 +5,9 @@
 #include "app/PlaceholderScreen.h"
 #include "model/ChatUser.h"
 #include "platform/Application.h"
+#include "platform/Profile.h"
 #include "platform/gamecenter/GameCenter.h"
 #include "platform/gamecenter/GameCenterSignInScreen.h"
-#include "platform/Profile.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QDir>
@@ -88,9 +88,8 @@ TEST_F(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInS
     players.close();
     QString error;
     // The start moves the process to that profile; the next tests find theirs, and its log, again.
-    const auto restoreProfile = qScopeGuard([profile = platform::Profile::folder()] {
-        platform::Profile::setFolder(profile);
-    });
+    const auto restoreProfile =
+        qScopeGuard([profile = platform::Profile::folder()] { platform::Profile::setFolder(profile); });
     const auto arguments =
         parse({"--profile", folder.filePath("profile"), "--players", players.fileName()}, &error);
     VeltranoApplication application(makeServices(1h));

@@ -64,13 +64,13 @@ constexpr std::uint64_t kMarkerId = 999;
 std::size_t directlyArrived(OfflineSwitch& node, RawPeer& peer) {
     const auto before = node.receivedBeforeKnockAnswer(peer);
     EXPECT_TRUE(before) << "the answer to the knock never came";
-    return before ? static_cast<std::size_t>(std::count_if(before->begin(), before->end(),
-                                                            [](const RawPeer::Received& received) {
-                                                                return received.type ==
-                                                                       static_cast<std::uint8_t>(
-                                                                           P2PSwitchPacketType::DataMessage);
-                                                            }))
-                  : 0;
+    return before
+               ? static_cast<std::size_t>(std::count_if(
+                     before->begin(), before->end(),
+                     [](const RawPeer::Received& received) {
+                         return received.type == static_cast<std::uint8_t>(P2PSwitchPacketType::DataMessage);
+                     }))
+               : 0;
 }
 
 // What reached the peer's name-service clients relayed (messages and broadcasts) before a marker message that
