@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Screen.h"
@@ -53,6 +54,7 @@ QString AppDelegate::deviceTokenText(const QByteArray& deviceToken) {
 
 bool AppDelegate::didFinishLaunching(platform::Application& application,
                                      const platform::LaunchOptions& options) {
+    showKeychainTrouble();
     // The reset comes before anything can read the keychain, so the sign-in starts from an empty one.
     if (platform::UserDefaults::standard().value(resetKeychainKey).toBool()) {
         keychain_().reset();
@@ -70,6 +72,18 @@ bool AppDelegate::didFinishLaunching(platform::Application& application,
         VLOG(QStringLiteral("No network-status monitor is available; Wi-Fi is judged by the settings alone"));
     }
     return true;
+}
+
+void AppDelegate::showKeychainTrouble() {
+    // Once per run: every later keychain call would say the same.
+    std::weak_ptr<int> alive = lifetime_;
+    platform::keychain::SecretServiceKeychain::setUnavailableHandler([this, alive](const QString& whatToDo) {
+        platform::Screen* root = !alive.expired() && window_ ? window_->rootScreen() : nullptr;
+        if (!root || keychainTroubleShown_)
+            return;
+        keychainTroubleShown_ = true;
+        showAlert(root, QStringLiteral("Keychain"), whatToDo, QStringLiteral("OK"));
+    });
 }
 
 void AppDelegate::didBecomeActive(platform::Application&) {

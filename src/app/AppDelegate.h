@@ -78,6 +78,9 @@ private:
     void postShowInvitations(const QVariantMap& userInfo);
     // The "Invitation" alert, whose "View" opens the invitations with the latest payload.
     void showInvitationAlert(const QString& message);
+    // From launch on, trouble with the desktop keychain (none running, or no answer in time) is an alert
+    // that says what to do.
+    void showKeychainTrouble();
 
     std::function<SharedKeychain()> keychain_;
     QPointer<platform::MainWindow> window_;
@@ -90,6 +93,7 @@ private:
     UrlHandler facebookUrlHandler_;
     // Expires with the delegate, for answers that come later (a click on a desktop notification).
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    bool keychainTroubleShown_ = false;
 };
 
 // The shared application's delegate, or null before main has installed it.

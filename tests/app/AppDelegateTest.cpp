@@ -2,6 +2,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Profile.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/push/ScriptedPushService.h"
 #include "platform/ui/Alert.h"
 
@@ -93,6 +94,23 @@ TEST_F(AppDelegateTest, TheResetFlagEmptiesTheKeychainOnEveryLaunchWhileSet) {
             << "the flag is never cleared";
     }
     defaults.remove(AppDelegate::resetKeychainKey);
+}
+
+TEST_F(AppDelegateTest, AKeychainThatCannotBeReachedIsAnAlertThatSaysWhatToStartOnce) {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veltrano-test-bus");
+    Application::shared().launch({});
+    platform::keychain::SecretServiceKeychain keychain(QStringLiteral("app.veltrano.unreachable"));
+    EXPECT_FALSE(keychain.setItem(QStringLiteral("USER_ID"), "G_1"));
+    EXPECT_FALSE(keychain.item(QStringLiteral("USER_ID")));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Alert::presentedIn(window.get()).isEmpty(); }));
+    QTest::qWait(0);
+    const QList<Alert*> alerts = Alert::presentedIn(window.get());
+    ASSERT_EQ(alerts.size(), 1) << "one alert for both calls";
+    EXPECT_EQ(alerts[0]->title(), "Keychain");
+    EXPECT_TRUE(alerts[0]->message().contains("Start a Secret Service")) << alerts[0]->message().toStdString();
 }
 
 TEST_F(AppDelegateTest, ALaunchFromANotificationIsRemembered) {
