@@ -18,7 +18,7 @@
 
 // Screens as the user meets them: made from the main storyboard, shown in a navigation controller of a
 // phone-sized offscreen window, talking to the devserver over HTTPS through the shared REST client. The
-// screens that the tested ones lead to but that are not built yet ("ChatVC", "RoomEditVC") are plain
+// screens that the tested ones lead to but that are not built yet ("RoomEditVC") are plain
 // stand-ins registered under their identifiers. Game Center is scripted.
 class ScreensFixture : public BackendFixture {
 protected:
@@ -55,7 +55,7 @@ protected:
         static const bool registered = [] {
             platform::Storyboard& storyboard = platform::Storyboard::main();
             registerScreens(storyboard);
-            for (const char* standIn : {"ChatVC", "RoomEditVC"}) {
+            for (const char* standIn : {"RoomEditVC"}) {
                 const QString identifier = QString::fromLatin1(standIn);
                 if (storyboard.hasScreen(identifier))
                     continue;
