@@ -1,5 +1,4 @@
-#include "screens/rooms/JoinServersVC.h"
-
+#include "AccountSession.h"
 #include "ScreensFixture.h"
 #include "backend/Utils.h"
 #include "model/ChatPMServer.h"
@@ -8,14 +7,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/HostedTVCell.h"
+#include "screens/rooms/JoinServersVC.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include "AccountSession.h"
-
-// The PocketMine variant of the join list: no privacy, the game type filtered here, and joins over Wi-Fi only.
+// The PocketMine variant of the join list: no privacy, the game type filtered here, and joins over Wi-Fi
+// only.
 class JoinPocketMineServersTest : public ScreensFixture {
 protected:
     void TearDown() override {
@@ -47,7 +46,8 @@ protected:
 
 TEST_F(JoinPocketMineServersTest, PrivacyTabsAreHiddenAndTheGameTypeFiltersHere) {
     signInSharedClient();
-    server->setCannedReply("/chatserver/apis/pmservers.php", 200, R"({"success": true, "error": null, "data": [
+    server->setCannedReply("/chatserver/apis/pmservers.php", 200,
+                           R"({"success": true, "error": null, "data": [
         {"id": 7, "desc": "Hills", "slots": 20, "slots_filled": 3, "survival": 1,
          "pm_server": {"id": 7, "hostname": "pmhost", "hostip": "10.1.2.3", "hostport": "19132",
                        "server_name": "Hill Top", "version": "0.10.5"}},
@@ -61,16 +61,17 @@ TEST_F(JoinPocketMineServersTest, PrivacyTabsAreHiddenAndTheGameTypeFiltersHere)
     EXPECT_TRUE(servers->btnSurvival()->isVisibleTo(servers));
     // A server without a name shows its host name, one without a version "Unknown".
     EXPECT_EQ(shown(servers, &HostedTVCell::txtTitle), (QStringList{"Hill Top", "localhost"}));
-    EXPECT_EQ(shown(servers, &HostedTVCell::lblVersion), (QStringList{"Version: 0.10.5", "Version: Unknown"}));
+    EXPECT_EQ(shown(servers, &HostedTVCell::lblVersion),
+              (QStringList{"Version: 0.10.5", "Version: Unknown"}));
     EXPECT_EQ(shown(servers, &HostedTVCell::lblUsers), (QStringList{"3/20", "0/5"}));
 
     struct Tab {
         QPushButton* button;
         QStringList titles;
     };
-    for (const Tab& tab : {Tab{servers->btnSurvival(), {"Hill Top"}}, Tab{servers->btnFriends(), {"Hill Top"}},
-                           Tab{servers->btnCreative(), {"localhost"}},
-                           Tab{servers->btnAll(), {"Hill Top", "localhost"}}}) {
+    for (const Tab& tab :
+         {Tab{servers->btnSurvival(), {"Hill Top"}}, Tab{servers->btnFriends(), {"Hill Top"}},
+          Tab{servers->btnCreative(), {"localhost"}}, Tab{servers->btnAll(), {"Hill Top", "localhost"}}}) {
         SCOPED_TRACE(tab.button->text().toStdString());
         tab.button->click();
         waitUntilLoaded(servers);

@@ -1,5 +1,6 @@
 #include "screens/rooms/JoinServersVC.h"
 
+#include "AccountSession.h"
 #include "ScreensFixture.h"
 #include "model/ChatRoom.h"
 #include "platform/ui/RefreshControl.h"
@@ -10,8 +11,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-
-#include "AccountSession.h"
 
 // The user-hosted servers: tabs, search and the join through the room's hub.
 class JoinServersVCTest : public ScreensFixture {
@@ -57,9 +56,10 @@ TEST_F(JoinServersVCTest, WithoutASignedInAccountATapIsRefusedBeforeAnyRequest) 
     servers->tvRooms()->selectRow({0, 0});
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
-    EXPECT_EQ(alerts()[0]->message(),
-              QStringLiteral("Unable to join to the host. You should be logged in to Game Center. Otherwise you "
-                             "won't be able to join to hosts."));
+    EXPECT_EQ(
+        alerts()[0]->message(),
+        QStringLiteral("Unable to join to the host. You should be logged in to Game Center. Otherwise you "
+                       "won't be able to join to hosts."));
     EXPECT_TRUE(requestsFor("joinHub").empty());
 }
 
@@ -106,9 +106,10 @@ TEST_F(JoinServersVCTest, TheTabsListPublicInvitedAndFriendsServersOfTheGameType
         EXPECT_EQ(tab.button->palette().color(QPalette::Button), green);
     }
     EXPECT_TRUE(servers->isAll() && servers->isPublic());
-    EXPECT_FALSE(servers->isSurvival() || servers->isCreative() || servers->isPrivate() || servers->isFriends());
-    for (QPushButton* unselected : {servers->btnSurvival(), servers->btnCreative(), servers->btnPrivate(),
-                                    servers->btnFriends()}) {
+    EXPECT_FALSE(servers->isSurvival() || servers->isCreative() || servers->isPrivate() ||
+                 servers->isFriends());
+    for (QPushButton* unselected :
+         {servers->btnSurvival(), servers->btnCreative(), servers->btnPrivate(), servers->btnFriends()}) {
         EXPECT_EQ(unselected->palette().color(QPalette::Button), QColor(Qt::transparent));
     }
 }
@@ -135,7 +136,8 @@ TEST_F(JoinServersVCTest, ASearchOutlastsARefreshAndClearingItShowsTheListWithou
     // The earlier results stay until the text changes.
     EXPECT_EQ(topicsShown(servers), QStringList{QStringLiteral("Redstone farm")});
     servers->searchBar()->setText(QStringLiteral("Red"));
-    EXPECT_EQ(topicsShown(servers), (QStringList{QStringLiteral("Redstone farm"), QStringLiteral("Red river")}));
+    EXPECT_EQ(topicsShown(servers),
+              (QStringList{QStringLiteral("Redstone farm"), QStringLiteral("Red river")}));
 
     const std::size_t loads = requestsFor("list").size();
     servers->searchBar()->setText(QString());

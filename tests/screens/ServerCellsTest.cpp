@@ -1,9 +1,8 @@
-#include "screens/rooms/HostedTVCell.h"
-#include "screens/rooms/ServerTVCell.h"
-
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ImageView.h"
+#include "screens/rooms/HostedTVCell.h"
+#include "screens/rooms/ServerTVCell.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -63,18 +62,18 @@ TEST(ServerTVCellTest, EveryIconFollowsItsField) {
         {R"("voice_enabled": 1, "public": 1, "bot": 1, "survival": 1, "wifi": 1, "phone_type": 1, "status": 1,
             "host": {"name": "G_2000", "alias": "Alice"})",
          QStringLiteral("Hosted By Alice"),
-         {"icon_voice_on.png", "icon_private_off.png", "icon_robot_on.png", "icon_survival.png", "icon_wifi.png",
-          "icon_ipad.png", "icon_online.png"}},
+         {"icon_voice_on.png", "icon_private_off.png", "icon_robot_on.png", "icon_survival.png",
+          "icon_wifi.png", "icon_ipad.png", "icon_online.png"}},
         {R"("voice_enabled": 0, "public": 0, "bot": 0, "survival": 0, "wifi": 0, "phone_type": 0, "status": 0,
             "host": {"name": "G_2000"})",
          QStringLiteral("Hosted By G_2000"),
-         {"icon_voice_off.png", "icon_private_on.png", "icon_robot_off.png", "icon_creative.png", "icon_3g.png",
-          "icon_iphone.png", "icon_offline.png"}},
+         {"icon_voice_off.png", "icon_private_on.png", "icon_robot_off.png", "icon_creative.png",
+          "icon_3g.png", "icon_iphone.png", "icon_offline.png"}},
     };
     ServerTVCell cell;
     for (const Icons& test : cases) {
-        cell.setValue(room(R"({"topic": "World", "desc": "Hills", "slots": 6, "slots_filled": 2, )" + test.fields +
-                           "}"));
+        cell.setValue(room(R"({"topic": "World", "desc": "Hills", "slots": 6, "slots_filled": 2, )" +
+                           test.fields + "}"));
         EXPECT_EQ(cell.txtTitle()->text(), QStringLiteral("World"));
         EXPECT_EQ(cell.txtDescription()->text(), QStringLiteral("Hills"));
         EXPECT_EQ(cell.lblUsers()->text(), QStringLiteral("2/6"));

@@ -1,6 +1,4 @@
 // JoinServersVC: loading the list of servers and joining one of them.
-#include "screens/rooms/JoinServersVC.h"
-
 #include "app/AppDelegate.h"
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
@@ -11,6 +9,7 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
+#include "screens/rooms/JoinServersVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "vpn/MCPECommsHandler.h"
 
@@ -90,10 +89,11 @@ void JoinServersVC::loadPMServers() {
 
 void JoinServersVC::didSelectRow(platform::TableView&, const platform::IndexPath& indexPath) {
     if (!AuthenticationManager::sharedInstance().isAuthenticated()) {
-        showAlert(this, QStringLiteral("Error"),
-                  QStringLiteral("Unable to join to the host. You should be logged in to Game Center. Otherwise "
-                                 "you won't be able to join to hosts."),
-                  QStringLiteral("OK"));
+        showAlert(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Unable to join to the host. You should be logged in to Game Center. Otherwise "
+                           "you won't be able to join to hosts."),
+            QStringLiteral("OK"));
         return;
     }
     const ChatRoom& room = *shownRooms().at(indexPath.row);

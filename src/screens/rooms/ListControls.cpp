@@ -19,7 +19,8 @@ QPushButton* tabButton(QWidget* parent, const QString& title, std::function<void
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setAutoFillBackground(true);
-    QObject::connect(button, &QPushButton::clicked, button, [button, onTap = std::move(onTap)] { onTap(button); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, onTap = std::move(onTap)] { onTap(button); });
     return button;
 }
 
