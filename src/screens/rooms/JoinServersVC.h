@@ -4,6 +4,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewDataSource.h"
 
+#include <QJsonValue>
+#include <QVariant>
+#include <functional>
 #include <optional>
 
 class ChatRoom;
@@ -83,6 +86,12 @@ private:
     void searchTextChanged(const QString& text);
     void searchBarCancelButtonClicked();
     const RecordList<ChatRoom>& shownRooms() const;
+    // A hub request of the REST client for the signed-in user, started with the completions it must call.
+    using HubRequest =
+        std::function<void(const QVariant& userId, std::function<void(const QJsonValue&)> onSuccess,
+                           std::function<void(const QString&)> onError)>;
+    // Joins through the request; once the room is the session's, the mode becomes joining and the segue runs.
+    void joinHub(const QString& segue, const HubRequest& request);
     void joinUserServer(const ChatRoom& room);
     void joinPMServer(const ChatRoom& room);
 

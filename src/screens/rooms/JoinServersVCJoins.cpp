@@ -104,22 +104,28 @@ void JoinServersVC::didSelectRow(platform::TableView&, const platform::IndexPath
     }
 }
 
-void JoinServersVC::joinUserServer(const ChatRoom& room) {
-    const QString hubId = room.hub_id();
-    const QVariant chatId = room.id().json().toVariant();
+void JoinServersVC::joinHub(const QString& segue, const HubRequest& request) {
     QPointer<JoinServersVC> self(this);
     joinThroughHandOff(
         this,
-        [self, hubId, chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            readSignedInUserId(self, [=](const QVariant& userId) {
-                ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId, Utils::connectedViaWifi(),
-                                                          Utils::getPhoneType(), onSuccess, onError);
-            });
+        [self, request](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            readSignedInUserId(self, [=](const QVariant& userId) { request(userId, onSuccess, onError); });
         },
-        [self] {
+        [self, segue] {
             MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::joining);
-            self->performSegue(QStringLiteral("joinRoom"), self);
+            self->performSegue(segue, self);
         });
+}
+
+void JoinServersVC::joinUserServer(const ChatRoom& room) {
+    const QString hubId = room.hub_id();
+    const QVariant chatId = room.id().json().toVariant();
+    joinHub(QStringLiteral("joinRoom"), [=](const QVariant& userId, ChatAPIHandler::SuccessCB onSuccess,
+                                            ChatAPIHandler::ErrorCB onError) {
+        ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId, Utils::connectedViaWifi(),
+                                                  Utils::getPhoneType(), std::move(onSuccess),
+                                                  std::move(onError));
+    });
 }
 
 void JoinServersVC::joinPMServer(const ChatRoom& room) {
@@ -134,18 +140,11 @@ void JoinServersVC::joinPMServer(const ChatRoom& room) {
     const QVariant pmId = room.id().json().toVariant();
     const QString address = server ? server->hostip() : QString();
     const quint64 port = server ? server->hostport().toULongLong() : 0;
-    QPointer<JoinServersVC> self(this);
-    joinThroughHandOff(
-        this,
-        [=](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            readSignedInUserId(self, [=](const QVariant& userId) {
-                ChatAPIHandler::sharedAPIClient().createPMHub(hubId, userId, pmId, address, port, onSuccess,
-                                                              onError);
-            });
-        },
-        [self] {
-            MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::joining);
-            self->performSegue(QStringLiteral("joinHostedServer"), self);
+    joinHub(
+        QStringLiteral("joinHostedServer"),
+        [=](const QVariant& userId, ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().createPMHub(hubId, userId, pmId, address, port,
+                                                          std::move(onSuccess), std::move(onError));
         });
 }
 
