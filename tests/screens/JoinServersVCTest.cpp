@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWheelEvent>
 
 // The user-hosted servers: tabs, search and the join through the room's hub.
 class JoinServersVCTest : public ScreensFixture {
@@ -128,8 +129,10 @@ TEST_F(JoinServersVCTest, ASearchOutlastsARefreshAndClearingItShowsTheListWithou
     EXPECT_EQ(topicsShown(servers), QStringList{QStringLiteral("Redstone farm")});
 
     addServer(alice, "Red river");
-    servers->refreshControl()->beginRefreshing();
-    servers->refreshTable();
+    // A wheel turn up at the top of the list pulls it down.
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(servers->tvRooms()->viewport(), &wheel);
     EXPECT_FALSE(servers->refreshControl()->isRefreshing());
     waitUntilLoaded(servers);
     EXPECT_EQ(servers->chatRooms().size(), 3);
