@@ -43,8 +43,8 @@ void JoinRoomsVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ =
-        barImageButton(QStringLiteral("icon_search.png"), kBarButtonSide, [this] { searchButtonClicked(); });
+    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
+                                    [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     const auto onTab = [this](QObject* sender) { onBtnClick(sender); };

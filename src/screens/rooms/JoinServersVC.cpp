@@ -41,8 +41,8 @@ void JoinServersVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ =
-        barImageButton(QStringLiteral("icon_search.png"), kBarButtonSide, [this] { searchButtonClicked(); });
+    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
+                                    [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     searchBar_ = new platform::SearchBar(this);
