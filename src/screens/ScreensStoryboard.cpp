@@ -1,6 +1,7 @@
 #include "screens/ScreensStoryboard.h"
 
 #include "platform/ui/Storyboard.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/JoinRoomsVC.h"
 #include "screens/rooms/JoinServersVC.h"
 #include "screens/rooms/RoomCategoryVC.h"
@@ -35,13 +36,12 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinRoom"), chat);
     storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinHostedServer"), editRoom);
 
+    storyboard.registerScreen(ChatVC::storyboardID, [] { return new ChatVC; });
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("ChatDetailSegue"), editRoom);
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("showRoomInfo"), roomEdit);
+
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 }
-
-namespace {
-// The program links the whole screens library, so this runs before main.
-const bool registered = (registerScreens(platform::Storyboard::main()), true);
-} // namespace
