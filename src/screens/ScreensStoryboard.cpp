@@ -30,7 +30,8 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(ServersVC::storyboardID, [] { return new ServersVC; });
     storyboard.registerScreen(JoinServersVC::storyboardID, [] { return new JoinServersVC; });
     storyboard.registerSegue(ServersVC::storyboardID, ServersVC::hostChatSegue, myRoomsList);
-    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinServerSegue, JoinServersVC::storyboardID);
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinServerSegue,
+                             JoinServersVC::storyboardID);
     storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinChatSegue, JoinRoomsVC::storyboardID);
     storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinRoom"), chat);
     storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinHostedServer"), editRoom);

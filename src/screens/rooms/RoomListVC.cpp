@@ -29,7 +29,8 @@ void RoomListVC::setValue(std::shared_ptr<ChatRoomCategory> category) {
 }
 
 void RoomListVC::viewDidLoad() {
-    barBtnNewRoom_ = barImageButton(QStringLiteral("icon_new.png"), kBarButtonSide, [this] { newRoom(); });
+    barBtnNewRoom_ =
+        barImageButton(this, QStringLiteral("icon_new.png"), kBarButtonSide, [this] { newRoom(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     categories_ = CacheController::getInstance().categories();

@@ -21,9 +21,9 @@ public:
     explicit RoomStore(AccountStore& accounts);
 
     // Adds the reference data of a seed: {"categories": [{"id", "title", "desc", "parent_cat_id"}],
-    // "pmservers": [{"id", "hostname", "hostip", "hostport", optional "survival", ...}], "rooms": [{"host": account name,
-    // "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms name seeded
-    // users. Throws ApiError on a malformed seed.
+    // "pmservers": [{"id", "hostname", "hostip", "hostport", optional "survival", ...}], "rooms": [{"host":
+    // account name, "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms
+    // name seeded users. Throws ApiError on a malformed seed.
     void seed(const nlohmann::json& seed);
 
     // What the host chooses for a room.
@@ -83,8 +83,8 @@ public:
 
     nlohmann::json pmServers() const;
     // The PocketMine servers as rows of a room list: the server's identifier, description ("desc"), player
-    // counts ("maxplayers" as "slots", "numplayers" as "slots_filled") and game mode ("survival", 1 unless the
-    // server row says otherwise), and the server itself in "pm_server".
+    // counts ("maxplayers" as "slots", "numplayers" as "slots_filled") and game mode ("survival", 1 unless
+    // the server row says otherwise), and the server itself in "pm_server".
     nlohmann::json pmServerRooms() const;
     nlohmann::json pmServer(int pmServerId) const;
 
