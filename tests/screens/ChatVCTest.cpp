@@ -14,37 +14,7 @@ namespace {
 
 using platform::tunnel::TunnelStatus;
 
-class ChatVCTest : public LobbyScreenFixture {
-protected:
-    // An open room of the host with the host in it.
-    int hostedRoom(int host, int category, const std::string& topic, bool voice = false) {
-        const int room = addRoom(host, category, topic, 6, voice);
-        server->rooms().join(host, room, {});
-        return room;
-    }
-
-    platform::Alert* waitForAlertTitled(const QString& title) {
-        platform::Alert* found = nullptr;
-        waitFor([&] {
-            for (platform::Alert* alert : alerts()) {
-                if (alert->title() == title)
-                    found = alert;
-            }
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    // The texts of the lobby's table rows with the prototype each row uses.
-    static std::vector<std::pair<QString, QString>> rowsShown(ChatVC* chat) {
-        std::vector<std::pair<QString, QString>> rows;
-        for (int row = 0; row < chat->tvMessages()->numberOfRows(0); ++row) {
-            auto* cell = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, row}));
-            rows.emplace_back(cell->reuseIdentifier(), cell->txtMessage()->text());
-        }
-        return rows;
-    }
-};
+using ChatVCTest = LobbyScreenFixture;
 
 TEST_F(ChatVCTest, AChatStartsTheLobbyWithTheRoomsPeersAndHostAndNeverTouchesTheVPN) {
     Player& alice = addPlayer(QStringLiteral("Alice"));

@@ -14,7 +14,9 @@
 #include "model/ChatUser.h"
 #include "nameservice/NameServiceServer.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/TableView.h"
 #include "screens/lobby/ChatVC.h"
+#include "screens/lobby/MessageTVCell.h"
 #include "support/FakeTunnelProvider.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
@@ -87,12 +89,13 @@ protected:
         testsupport::FakeTunnelProvider::setUpFor(VPNManager::providerBundleIdentifier);
         testsupport::FakeTunnelProvider::script("");
         setWifi(false);
-        bool signedIn = false;
+        std::optional<bool> signedIn;
         AuthenticationManager::sharedInstance().signupUser(
             QString::fromStdString(freshName()), QStringLiteral("Local Hero"),
             [&](const std::optional<ChatAPIError>& error) { signedIn = !error; });
-        waitFor([&] { return delegate->userLoggedIn() != nullptr; });
-        ASSERT_TRUE(signedIn);
+        waitFor([&] { return signedIn.has_value(); });
+        ASSERT_TRUE(*signedIn);
+        ASSERT_TRUE(delegate->userLoggedIn());
         me = static_cast<int>(delegate->userLoggedIn()->id().toInt());
     }
 
@@ -167,6 +170,35 @@ protected:
             return lobby.peerConnectionManager()->isPeerConfirmed(player.session()) &&
                    player.lobby->peerConnectionManager()->isPeerConfirmed(lobby.clientSessionID());
         });
+    }
+
+    // An open room of the host with the host in it.
+    int hostedRoom(int host, int category, const std::string& topic, bool voice = false) {
+        const int room = addRoom(host, category, topic, 6, voice);
+        server->rooms().join(host, room, {});
+        return room;
+    }
+
+    platform::Alert* waitForAlertTitled(const QString& title) {
+        platform::Alert* found = nullptr;
+        waitFor([&] {
+            for (platform::Alert* alert : alerts()) {
+                if (alert->title() == title)
+                    found = alert;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // The texts of the lobby's table rows with the prototype each row uses.
+    static std::vector<std::pair<QString, QString>> rowsShown(ChatVC* chat) {
+        std::vector<std::pair<QString, QString>> rows;
+        for (int row = 0; row < chat->tvMessages()->numberOfRows(0); ++row) {
+            auto* cell = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, row}));
+            rows.emplace_back(cell->reuseIdentifier(), cell->txtMessage()->text());
+        }
+        return rows;
     }
 
     bool lobbyOnShow() const { return qobject_cast<ChatVC*>(navigation->topScreen()) != nullptr; }
