@@ -81,6 +81,7 @@ private:
 
     std::mutex mutex_; // the session table and the reported address
     NameServiceSessions sessions_;
+    std::int64_t lastSweep_ = 0; // steady µs; guarded by mutex_
     std::optional<std::string> reportedAddress_;
 };
 
