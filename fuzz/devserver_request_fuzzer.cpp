@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<devserver::ApiRequest> parsed = devserver::ApiRequest::parse(request, reason);
     if (!parsed)
         return 0;
-    for (const auto& [name, value] : parsed->fields) {
+    for (const auto& field : parsed->fields) {
+        const std::string& name = field.first;
         tryRead([&] { parsed->number(name); });
         tryRead([&] { parsed->flag(name); });
         tryRead([&] { parsed->list(name); });
