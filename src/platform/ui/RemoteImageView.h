@@ -30,6 +30,8 @@ public:
     QUrl imageUrl() const { return url_; }
     // True while the placeholder is on show.
     bool showsPlaceholder() const { return showsPlaceholder_; }
+    // True while a picture is on its way: once false, the view shows what it will show.
+    bool isLoading() const { return !reply_.isNull(); }
 
     // For the loads that start from now on.
     void setLoadTimeLimit(std::chrono::milliseconds limit) { loadTimeLimit_ = limit; }
