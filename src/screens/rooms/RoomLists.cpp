@@ -69,23 +69,31 @@ void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
     QPointer<platform::Screen> self(screen);
     ChatAPIHandler::sharedAPIClient().joinRoom(
         room.id().json().toVariant(), Utils::connectedViaWifi(), Utils::getPhoneType(),
-        [self](const QJsonValue& data) {
-            if (!self) {
-                return;
-            }
-            handleJoinRoom(data.toObject(), [self] {
-                if (!self) {
-                    return;
-                }
-                removeLoadingView(self);
-                self->performSegue(QStringLiteral("joinRoom"), self);
-            });
-        },
-        [self](const QString& error) {
-            if (!self) {
-                return;
-            }
-            removeLoadingView(self);
-            showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
-        });
+        [self](const QJsonValue& data) { enterJoinedRoom(self, data); },
+        [self](const QString& error) { showJoinFailure(self, error); });
+}
+
+void enterJoinedRoom(platform::Screen* screen, const QJsonValue& reply, std::function<void()> beforeSegue) {
+    if (!screen) {
+        return;
+    }
+    QPointer<platform::Screen> self(screen);
+    handleJoinRoom(reply.toObject(), [self, beforeSegue] {
+        if (!self) {
+            return;
+        }
+        if (beforeSegue) {
+            beforeSegue();
+        }
+        removeLoadingView(self);
+        self->performSegue(QStringLiteral("joinRoom"), self);
+    });
+}
+
+void showJoinFailure(platform::Screen* screen, const QString& error) {
+    if (!screen) {
+        return;
+    }
+    removeLoadingView(screen);
+    showAlert(screen, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
 }

@@ -2,6 +2,7 @@
 
 #include "model/ModelRecord.h"
 
+#include <QJsonValue>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -31,3 +32,10 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
 // Joins the room behind the screen's loading view, makes it the session's current room and performs the
 // screen's segue "joinRoom"; a failure shows the "ERROR" alert.
 void joinListedRoom(platform::Screen* screen, const ChatRoom& room);
+
+// The end of every way into a room: the join reply becomes the session's current room, then beforeSegue
+// runs (when given), the loading view goes and the screen performs "joinRoom". Nothing runs once the screen
+// is gone.
+void enterJoinedRoom(platform::Screen* screen, const QJsonValue& reply, std::function<void()> beforeSegue = {});
+// A refused join, hub or hosting request: the loading view goes and the "ERROR" alert shows the text.
+void showJoinFailure(platform::Screen* screen, const QString& error);
