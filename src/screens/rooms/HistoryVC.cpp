@@ -1,14 +1,12 @@
 #include "screens/rooms/HistoryVC.h"
 
 #include "app/AppDelegate.h"
-#include "app/JoinHandOff.h"
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
 #include "backend/ChatAPIHandler.h"
 #include "backend/Utils.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
-#include "model/JsonMapper.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/ChatTVCell.h"
@@ -64,31 +62,15 @@ void HistoryVC::viewWillAppear(bool animated) {
 }
 
 void HistoryVC::refreshView() {
-    showLoadingView(this);
     QPointer<HistoryVC> self(this);
-    ChatAPIHandler::sharedAPIClient().getAllMyRooms(
-        [self](const QJsonValue& data) {
-            if (!self)
-                return;
-            const auto rooms = JsonMapper::recordsFromData<ChatRoom>(Utils::getDataFromObject(data));
-            RecordList<ChatUser> hosts;
-            for (const std::shared_ptr<ChatRoom>& room : rooms) {
-                if (const std::shared_ptr<ChatUser> host = room->host())
-                    hosts.append(host);
-            }
-            fillAliasesForUsers(hosts, [self, rooms] {
-                if (!self)
-                    return;
-                self->chatRooms_ = rooms;
-                removeLoadingView(self);
-                self->mTableHistory_->reloadData();
-            });
+    loadRooms(
+        this,
+        [](auto onSuccess, auto onError) {
+            ChatAPIHandler::sharedAPIClient().getAllMyRooms(std::move(onSuccess), std::move(onError));
         },
-        [self](const QString& error) {
-            if (!self)
-                return;
-            removeLoadingView(self);
-            showAlert(self, QStringLiteral("Error"), error, QStringLiteral("OK"));
+        [self](RecordList<ChatRoom> rooms) {
+            self->chatRooms_ = std::move(rooms);
+            self->mTableHistory_->reloadData();
         });
 }
 

@@ -23,9 +23,17 @@ QString hostDisplayName(const ChatRoom& room);
 // The rooms whose topic contains the text, compared without regard to case, in list order.
 RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const QString& text);
 
-// Loads a room list behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
+// Sends a request for a list of rooms with the blocks it answers to.
+using RoomListRequest = std::function<void(std::function<void(const QJsonValue& data)> onSuccess,
+                                           std::function<void(const QString& error)> onError)>;
+
+// Runs the request behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
 // rooms to onLoaded; a failure shows the "Error" alert and calls nothing. Nothing is called once the screen
 // is gone.
+void loadRooms(platform::Screen* screen, const RoomListRequest& request,
+               std::function<void(RecordList<ChatRoom>)> onLoaded);
+
+// Loads a room list of the backend's room lists as loadRooms does.
 void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
                   qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded);
 
