@@ -86,8 +86,12 @@ platform::Screen* HomeVC::setCenterPanelWithStoryBoardID(const QString& identifi
     platform::Storyboard& storyboard = platform::Storyboard::main();
     platform::Screen* screen =
         storyboard.hasScreen(identifier) ? storyboard.instantiate(identifier) : nullptr;
-    if (!screen)
+    if (screen) {
+        VLOG(QStringLiteral("The centre shows \"%1\"").arg(identifier));
+    } else {
+        VLOG(QStringLiteral("The centre shows the placeholder for \"%1\", which is not built yet").arg(identifier));
         screen = new PlaceholderScreen(identifier);
+    }
     auto* navigation = qobject_cast<platform::NavigationController*>(screen);
     setCenterPanel(navigation ? screen : new platform::NavigationController(screen));
     const QList<platform::Screen*> stack = navigation ? navigation->screens() : QList<platform::Screen*>{};

@@ -43,9 +43,21 @@ template <typename R> RecordList<R> recordsOf(const QJsonValue& array) {
 
 } // namespace
 
+namespace {
+
+std::atomic<AuthenticationManager*> sharedReplacement = nullptr;
+
+} // namespace
+
 AuthenticationManager& AuthenticationManager::sharedInstance() {
+    if (AuthenticationManager* replacement = sharedReplacement.load())
+        return *replacement;
     static AuthenticationManager instance(ChatAPIHandler::sharedAPIClient(), SharedKeychain());
     return instance;
+}
+
+void AuthenticationManager::setSharedInstance(AuthenticationManager* session) {
+    sharedReplacement.store(session);
 }
 
 AuthenticationManager::AuthenticationManager(ChatAPIHandler& api, SharedKeychain keychain)

@@ -32,8 +32,11 @@ public:
     // The backend's refusal that means the account exists already.
     static const QString duplicateNameText; // "Duplicate name"
 
-    // Made once (thread-safe) on the shared REST client and the desktop keychain.
+    // Made once (thread-safe) on the shared REST client and the desktop keychain; a session put in its place
+    // with setSharedInstance stands for it until null brings it back. A test of screens that read the
+    // process's session gives them one of its own, since a signed-in session never signs out.
     static AuthenticationManager& sharedInstance();
+    static void setSharedInstance(AuthenticationManager* session);
 
     AuthenticationManager(ChatAPIHandler& api, SharedKeychain keychain);
 

@@ -4,9 +4,12 @@
 #include "platform/ui/Storyboard.h"
 #include "screens/menu/SidePanelVC.h"
 #include "screens/rooms/HistoryVC.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/JoinRoomsVC.h"
+#include "screens/rooms/JoinServersVC.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomListVC.h"
+#include "screens/rooms/ServersVC.h"
 #include "screens/social/HelpVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/SignupVC.h"
@@ -15,6 +18,8 @@ void registerScreens(platform::Storyboard& storyboard) {
     // Screens of other folders that these segues lead to, by their identifiers.
     const QString chat = QStringLiteral("ChatVC");
     const QString roomEdit = QStringLiteral("RoomEditVC");
+    const QString editRoom = QStringLiteral("EditRoomVC");
+    const QString myRoomsList = QStringLiteral("MyRoomsListVC");
 
     storyboard.registerScreen(RoomCategoryVC::storyboardID, [] { return new RoomCategoryVC; });
     storyboard.registerScreen(RoomListVC::storyboardID, [] { return new RoomListVC; });
@@ -24,6 +29,18 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("newRoom"), roomEdit);
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), chat);
     storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), chat);
+
+    storyboard.registerScreen(ServersVC::storyboardID, [] { return new ServersVC; });
+    storyboard.registerScreen(JoinServersVC::storyboardID, [] { return new JoinServersVC; });
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::hostChatSegue, myRoomsList);
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinServerSegue, JoinServersVC::storyboardID);
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinChatSegue, JoinRoomsVC::storyboardID);
+    storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinRoom"), chat);
+    storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinHostedServer"), editRoom);
+
+    storyboard.registerScreen(ChatVC::storyboardID, [] { return new ChatVC; });
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("ChatDetailSegue"), editRoom);
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("showRoomInfo"), roomEdit);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
@@ -39,8 +56,3 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(HistoryVC::storyboardID, [] { return new HistoryVC; });
     storyboard.registerSegue(HistoryVC::storyboardID, QStringLiteral("joinRoom"), chat);
 }
-
-namespace {
-// The program links the whole screens library, so this runs before main.
-const bool registered = (registerScreens(platform::Storyboard::main()), true);
-} // namespace

@@ -69,6 +69,7 @@ VPNManager::VPNManager() {
 VPNManager::~VPNManager() {
     QObject::disconnect(vpnObserver_);
     QObject::disconnect(quitObserver_);
+    QObject::disconnect(restartObserver_);
 }
 
 void VPNManager::configureVPNWithCredentials(const QVariantMap& credentials, const QString& hub,
@@ -143,8 +144,34 @@ void VPNManager::connect(const Callback& callback) {
     }
     QString error;
     manager_->loadFromPreferences([&](const QString& loadError) { error = loadError; });
-    if (error.isEmpty())
-        manager_->connection().startVPNTunnel(options_, error);
+    if (!error.isEmpty()) {
+        callback(error);
+        return;
+    }
+    platform::tunnel::TunnelConnection& connection = manager_->connection();
+    const bool goingDown = connection.status() == TunnelStatus::Disconnecting;
+    const bool otherRoom = connection.status() != TunnelStatus::Disconnected &&
+                           connection.startOptions() != options_;
+    if (!goingDown && !otherRoom) {
+        start(callback);
+        return;
+    }
+    // Starting over a running tunnel would keep the options it was started with.
+    VLOG(QStringLiteral("Stopping the VPN of another room first"));
+    QObject::disconnect(restartObserver_);
+    restartObserver_ = QObject::connect(&connection, &platform::tunnel::TunnelConnection::statusChanged,
+                                        [this, callback](TunnelStatus status) {
+                                            if (status != TunnelStatus::Disconnected)
+                                                return;
+                                            QObject::disconnect(restartObserver_);
+                                            start(callback);
+                                        });
+    connection.stopVPNTunnel();
+}
+
+void VPNManager::start(const Callback& callback) {
+    QString error;
+    manager_->connection().startVPNTunnel(options_, error);
     callback(error);
 }
 

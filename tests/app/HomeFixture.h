@@ -54,6 +54,7 @@ protected:
         setDefault("VELTRANO_BACKEND_CA_FILE",
                    QString::fromStdString(testsupport::TestCertificates::get().caFile()));
         setDefault("VELTRANO_SWITCH_PORT", 0);
+        setDefault("VELTRANO_SWITCH_INTERFACES", QStringLiteral("lo"));
         setDefault("VELTRANO_NAME_SERVICE_PORT", nameService->addresses().at(0).port());
         rest->clearRequests();
     }

@@ -19,6 +19,7 @@ struct LiveSwitch {
         param.port = 0;
         param.listener = listener.get();
         param.listenerRef = Ref<Referable>(listener);
+        param.interfaceNames = {"lo"};
         sw = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
     }
     ~LiveSwitch() {
@@ -103,6 +104,7 @@ TEST(P2PSwitchLoopbackTest, CreateOnABoundPortFailsWithTheBindMessage) {
     P2PSwitchParam param;
     param.hostName = "two";
     param.port = first.sw->port();
+    param.interfaceNames = {"lo"};
     EXPECT_FALSE(P2PSwitch::create(param));
     setLogSink({});
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -157,6 +159,7 @@ TEST(P2PSwitchLoopbackTest, ListenerMayCloseTheSwitchFromItsCall) {
     param.port = 0;
     param.listener = closing.get();
     param.listenerRef = WeakRef<Referable>(closing);
+    param.interfaceNames = {"lo"};
     auto target = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
     ASSERT_TRUE(target);
     LiveSwitch sender("sender");

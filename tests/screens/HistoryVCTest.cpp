@@ -7,6 +7,8 @@
 #include "model/ChatUser.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/ChatTVCell.h"
+#include "screens/rooms/HostedTVCell.h"
+#include "screens/rooms/ServerTVCell.h"
 #include "support/SecretServiceSession.h"
 #include "vpn/MCPECommsHandler.h"
 
@@ -33,11 +35,19 @@ protected:
         return history;
     }
 
+    // The topics a section shows, each with the kind of row that shows it.
     static QStringList topicsIn(HistoryVC* history, int section) {
         QStringList topics;
         platform::TableView* table = history->mTableHistory();
-        for (int row = 0; row < table->numberOfRows(section); ++row)
-            topics.append(static_cast<ChatTVCell*>(table->cellForRow({section, row}))->txtTitle()->text());
+        for (int row = 0; row < table->numberOfRows(section); ++row) {
+            platform::TableViewCell* cell = table->cellForRow({section, row});
+            if (auto* chat = qobject_cast<ChatTVCell*>(cell))
+                topics.append(QStringLiteral("chat: ") + chat->txtTitle()->text());
+            else if (auto* server = qobject_cast<ServerTVCell*>(cell))
+                topics.append(QStringLiteral("server: ") + server->txtTitle()->text());
+            else if (auto* hosted = qobject_cast<HostedTVCell*>(cell))
+                topics.append(QStringLiteral("pocketmine: ") + hosted->txtTitle()->text());
+        }
         return topics;
     }
 
@@ -64,12 +74,14 @@ TEST_F(HistoryVCTest, ServersAndChatsAreListedApartAndEachIsEnteredItsOwnWay) {
     const int chatD = addRoom(alice, 3, "Chat D", 5);
     for (int room : {serverA, chatB, chatD})
         server->rooms().join(me, room, {});
+    const int pocketMine = server->rooms().joinPMServer(me, 7).at("chat").at("id");
+    rooms.emplace_back(me, pocketMine);
     HistoryVC* history = showHistory();
     EXPECT_EQ(history->title(), QStringLiteral("History"));
-    EXPECT_EQ(topicsIn(history, 0), (QStringList{"Alice's world", "My world"}));
-    EXPECT_EQ(topicsIn(history, 1), (QStringList{"Chat B", "Chat D"}));
-    EXPECT_EQ(static_cast<ChatTVCell*>(history->mTableHistory()->cellForRow({0, 0}))->txtOwner()->text(),
-              QStringLiteral("Hosted by Alice"));
+    EXPECT_EQ(topicsIn(history, 0),
+              (QStringList{"server: Alice's world", "server: My world",
+                           "pocketmine: " + history->roomAt({0, 2})->topic()}));
+    EXPECT_EQ(topicsIn(history, 1), (QStringList{"chat: Chat B", "chat: Chat D"}));
     // Alice hosts her world under the hub every peer derives for it.
     server->rooms().createHub(alice, history->roomAt({0, 0})->hub_id().toStdString(), serverA, {});
 
@@ -97,7 +109,7 @@ TEST_F(HistoryVCTest, AnOfflineRoomIsRefusedBeforeAnyRequest) {
     server->rooms().join(me, closed, {});
     server->rooms().close(alice, closed);
     HistoryVC* history = showHistory();
-    ASSERT_EQ(topicsIn(history, 1), QStringList{"Closed chat"});
+    ASSERT_EQ(topicsIn(history, 1), QStringList{"chat: Closed chat"});
     const std::size_t requests = server->requests().size();
 
     history->mTableHistory()->selectRow({1, 0});

@@ -11,6 +11,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/RoomCategoryTVCell.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomTVCell.h"
@@ -132,7 +133,7 @@ TEST_F(RoomListVCTest, SearchKeepsTopicsInAnyCaseAndATapJoinsTheFilteredRoom) {
     results->selectRow({0, 2});
     waitFor([&] { return topScreen(navigation) != rooms; });
     EXPECT_EQ(requestsFor("join").back().fields.at("chat_id"), std::to_string(abbey));
-    EXPECT_EQ(topScreen(navigation)->objectName(), QStringLiteral("ChatVC"));
+    EXPECT_NE(qobject_cast<ChatVC*>(topScreen(navigation)), nullptr);
     ASSERT_TRUE(delegate->currentChatRoom());
     EXPECT_EQ(delegate->currentChatRoom()->id().toInt(), abbey);
     waitUntilLoaded(rooms);

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTimer>
 
@@ -153,7 +154,11 @@ TEST_F(SocialScreensTest, TheFormsCheckTheirFieldsAndSendNothing) {
 }
 
 TEST_F(SocialScreensTest, TheHelpPageLoadsBehindTheLoadingViewAndAFailureIsShown) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The page view trusts what the process trusts: the test CA for this test only.
+    const QSslConfiguration processDefault = QSslConfiguration::defaultConfiguration();
+    const auto restoreDefault =
+        qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(processDefault); });
+    QSslConfiguration tls = processDefault;
     tls.addCaCertificates(QString::fromStdString(testsupport::TestCertificates::get().caFile()));
     QSslConfiguration::setDefaultConfiguration(tls);
     server->setCannedReply("/versions/help", 200, "<html><body><h1>How to play</h1></body></html>");

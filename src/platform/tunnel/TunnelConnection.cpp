@@ -79,11 +79,13 @@ bool TunnelConnection::startVPNTunnel(const QVariantMap& options, QString& error
         return false;
     }
     provider_ = provider;
+    startOptions_ = options;
     connect(provider, &QProcess::readyReadStandardOutput, this, &TunnelConnection::readStatusLines);
     connect(provider, &QProcess::finished, this, [this, provider] {
         readStatusLines();
         provider->deleteLater();
         provider_ = nullptr;
+        startOptions_.clear();
         setStatus(TunnelStatus::Disconnected);
     });
     const QJsonObject handOver{

@@ -29,6 +29,8 @@ public:
     static QString providerProgramKey(const QString& providerBundleIdentifier);
 
     TunnelStatus status() const { return status_; }
+    // The options the running provider was started with; empty while none runs.
+    const QVariantMap& startOptions() const { return startOptions_; }
 
     // Starts the provider of the saved configuration with the options. True when the provider runs (also
     // when it already did); else false with the reason in error (also while a stopped provider is ending).
@@ -50,6 +52,7 @@ private:
     QString identifier_;
     TunnelStatus status_ = TunnelStatus::Disconnected;
     QPointer<QProcess> provider_;
+    QVariantMap startOptions_;
 };
 
 } // namespace platform::tunnel

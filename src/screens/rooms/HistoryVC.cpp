@@ -2,7 +2,6 @@
 
 #include "app/AppDelegate.h"
 #include "app/ScreenHelpers.h"
-#include "backend/AuthenticationManager.h"
 #include "backend/ChatAPIHandler.h"
 #include "backend/Utils.h"
 #include "model/ChatRoom.h"
@@ -10,12 +9,13 @@
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/ChatTVCell.h"
+#include "screens/rooms/HostedTVCell.h"
 #include "screens/rooms/RoomLists.h"
+#include "screens/rooms/ServerTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 const QString HistoryVC::storyboardID = QStringLiteral("HistoryVC");
@@ -34,21 +34,28 @@ const QColor kHeaderColor(210, 210, 210);
 
 enum Section { ServerSection = 0, ChatSection = 1 };
 
+constexpr qint64 kPocketMineCategory = 2;
+
+template <typename Cell>
+platform::TableViewCell* filledCell(platform::TableView& table, std::shared_ptr<ChatRoom> room) {
+    auto* cell = static_cast<Cell*>(table.dequeueReusableCell(Cell::reuseIdentifier));
+    cell->setValue(std::move(room));
+    return cell;
+}
+
 bool isChat(const ChatRoom& room) {
     return room.category_id().toInt() == kChatCategory;
 }
 
 } // namespace
 
-HistoryVC::HistoryVC(AuthenticationManager* authentication)
-    : authentication_(authentication ? *authentication : AuthenticationManager::sharedInstance()) {}
-
 void HistoryVC::viewDidLoad() {
     setTitle(QStringLiteral("History"));
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
     mTableHistory_ = new platform::TableView(this);
     mTableHistory_->setRowHeight(kRowHeight);
-    // Every kind of room shows in the chat row until the server lists' rows take the servers.
+    mTableHistory_->registerCell(ServerTVCell::reuseIdentifier, [] { return new ServerTVCell; });
+    mTableHistory_->registerCell(HostedTVCell::reuseIdentifier, [] { return new HostedTVCell; });
     mTableHistory_->registerCell(ChatTVCell::reuseIdentifier, [] { return new ChatTVCell; });
     mTableHistory_->setDataSource(this);
     auto* layout = new QVBoxLayout(this);
@@ -97,9 +104,16 @@ int HistoryVC::numberOfRows(platform::TableView&, int section) {
 }
 
 platform::TableViewCell* HistoryVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
-    auto* cell = static_cast<ChatTVCell*>(table.dequeueReusableCell(ChatTVCell::reuseIdentifier));
-    cell->setValue(roomAt(indexPath));
-    return cell;
+    std::shared_ptr<ChatRoom> room = roomAt(indexPath);
+    switch (room->category_id().toInt()) {
+    case kChatCategory:
+        return filledCell<ChatTVCell>(table, std::move(room));
+    case kPocketMineCategory:
+        return filledCell<HostedTVCell>(table, std::move(room));
+    default:
+        // A game server, and any kind of room the backend may add: they count among the servers.
+        return filledCell<ServerTVCell>(table, std::move(room));
+    }
 }
 
 int HistoryVC::heightForHeader(platform::TableView&, int) {
@@ -149,25 +163,21 @@ void HistoryVC::joinServer(const ChatRoom& room) {
 }
 
 void HistoryVC::enterServer(const ChatRoom& room, bool asHost) {
-    showLoadingView(this);
     QPointer<HistoryVC> self(this);
-    const qint64 mode = asHost ? kHostingMode : kJoiningMode;
-    auto entered = [self, mode](const QJsonValue& data) {
-        enterJoinedRoom(self, data, [mode] { MCPECommsHandler::sharedInstance().setMode(mode); });
-    };
-    auto refused = [self](const QString& error) { showJoinFailure(self, error); };
     const QVariant hubId = room.hub_id();
     const QVariant chatId = room.id().json().toVariant();
-    const bool wifi = Utils::connectedViaWifi();
-    const qint32 phoneType = Utils::getPhoneType();
-    AuthenticationManager* authentication = &authentication_;
-    // The keychain is read off the user interface's thread; the request reports back on it.
-    QThreadPool::globalInstance()->start([=] {
-        const QVariant userId = authentication->getUserCredentials().value(AuthenticationManager::userIdKey);
-        ChatAPIHandler& api = ChatAPIHandler::sharedAPIClient();
-        if (asHost)
-            api.createHub(hubId, userId, chatId, wifi, phoneType, entered, refused);
-        else
-            api.joinHub(hubId, userId, chatId, wifi, phoneType, entered, refused);
-    });
+    joinThroughHandOff(
+        this,
+        [self, hubId, chatId, asHost](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            readSignedInUserId(self, [=](const QVariant& userId) {
+                ChatAPIHandler& api = ChatAPIHandler::sharedAPIClient();
+                const auto hubRequest = asHost ? &ChatAPIHandler::createHub : &ChatAPIHandler::joinHub;
+                (api.*hubRequest)(hubId, userId, chatId, Utils::connectedViaWifi(), Utils::getPhoneType(),
+                                  onSuccess, onError);
+            });
+        },
+        [self, asHost] {
+            MCPECommsHandler::sharedInstance().setMode(asHost ? kHostingMode : kJoiningMode);
+            self->performSegue(QStringLiteral("joinRoom"), self);
+        });
 }

@@ -4,7 +4,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewDataSource.h"
 
-class AuthenticationManager;
 class ChatRoom;
 
 namespace platform {
@@ -20,9 +19,6 @@ class HistoryVC : public platform::Screen, public platform::TableViewDataSource 
 
 public:
     static const QString storyboardID; // "HistoryVC"
-
-    // authentication: whose credentials name the user to the hub operations; null for the process-wide one.
-    explicit HistoryVC(AuthenticationManager* authentication = nullptr);
 
     // Loads the history behind the loading view.
     void refreshView();
@@ -55,7 +51,6 @@ private:
     // lobby in hosting or joining mode.
     void enterServer(const ChatRoom& room, bool asHost);
 
-    AuthenticationManager& authentication_;
     RecordList<ChatRoom> chatRooms_;
     platform::TableView* mTableHistory_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/JoinHandOff.h"
 #include "app/ScreenHelpers.h"
+#include "backend/AuthenticationManager.h"
 #include "backend/ChatAPIHandler.h"
 #include "backend/Utils.h"
 #include "model/ChatRoom.h"
@@ -9,7 +10,9 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/Screen.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 QString hostDisplayName(const ChatRoom& room) {
     const std::shared_ptr<ChatUser> host = room.host();
@@ -67,43 +70,61 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
                   qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
     loadRooms(
         screen,
-        [=](auto onSuccess, auto onError) {
+        [=](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
             ChatAPIHandler::sharedAPIClient().getRooms(categoryId, willGetOffline, gameType, privacy,
                                                        std::move(onSuccess), std::move(onError));
         },
         std::move(onLoaded));
 }
 
-void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
-    showLoadingView(screen);
-    QPointer<platform::Screen> self(screen);
-    ChatAPIHandler::sharedAPIClient().joinRoom(
-        room.id().json().toVariant(), Utils::connectedViaWifi(), Utils::getPhoneType(),
-        [self](const QJsonValue& data) { enterJoinedRoom(self, data); },
-        [self](const QString& error) { showJoinFailure(self, error); });
-}
-
-void enterJoinedRoom(platform::Screen* screen, const QJsonValue& reply, std::function<void()> beforeSegue) {
-    if (!screen) {
-        return;
-    }
-    QPointer<platform::Screen> self(screen);
-    handleJoinRoom(reply.toObject(), [self, beforeSegue] {
-        if (!self) {
-            return;
-        }
-        if (beforeSegue) {
-            beforeSegue();
-        }
-        removeLoadingView(self);
-        self->performSegue(QStringLiteral("joinRoom"), self);
+void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, then = std::move(then)] {
+        const QString userId =
+            AuthenticationManager::sharedInstance().keychain().getString(AuthenticationManager::userIdKey);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, then, userId] {
+                if (guard) {
+                    then(userId.isEmpty() ? QVariant() : QVariant(userId));
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void showJoinFailure(platform::Screen* screen, const QString& error) {
-    if (!screen) {
-        return;
-    }
-    removeLoadingView(screen);
-    showAlert(screen, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
+void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request, std::function<void()> onJoined) {
+    showLoadingView(screen);
+    QPointer<platform::Screen> self(screen);
+    request(
+        [self, onJoined = std::move(onJoined)](const QJsonValue& data) {
+            if (!self) {
+                return;
+            }
+            handleJoinRoom(data.toObject(), [self, onJoined] {
+                if (!self) {
+                    return;
+                }
+                removeLoadingView(self);
+                onJoined();
+            });
+        },
+        [self](const QString& error) {
+            if (!self) {
+                return;
+            }
+            removeLoadingView(self);
+            showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
+        });
+}
+
+void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
+    const QVariant chatId = room.id().json().toVariant();
+    joinThroughHandOff(
+        screen,
+        [chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(), Utils::getPhoneType(),
+                                                       std::move(onSuccess), std::move(onError));
+        },
+        [screen] { screen->performSegue(QStringLiteral("joinRoom"), screen); });
 }

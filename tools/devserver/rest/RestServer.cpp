@@ -78,6 +78,7 @@ void RestServer::stop() {
 void RestServer::seed(const json& seed) {
     accounts_.seed(seed);
     rooms_.seed(seed);
+    friends_.seed(seed);
 }
 
 std::vector<ApiRequest> RestServer::requests() const {
