@@ -24,6 +24,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPixmap>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -146,7 +148,30 @@ QString ScreenGallery::signIn() {
         return QStringLiteral("signing in at %1 took too long; is the backend running?").arg(settings_.backendHost);
     if (!error.isEmpty())
         return QStringLiteral("signing in at %1 failed: %2").arg(settings_.backendHost, error);
+    visitARoom();
     return QString();
+}
+
+void ScreenGallery::visitARoom() {
+    // The first open room of the backend's list goes into the player's history. Without rooms the history
+    // stays empty, which is a picture too.
+    ChatAPIHandler& api = ChatAPIHandler::sharedAPIClient();
+    bool done = false;
+    QVariant roomId;
+    api.getRooms(
+        QVariant(), false, 0, 0,
+        [&](const QJsonValue& rooms) {
+            roomId = rooms.toArray().first().toObject().value(QStringLiteral("id")).toVariant();
+            done = true;
+        },
+        [&](const QString&) { done = true; });
+    waitUntil([&] { return done; }, kLoadLimit);
+    if (roomId.isNull())
+        return;
+    done = false;
+    api.joinRoom(
+        roomId, false, 0, [&](const QJsonValue&) { done = true; }, [&](const QString&) { done = true; });
+    waitUntil([&] { return done; }, kLoadLimit);
 }
 
 QString ScreenGallery::render(const QString& identifier, const QString& fileName, const Scene* scene) {

@@ -49,6 +49,7 @@ private:
     struct Session;
 
     QString signIn();
+    void visitARoom();
     // Shows the screen in a fresh window, lets it load, runs the scene when given, and saves the window.
     QString render(const QString& identifier, const QString& fileName, const Scene* scene);
 
