@@ -1,6 +1,9 @@
 #include "screens/ScreensStoryboard.h"
 
+#include "app/HomeVC.h"
 #include "platform/ui/Storyboard.h"
+#include "screens/menu/SidePanelVC.h"
+#include "screens/rooms/HistoryVC.h"
 #include "screens/lobby/ChatVC.h"
 #include "screens/rooms/JoinRoomsVC.h"
 #include "screens/rooms/JoinServersVC.h"
@@ -44,4 +47,13 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
+
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category.
+    const QString chats = QStringLiteral("ChatsVC");
+    storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });
+    storyboard.registerSegue(HomeVC::storyboardID, SidePanelVC::logoutSegueID, LoginVC::storyboardID);
+    storyboard.registerScreen(chats, [] { return new RoomCategoryVC; });
+    storyboard.registerSegue(chats, QStringLiteral("segueCategoryRooms"), RoomListVC::storyboardID);
+    storyboard.registerScreen(HistoryVC::storyboardID, [] { return new HistoryVC; });
+    storyboard.registerSegue(HistoryVC::storyboardID, QStringLiteral("joinRoom"), chat);
 }

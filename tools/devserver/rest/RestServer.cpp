@@ -190,6 +190,14 @@ void RestServer::installRoutes() {
             response.set_content(*picture, "image/jpeg");
         });
 
+    // A help page of the local backend, for the help screen of local runs (VELTRANO_HELP_PAGE_URL).
+    server_->Get("/help", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body><h2>Veltrano help</h2><p>Host a world or a chat from the servers menu, "
+                             "or join one from the lists. Open the side menu with its bar button or Ctrl+M."
+                             "</p></body></html>",
+                             "text/html");
+    });
+
     server_->Post(R"(/chatserver/apis/([a-z]+)\.php)",
                   [this](const httplib::Request& request, httplib::Response& response) {
                       if (request.body.size() > bodyLimit(request))
