@@ -18,8 +18,8 @@
 
 // Screens as the user meets them: made from the main storyboard, shown in a navigation controller of a
 // phone-sized offscreen window, talking to the devserver over HTTPS through the shared REST client. The
-// screens that the tested ones lead to but that are not built here ("ChatVC", "RoomEditVC") are plain
-// stand-ins registered under their identifiers. Game Center is scripted.
+// screens that the tested ones lead to but that are not built here ("ChatVC") are plain stand-ins registered
+// under their identifiers. Game Center is scripted.
 class ScreensFixture : public BackendFixture {
 protected:
     void SetUp() override {
@@ -27,7 +27,7 @@ protected:
         // The account session's keychain is named after the application.
         QGuiApplication::setDesktopFileName(QStringLiteral("com.quellorin.veltrano.screens-tests"));
         registerScreens(platform::Storyboard::main());
-        for (const char* standIn : {"ChatVC", "RoomEditVC"}) {
+        for (const char* standIn : {"ChatVC"}) {
             platform::Storyboard::main().registerScreen(QString::fromLatin1(standIn), [standIn] {
                 auto* screen = new platform::Screen;
                 screen->setObjectName(QString::fromLatin1(standIn));
