@@ -18,8 +18,7 @@
 
 // Screens as the user meets them: made from the main storyboard, shown in a navigation controller of a
 // phone-sized offscreen window, talking to the devserver over HTTPS through the shared REST client. The
-// screens that the tested ones lead to but that are not built yet ("RoomEditVC") are plain
-// stand-ins registered under their identifiers. Game Center is scripted.
+// screens are registered as the program registers them. Game Center is scripted.
 class ScreensFixture : public BackendFixture {
 protected:
     void SetUp() override {

@@ -63,8 +63,9 @@ json UsersApi::handle(const ApiRequest& request) {
     }
     if (action == "rate") {
         request.number("chat_room_id");
-        return accounts_.rate(request.number("to"), request.number("rating_id"),
-                              request.number("rating_value"));
+        const int rated = request.number("to");
+        accounts_.rate(rated, request.number("rating_id"), request.number("rating_value"));
+        return accounts_.userInfo(rated);
     }
     if (action == "getmyrating")
         return accounts_.ratingsOf(request.number("user_id"));
