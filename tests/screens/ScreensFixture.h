@@ -48,22 +48,12 @@ protected:
         BackendFixture::TearDown();
     }
 
-    // The program's registration (main's), once per process. Only the screens it does not build yet get
-    // stand-ins, so a screen that lands replaces its stand-in without a change here.
+    // The program's registration (main's), once per process; no stand-ins, so the tests navigate only where
+    // the program can.
     static void registerOnce() {
         static const bool registered = [] {
             platform::Storyboard& storyboard = platform::Storyboard::main();
             registerScreens(storyboard);
-            for (const char* standIn : {"RoomEditVC"}) {
-                const QString identifier = QString::fromLatin1(standIn);
-                if (storyboard.hasScreen(identifier))
-                    continue;
-                storyboard.registerScreen(identifier, [identifier] {
-                    auto* screen = new platform::Screen;
-                    screen->setObjectName(identifier);
-                    return screen;
-                });
-            }
             return true;
         }();
         (void)registered;
