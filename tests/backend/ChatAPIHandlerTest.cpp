@@ -297,6 +297,7 @@ TEST_F(ChatAPIHandlerTest, CertificatesAreVerified) {
     devserver::RestSettings settings;
     settings.certificateFile = certificates.otherHostCertificate();
     settings.keyFile = certificates.otherHostKey();
+    settings.keepRequests = true;
     devserver::RestServer otherHost(settings);
     std::string reason;
     ASSERT_TRUE(otherHost.start("127.0.0.1", 0, reason)) << reason;
