@@ -12,6 +12,7 @@
 #include "screens/social/LoginVC.h"
 
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -59,13 +60,12 @@ protected:
 
     static std::size_t countRequests() { return requestsFor("newRequests").size(); }
 
-    // Runs one more request through the shared client to its end, so the answers to the requests sent before
-    // it have been handled.
+    // Waits until every request of the shared client has been answered and its blocks have run.
     static void settle() {
-        Outcome outcome;
-        ChatAPIHandler::sharedAPIClient().getNewRequestCount(onSuccess(outcome), onError(outcome));
-        wait(outcome);
-        QCoreApplication::processEvents();
+        waitFor([] {
+            const auto replies = ChatAPIHandler::sharedAPIClient().findChildren<QNetworkReply*>();
+            return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return reply->isFinished(); });
+        });
     }
 
     std::unique_ptr<AuthenticationManager> authentication;
@@ -192,7 +192,7 @@ TEST_F(SidePanelVCTest, TheCountsArePolledUntilTheMenuFirstDisappearsThenAskedOn
     const std::size_t afterHiding = countRequests();
     home->showLeftPanel(false);
     settle();
-    EXPECT_EQ(countRequests(), afterHiding + 2); // the appearance's request and settle's own
+    EXPECT_EQ(countRequests(), afterHiding + 1);
     EXPECT_FALSE(menu->inviteTimer());
 }
 

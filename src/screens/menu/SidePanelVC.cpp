@@ -66,8 +66,9 @@ QPushButton* SidePanelVC::addEntry(const QString& title, QLabel** badge) {
         row->addStretch(1);
         *badge = new QLabel(button);
         (*badge)->setAlignment(Qt::AlignCenter);
-        (*badge)->setMinimumSize(kBadgeSide, kBadgeSide);
-        row->addWidget(*badge);
+        (*badge)->setFixedHeight(kBadgeSide);
+        (*badge)->setMinimumWidth(kBadgeSide);
+        row->addWidget(*badge, 0, Qt::AlignVCenter);
     }
     return button;
 }
