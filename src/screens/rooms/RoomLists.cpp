@@ -93,7 +93,8 @@ void readSignedInUserId(QObject* context, std::function<void(const QVariant& use
     });
 }
 
-void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request, std::function<void()> onJoined) {
+void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request,
+                        std::function<void()> onJoined) {
     showLoadingView(screen);
     QPointer<platform::Screen> self(screen);
     request(
@@ -123,8 +124,9 @@ void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
     joinThroughHandOff(
         screen,
         [chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(), Utils::getPhoneType(),
-                                                       std::move(onSuccess), std::move(onError));
+            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(),
+                                                       Utils::getPhoneType(), std::move(onSuccess),
+                                                       std::move(onError));
         },
         [screen] { screen->performSegue(QStringLiteral("joinRoom"), screen); });
 }
