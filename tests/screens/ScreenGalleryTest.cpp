@@ -1,5 +1,6 @@
 #include "ScreenGallery.h"
 
+#include "AccountSession.h"
 #include "ScreensFixture.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@ protected:
 };
 
 TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
+    // The gallery signs the process's account session in, over a private Secret Service.
+    ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     ScreenGallery gallery({serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()),

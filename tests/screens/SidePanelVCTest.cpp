@@ -9,6 +9,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationItem.h"
 #include "rest/ApiError.h"
+#include "screens/rooms/MyRoomsListVC.h"
+#include "screens/rooms/RoomCategoryVC.h"
 #include "screens/social/LoginVC.h"
 
 #include <QLabel>
@@ -97,6 +99,13 @@ TEST_F(SidePanelVCTest, EveryEntryOpensAFreshScreenAsTheCentreAndClosesTheMenu) 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(before.isNull());
     }
+    // "Chats" browses the categories; "My Chats" lists the user's own chats.
+    menu->btnChats()->click();
+    EXPECT_TRUE(qobject_cast<RoomCategoryVC*>(centre()));
+    menu->btnMyChats()->click();
+    auto* ownChats = qobject_cast<MyRoomsListVC*>(centre());
+    ASSERT_TRUE(ownChats);
+    EXPECT_EQ(ownChats->viewType(), MyRoomsListVC::hostChat);
 }
 
 TEST_F(SidePanelVCTest, TheMenuOpensFromTheCentresBarButtonAndFromTheKeyboard) {

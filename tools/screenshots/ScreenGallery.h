@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class AppDelegate;
+
 namespace platform {
 class Screen;
 class Storyboard;
@@ -13,7 +15,8 @@ class Storyboard;
 // Renders every screen of a storyboard the way the running program shows it (the centre of the home
 // container, the side menu as its open left panel) into PNG files of the phone window's size, signed in
 // against a backend, plus the alerts and sheets that a screen shows without a network fault. Needs a
-// QApplication and a profile folder; talks only to the given backend.
+// QApplication, a profile folder and a Secret Service for the keychain; the process's account session is
+// signed in afterwards. Talks only to the given backend.
 class ScreenGallery {
 public:
     struct Settings {
@@ -46,14 +49,12 @@ public:
     static QList<Scene> scenes();
 
 private:
-    struct Session;
-
     QString signIn();
     void visitARoom();
     // Shows the screen in a fresh window, lets it load, runs the scene when given, and saves the window.
     QString render(const QString& identifier, const QString& fileName, const Scene* scene);
 
     Settings settings_;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<AppDelegate> delegate_;
     QStringList written_;
 };
