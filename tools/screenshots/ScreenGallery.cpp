@@ -187,6 +187,8 @@ QString ScreenGallery::render(const QString& identifier, const QString& fileName
         runEventLoopFor(kSettleTime);
         // A screen that keeps its loading view (one waiting for the lobby) is taken as it is.
         waitUntil([&] { return !loadingViewShown(window.get()); }, kLoadLimit);
+        for (const platform::Alert* alert : platform::Alert::presentedIn(window.get()))
+            alertsOnLoad_.append(QStringLiteral("%1: \"%2\" %3").arg(what, alert->title(), alert->message()));
         if (scene) {
             scene->show(screen);
             if (!waitUntil([&] { return alertOrSheetShown(window.get()); }, kLoadLimit))

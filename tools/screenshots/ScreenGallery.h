@@ -44,6 +44,8 @@ public:
     // were. The files written are in written().
     QStringList run(platform::Storyboard& storyboard);
     QStringList written() const { return written_; }
+    // The screens that came up with an alert of their own (a failed load shows one): worth a look.
+    QStringList alertsOnLoad() const { return alertsOnLoad_; }
 
     // The alerts and sheets of the screens that have any.
     static QList<Scene> scenes();
@@ -57,4 +59,5 @@ private:
     Settings settings_;
     std::unique_ptr<AppDelegate> delegate_;
     QStringList written_;
+    QStringList alertsOnLoad_;
 };

@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
     const QStringList failures = gallery.run(platform::Storyboard::main());
     for (const QString& path : gallery.written())
         std::printf("%s\n", qPrintable(path));
+    for (const QString& alert : gallery.alertsOnLoad())
+        std::fprintf(stderr, "veltrano-screenshots: an alert on load, %s\n", qPrintable(alert));
     for (const QString& failure : failures)
         fail(failure);
     return failures.isEmpty() ? 0 : 1;
