@@ -25,8 +25,8 @@ TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
     ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    ScreenGallery gallery({serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()),
-                           out.path()});
+    ScreenGallery gallery(
+        {serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()), out.path()});
     const QStringList failures = gallery.run(platform::Storyboard::main());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 

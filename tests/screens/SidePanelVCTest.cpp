@@ -25,8 +25,8 @@ class SidePanelVCTest : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
-        authentication =
-            std::make_unique<AuthenticationManager>(ChatAPIHandler::sharedAPIClient(), SharedKeychain(keychainStore));
+        authentication = std::make_unique<AuthenticationManager>(ChatAPIHandler::sharedAPIClient(),
+                                                                 SharedKeychain(keychainStore));
     }
 
     void TearDown() override {
@@ -66,7 +66,8 @@ protected:
     static void settle() {
         waitFor([] {
             const auto replies = ChatAPIHandler::sharedAPIClient().findChildren<QNetworkReply*>();
-            return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* reply) { return reply->isFinished(); });
+            return std::all_of(replies.begin(), replies.end(),
+                               [](QNetworkReply* reply) { return reply->isFinished(); });
         });
     }
 
@@ -82,11 +83,11 @@ TEST_F(SidePanelVCTest, EveryEntryOpensAFreshScreenAsTheCentreAndClosesTheMenu) 
         QPushButton* (SidePanelVC::*button)() const;
         const char* identifier;
     } entries[] = {
-        {&SidePanelVC::btnServers, "ServersVC"},       {&SidePanelVC::btnChats, "ChatsVC"},
-        {&SidePanelVC::btnMyChats, "MyChatsVC"},       {&SidePanelVC::btnMyFriends, "MyFriendsVC"},
-        {&SidePanelVC::btnInvitations, "InviteVC"},    {&SidePanelVC::btnFriendsRequest, "RequestVC"},
-        {&SidePanelVC::btnBanList, "BanListVC"},       {&SidePanelVC::btnHelp, "HelpVC"},
-        {&SidePanelVC::btnHistory, "HistoryVC"},       {&SidePanelVC::btnHistory, "HistoryVC"},
+        {&SidePanelVC::btnServers, "ServersVC"},    {&SidePanelVC::btnChats, "ChatsVC"},
+        {&SidePanelVC::btnMyChats, "MyChatsVC"},    {&SidePanelVC::btnMyFriends, "MyFriendsVC"},
+        {&SidePanelVC::btnInvitations, "InviteVC"}, {&SidePanelVC::btnFriendsRequest, "RequestVC"},
+        {&SidePanelVC::btnBanList, "BanListVC"},    {&SidePanelVC::btnHelp, "HelpVC"},
+        {&SidePanelVC::btnHistory, "HistoryVC"},    {&SidePanelVC::btnHistory, "HistoryVC"},
     };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.identifier);
@@ -137,7 +138,8 @@ TEST_F(SidePanelVCTest, TheProfileOpensOnlyForASignedInUser) {
     platform::Alert* alert = waitForAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), QStringLiteral("Error"));
-    EXPECT_EQ(alert->message(), QStringLiteral("Unable to open you profile. You should be logged in to Game Center."));
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("Unable to open you profile. You should be logged in to Game Center."));
     EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(centre()->storyboardIdentifier(), QStringLiteral("HelpVC"));
     EXPECT_TRUE(home->isLeftPanelOpen());
@@ -161,12 +163,14 @@ TEST_F(SidePanelVCTest, TheBadgesShowTheCountsAndHideAtZero) {
         bool requestsShown;
         const char* requests;
     } cases[] = {
-        {"counts", 200, R"({"success": true, "data": {"invitations": 2, "requests": 3}, "error": null})", true, "2",
-         true, "3"},
+        {"counts", 200, R"({"success": true, "data": {"invitations": 2, "requests": 3}, "error": null})",
+         true, "2", true, "3"},
         {"a failed request changes nothing", 500, "oops", true, "2", true, "3"},
-        {"refused", 200, R"({"success": false, "data": null, "error": "Invalid token"})", true, "2", true, "3"},
-        {"zero and more", 200, R"({"success": true, "data": {"invitations": 0, "requests": 3}, "error": null})",
-         false, "0", true, "3"},
+        {"refused", 200, R"({"success": false, "data": null, "error": "Invalid token"})", true, "2", true,
+         "3"},
+        {"zero and more", 200,
+         R"({"success": true, "data": {"invitations": 0, "requests": 3}, "error": null})", false, "0", true,
+         "3"},
         {"null", 200, R"({"success": true, "data": {"invitations": null, "requests": "1"}, "error": null})",
          false, "0", true, "1"},
         {"left out", 200, R"({"success": true, "data": {"invitations": 4}, "error": null})", true, "4", false,

@@ -1,5 +1,4 @@
 #include "ScreenGallery.h"
-
 #include "screens/rooms/AddRoomVC.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
@@ -9,11 +8,9 @@
 namespace {
 
 // A scene that calls one action of the screen's class.
-template <typename Screen>
-ScreenGallery::Scene sceneOf(const QString& name, void (Screen::*action)()) {
-    return {Screen::storyboardID, name, [action](platform::Screen* screen) {
-                (qobject_cast<Screen*>(screen)->*action)();
-            }};
+template <typename Screen> ScreenGallery::Scene sceneOf(const QString& name, void (Screen::*action)()) {
+    return {Screen::storyboardID, name,
+            [action](platform::Screen* screen) { (qobject_cast<Screen*>(screen)->*action)(); }};
 }
 
 } // namespace

@@ -107,7 +107,8 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
     const QList<Scene> allScenes = scenes();
     for (qsizetype index = 0; index < identifiers.size(); ++index) {
         const QString& identifier = identifiers.at(index);
-        const QString prefix = QStringLiteral("%1-%2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(identifier);
+        const QString prefix =
+            QStringLiteral("%1-%2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(identifier);
         if (const QString failure = render(identifier, prefix + QStringLiteral(".png"), nullptr);
             !failure.isEmpty())
             failures.append(failure);
@@ -124,7 +125,8 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
 
 QString ScreenGallery::signIn() {
     AuthenticationManager& authentication = AuthenticationManager::sharedInstance();
-    authentication.setEnvironment(std::make_shared<AppAuthenticationEnvironment>(ChatController::getInstance()));
+    authentication.setEnvironment(
+        std::make_shared<AppAuthenticationEnvironment>(ChatController::getInstance()));
     bool done = false;
     QString error;
     authentication.signupUser(normalizedPlayerID(settings_.playerID), settings_.alias,
@@ -134,7 +136,8 @@ QString ScreenGallery::signIn() {
                                   done = true;
                               });
     if (!waitUntil([&] { return done; }, kSignInLimit))
-        return QStringLiteral("signing in at %1 took too long; is the backend running?").arg(settings_.backendHost);
+        return QStringLiteral("signing in at %1 took too long; is the backend running?")
+            .arg(settings_.backendHost);
     if (!error.isEmpty())
         return QStringLiteral("signing in at %1 failed: %2").arg(settings_.backendHost, error);
     visitARoom();

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     // The keychain service name; the gallery's own, so the user's account items stay apart.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quellorin.veltrano.screenshots"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Renders every screen of Veltrano, and the alerts and sheets they show, into PNG files."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Renders every screen of Veltrano, and the alerts and sheets they show, into PNG files."));
     parser.addHelpOption();
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("folder of the pictures"),
                                  QStringLiteral("folder"), QStringLiteral("build/screens"));
