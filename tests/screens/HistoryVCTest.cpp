@@ -96,12 +96,12 @@ TEST_F(HistoryVCTest, ServersAndChatsAreListedApartAndEachIsEnteredItsOwnWay) {
     const devserver::ApiRequest created = requestsFor("createHub").back();
     EXPECT_EQ(created.fields.at("sID"), myHub.toStdString());
     EXPECT_EQ(created.fields.at("pID"), myName.toStdString());
-    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), 1);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::hosting);
 
     // Another user's server: joined as a guest.
     EXPECT_EQ(enter(history, {0, 0})->id().toInt(), serverA);
     EXPECT_EQ(requestsFor("joinHub").back().fields.at("pID"), myName.toStdString());
-    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), 2);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::joining);
 }
 
 TEST_F(HistoryVCTest, AnOfflineRoomIsRefusedBeforeAnyRequest) {
