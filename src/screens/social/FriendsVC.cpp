@@ -13,6 +13,7 @@
 #include "model/JsonMapper.h"
 #include "platform/UserDefaults.h"
 #include "platform/gamecenter/GameCenter.h"
+#include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/BarButtons.h"
 #include "screens/social/FriendCell.h"
@@ -38,6 +39,8 @@ void FriendsVC::setPickerDelegate(FriendPickerDelegate* delegate) {
 
 void FriendsVC::viewDidLoad() {
     setTitle(QStringLiteral("Friends"));
+    // The grid is transparent: the tiles lie on the screen's own background.
+    platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
     barBtnAddFriends_ = imageBarButton(QStringLiteral("icon_new.png"));
     connect(barBtnAddFriends_, &QPushButton::clicked, this, [this] { addFriends(); });
     navigationItem()->setRightItem(barBtnAddFriends_);
