@@ -63,7 +63,7 @@ void FriendTVCell::setValue(std::shared_ptr<ChatUserFriend> entry) {
     lblSource_->setText(shown.getSocialString(CacheController::getInstance().social_types()));
     if (const std::shared_ptr<ChatUser> user = shown.info()) {
         imgUser_->setImageUrl(QUrl(user->image_url()), kUserPlaceholder);
-        lblName_->setText(user->alias().isNull() ? user->name() : user->alias());
+        lblName_->setText(user->alias().isEmpty() ? user->name() : user->alias());
         lblStatus_->setText(shown.mode() == QLatin1String("not-joined") ? kNotJoined
                                                                         : user->getOnlineStatusString());
     } else {
