@@ -57,8 +57,10 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(MyRoomsListVC::storyboardID, QStringLiteral("AddRoomSegue"),
                              AddRoomVC::storyboardID);
     storyboard.registerSegue(MyRoomsListVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
-    storyboard.registerSegue(AddRoomVC::storyboardID, QStringLiteral("inviteFriend"), FriendsVC::storyboardID);
-    storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"), FriendsVC::storyboardID);
+    storyboard.registerSegue(AddRoomVC::storyboardID, QStringLiteral("inviteFriend"),
+                             FriendsVC::storyboardID);
+    storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"),
+                             FriendsVC::storyboardID);
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"),
                              QStringLiteral("BanListVC"));
     storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"),
@@ -77,8 +79,8 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
-    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists the
-    // user's own chats to host.
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists
+    // the user's own chats to host.
     const QString chats = QStringLiteral("ChatsVC");
     const QString myChats = QStringLiteral("MyChatsVC");
     storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });
@@ -92,7 +94,8 @@ void registerScreens(platform::Storyboard& storyboard) {
     });
     storyboard.registerSegue(myChats, QStringLiteral("AddRoomSegue"), AddRoomVC::storyboardID);
     storyboard.registerSegue(myChats, QStringLiteral("joinRoom"), ChatVC::storyboardID);
-    storyboard.registerScreen(QStringLiteral("MyFriendsVC"), [&storyboard] { return makeFriendsTabs(storyboard); });
+    storyboard.registerScreen(QStringLiteral("MyFriendsVC"),
+                              [&storyboard] { return makeFriendsTabs(storyboard); });
     storyboard.registerScreen(HistoryVC::storyboardID, [] { return new HistoryVC; });
     storyboard.registerSegue(HistoryVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
 }

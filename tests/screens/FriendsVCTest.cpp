@@ -65,8 +65,9 @@ TEST_F(FriendsVCTest, NotSignedInTheScreenSaysSoAndAsksNothing) {
     FriendsVC* friends = showFriends();
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
-    EXPECT_EQ(alerts()[0]->message(),
-              QStringLiteral("Unable to retrieve your friends list. You should be logged in to Game Center."));
+    EXPECT_EQ(
+        alerts()[0]->message(),
+        QStringLiteral("Unable to retrieve your friends list. You should be logged in to Game Center."));
     EXPECT_EQ(friends->title(), QStringLiteral("Friends"));
     EXPECT_FALSE(friends->barBtnAddFriends()->isEnabled());
     EXPECT_TRUE(requestsFor("get").empty());
@@ -148,7 +149,8 @@ TEST_F(FriendsVCTest, FriendsWithoutAnAccountAreNamedByGameCenterWhereItKnowsThe
     EXPECT_EQ(tile(friends, 0)->mImageStatus()->imageName(), QStringLiteral("icon_offline.png"));
     // Without a picture address no picture; with one, the placeholder until it loads.
     EXPECT_TRUE(tile(friends, 1)->mImageFriend()->imageUrl().isEmpty());
-    EXPECT_EQ(tile(friends, 2)->mImageFriend()->imageUrl(), QUrl(QStringLiteral("https://127.0.0.1:1/face.jpg")));
+    EXPECT_EQ(tile(friends, 2)->mImageFriend()->imageUrl(),
+              QUrl(QStringLiteral("https://127.0.0.1:1/face.jpg")));
     delete friends;
 }
 
@@ -169,10 +171,12 @@ TEST_F(FriendsVCTest, InvitedFriendsAreCheckedOnlyForTheCurrentRoomsSettings) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.flag) + " " + test.invitations);
-        platform::UserDefaults::standard().setValue(QStringLiteral("MyInvitions"), QString::fromLatin1(test.flag));
+        platform::UserDefaults::standard().setValue(QStringLiteral("MyInvitions"),
+                                                    QString::fromLatin1(test.flag));
         auto room = std::make_shared<ChatRoom>();
         room->id.set(7);
-        room->userInvitions.set(JsonMapper::recordsFromJson<ChatUserInvitations>(jsonArray(test.invitations)));
+        room->userInvitions.set(
+            JsonMapper::recordsFromJson<ChatUserInvitations>(jsonArray(test.invitations)));
         delegate->setCurrentChatRoom(room);
         FriendsVC* friends = offScreenFriends();
         friends->processFriendsList(jsonArray(R"([{"info": {"id": 5, "name": "G_5", "alias": "Eve"}}])"));

@@ -97,18 +97,20 @@ TEST_F(InviteFriendsVCTest, TheRowShowsTheInvitationStateAndTheFriendsSource) {
          "online", "chatroom"},
         {R"({"info": {"id": 1, "name": "G_1", "online": 0}, "invite_status": 0})", "G_1", "offline",
          "Invitation Sent"},
-        {R"({"info": {"id": 1, "name": "G_1", "online": 1}, "mode": "not-joined", "invite_status": 2})", "G_1",
-         "Not Joined", "Invitation Declined"},
+        {R"({"info": {"id": 1, "name": "G_1", "online": 1}, "mode": "not-joined", "invite_status": 2})",
+         "G_1", "Not Joined", "Invitation Declined"},
         {R"({"info": {"id": 1, "name": "G_1", "alias": "Ann"}, "invite_status": 3})", "Ann", "offline",
          "Invitation Accepted"},
-        {R"({"name": "Zoe", "image_url": "", "social_source": 1})", "Zoe", "Not Joined", "Invitation Accepted"},
+        {R"({"name": "Zoe", "image_url": "", "social_source": 1})", "Zoe", "Not Joined",
+         "Invitation Accepted"},
     };
     FriendTVCell cell;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.entry);
         cell.setValue(JsonMapper::recordFromJson<ChatUserFriend>(
             QJsonDocument::fromJson(R"({"name": "x", "invite_status": 1})").object()));
-        cell.setValue(JsonMapper::recordFromJson<ChatUserFriend>(QJsonDocument::fromJson(test.entry).object()));
+        cell.setValue(
+            JsonMapper::recordFromJson<ChatUserFriend>(QJsonDocument::fromJson(test.entry).object()));
         EXPECT_EQ(cell.lblName()->text(), QString::fromUtf8(test.name));
         EXPECT_EQ(cell.lblStatus()->text(), QString::fromUtf8(test.status));
         EXPECT_EQ(cell.lblChatRoom()->text(), QString::fromUtf8(test.invitation));

@@ -51,8 +51,10 @@ protected:
         return menu;
     }
 
+    // The screen on show in the centre; tabs are shown as they are, each tab with its own navigation.
     platform::Screen* centre() const {
-        return qobject_cast<platform::NavigationController*>(home->centerPanel())->topScreen();
+        auto* navigation = qobject_cast<platform::NavigationController*>(home->centerPanel());
+        return navigation ? navigation->topScreen() : home->centerPanel();
     }
 
     void signIn() {

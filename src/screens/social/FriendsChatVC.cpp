@@ -116,7 +116,8 @@ platform::TableViewCell* FriendsChatVC::cellForRow(platform::TableView& table,
         cell->setValue(room);
         return cell;
     }
-    auto* cell = static_cast<FriendsChatTVCell*>(table.dequeueReusableCell(FriendsChatTVCell::reuseIdentifier));
+    auto* cell =
+        static_cast<FriendsChatTVCell*>(table.dequeueReusableCell(FriendsChatTVCell::reuseIdentifier));
     cell->setValue(room);
     return cell;
 }

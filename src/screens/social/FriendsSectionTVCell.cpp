@@ -66,5 +66,6 @@ void FriendsSectionTVCell::setValue(std::shared_ptr<ChatRoom> room) {
                                  ? QStringLiteral("icon_online.png")
                                  : QStringLiteral("icon_offline.png"));
     const bool server = room->category_id().toInt() == kServerCategory;
-    lblHostDescription_->setText(QStringLiteral("Servers: %1, Chats: %2").arg(server ? 1 : 0).arg(server ? 0 : 1));
+    lblHostDescription_->setText(
+        QStringLiteral("Servers: %1, Chats: %2").arg(server ? 1 : 0).arg(server ? 0 : 1));
 }

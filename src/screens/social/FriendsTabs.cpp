@@ -8,7 +8,8 @@
 
 platform::Screen* makeFriendsTabs(platform::Storyboard& storyboard) {
     auto* tabs = new platform::TabBarController;
-    tabs->setScreens({new platform::NavigationController(storyboard.instantiate(FriendsVC::storyboardID)),
-                      new platform::NavigationController(storyboard.instantiate(FriendsChatVC::storyboardID))});
+    tabs->setScreens(
+        {new platform::NavigationController(storyboard.instantiate(FriendsVC::storyboardID)),
+         new platform::NavigationController(storyboard.instantiate(FriendsChatVC::storyboardID))});
     return tabs;
 }

@@ -84,9 +84,10 @@ void FriendsVC::sendPickedFriends() {
 
 void FriendsVC::refreshView() {
     if (!AuthenticationManager::sharedInstance().isAuthenticated()) {
-        showAlert(this, QStringLiteral("Error"),
-                  QStringLiteral("Unable to retrieve your friends list. You should be logged in to Game Center."),
-                  QStringLiteral("OK"));
+        showAlert(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Unable to retrieve your friends list. You should be logged in to Game Center."),
+            QStringLiteral("OK"));
         return;
     }
     showLoadingView(this);

@@ -24,7 +24,7 @@ class FriendsVC : public platform::Screen,
     Q_OBJECT
 
 public:
-    static const QString storyboardID; // "FriendsVC"
+    static const QString storyboardID;   // "FriendsVC"
     static const QString cellIdentifier; // "FriendCell"
     static const QString addFriendSegue; // "AddFriendSegue"
 

@@ -11,9 +11,9 @@
 #include "screens/social/FriendTVCell.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const QString InviteFriendsVC::storyboardID = QStringLiteral("InviteFriendsVC");
 
@@ -63,7 +63,8 @@ void InviteFriendsVC::getInviteUsers() {
 
 void InviteFriendsVC::processFriendsList(const QJsonValue& data) {
     currentFriends_.clear();
-    const RecordList<ChatUser> inRoom = currentChatRoom_ ? currentChatRoom_->usersInRoom() : RecordList<ChatUser>();
+    const RecordList<ChatUser> inRoom =
+        currentChatRoom_ ? currentChatRoom_->usersInRoom() : RecordList<ChatUser>();
     for (const std::shared_ptr<ChatUserFriend>& entry :
          JsonMapper::recordsFromJson<ChatUserFriend>(data.toArray())) {
         const std::shared_ptr<ChatUser> user = entry->info();
@@ -123,8 +124,7 @@ void InviteFriendsVC::inviteCurrentFriend() {
             self->getInviteUsers();
         }
     };
-    ChatAPIHandler::sharedAPIClient().sendInvitation(currentChatRoom_->id().json().toVariant(),
-                                                     {user->id().json().toVariant()},
-                                                     [reload](const QJsonValue&) { reload(); },
-                                                     [reload](const QString&) { reload(); });
+    ChatAPIHandler::sharedAPIClient().sendInvitation(
+        currentChatRoom_->id().json().toVariant(), {user->id().json().toVariant()},
+        [reload](const QJsonValue&) { reload(); }, [reload](const QString&) { reload(); });
 }
