@@ -2,25 +2,20 @@
 // removing the friendship; and the add button.
 
 #include "app/ScreenHelpers.h"
-#include "backend/CacheController.h"
 #include "backend/ChatAPIHandler.h"
-#include "model/ChatRatingMetaInfo.h"
 #include "model/ChatUser.h"
 #include "model/ChatUserFriend.h"
-#include "model/JsonMapper.h"
-#include "platform/ui/PopoverController.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/Storyboard.h"
 #include "screens/social/FriendCell.h"
 #include "screens/social/FriendsVC.h"
 #include "screens/social/PopoverVC.h"
+#include "screens/social/UserRating.h"
 
 #include <QJsonObject>
 #include <QPointer>
 
 namespace {
-// The popover's fill, a dark green.
-const QColor kPopoverTint = QColor::fromRgbF(0.18f, 0.30f, 0.03f);
 // The popover's brown background and its "Remove" button.
 constexpr int kBrownBackground = 1;
 constexpr int kRemoveTitle = 1;
@@ -46,38 +41,15 @@ void FriendsVC::didSelectItem(platform::CollectionView& view, int item) {
     popover->setDelegate(this);
     popover->setRating(user ? static_cast<int>(user->getTotalRatings()) : 0);
 
-    auto* container = new platform::PopoverController(popover);
-    container->setContentSize(QSize(PopoverVC::kWidth, PopoverVC::kHeightWithoutUserActions));
-    container->setTintColor(kPopoverTint);
     auto* cell = static_cast<FriendCell*>(view.cellForItem(item));
-    container->presentFromView(cell ? static_cast<QWidget*>(cell->mImageFriend()) : &view, true);
+    popover->presentFromView(cell ? static_cast<QWidget*>(cell->mImageFriend()) : &view,
+                             PopoverVC::kHeightWithoutUserActions);
     currentUser_ = user;
 }
 
 void FriendsVC::onRatingSet(int rating) {
-    const RecordList<ChatRatingMetaInfo>& kinds = CacheController::getInstance().ratings();
-    // A friend without an account has no user to rate; without a kind of rating there is nothing to give.
-    const std::shared_ptr<ChatUser> user = currentUser_;
-    if (!user || kinds.isEmpty()) {
-        return;
-    }
-    showLoadingView(this);
-    QPointer<FriendsVC> self(this);
-    ChatAPIHandler::sharedAPIClient().rate(
-        user->id().json().toVariant(), kinds.first()->id().json().toVariant(), rating, kNoRoom,
-        [self, user](const QJsonValue& data) {
-            if (const auto rated = JsonMapper::recordFromJson<ChatUser>(data.toObject())) {
-                user->ratings.set(rated->ratings());
-            }
-            if (self) {
-                removeLoadingView(self);
-            }
-        },
-        [self](const QString&) {
-            if (self) {
-                removeLoadingView(self);
-            }
-        });
+    // A friend without an account has no user to rate.
+    rateUser(this, currentUser_, rating, kNoRoom);
 }
 
 void FriendsVC::onAction() {
