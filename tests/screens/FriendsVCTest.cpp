@@ -12,6 +12,7 @@
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/StarRatingView.h"
 #include "screens/rooms/AddRoomVC.h"
+#include "screens/rooms/EditRoomVC.h"
 #include "screens/social/FriendCell.h"
 #include "screens/social/PopoverVC.h"
 
@@ -214,4 +215,45 @@ TEST_F(FriendsVCTest, TheRoomFormGetsTheFriendsPickedWhenThePickerGoesAway) {
     navigation->popScreen(false);
     ASSERT_TRUE(form->invitedFriends().has_value());
     EXPECT_EQ(*form->invitedFriends(), (QVariantList{bob, alice}));
+}
+
+// The room settings pick friends to invite: friends already invited from the room are checked, and the
+// friends picked are invited into the room on the backend when the picker goes away.
+TEST_F(FriendsVCTest, TheRoomSettingsInviteTheFriendsPicked) {
+    signIn();
+    const int alice = befriend(addHost(QStringLiteral("Alice")));
+    const int bob = befriend(addHost(QStringLiteral("Bob")));
+    const int roomId = addRoom(me, 3, "Hangout", 5);
+    auto room = std::make_shared<ChatRoom>();
+    room->id.set(roomId);
+    room->topic.set(QStringLiteral("Hangout"));
+    room->userInvitions.set(JsonMapper::recordsFromJson<ChatUserInvitations>(
+        QJsonDocument::fromJson(
+            QStringLiteral(R"([{"user_to": {"id": %1}, "user_from": {"id": %2, "chat_room_id": %3}}])")
+                .arg(bob)
+                .arg(me)
+                .arg(roomId)
+                .toUtf8())
+            .array()));
+    delegate->setCurrentChatRoom(room);
+    auto* settings = show<EditRoomVC>(EditRoomVC::storyboardID);
+    settings->onBtnInviteTapped();
+    auto* picker = qobject_cast<FriendsVC*>(navigation->topScreen());
+    ASSERT_NE(picker, nullptr);
+    waitFor([&] { return picker->cvFriends()->numberOfItems() == 2; });
+    waitUntilLoaded(picker);
+    EXPECT_TRUE(tile(picker, 0)->mImagePicked()->imageName().isEmpty());
+    EXPECT_EQ(tile(picker, 1)->mImagePicked()->imageName(), FriendCell::checkImage);
+
+    picker->cvFriends()->tapItem(0);
+    for (platform::PopoverController* popover : popovers())
+        popover->dismissPopoverAnimated(false);
+    navigation->popScreen(false);
+    platform::Alert* alert = waitForAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), QStringLiteral("Sent invitation to 1 users"));
+    const nlohmann::json received = server->friends().invitations(alice);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.at(0).at("chat_room").at("id"), roomId);
+    EXPECT_TRUE(server->friends().invitations(bob).empty());
 }
