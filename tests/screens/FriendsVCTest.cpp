@@ -30,6 +30,14 @@ QJsonArray jsonArray(const char* text) {
 
 } // namespace
 
+// A screen that picks friends, as the room screens do.
+class RecordingPicker : public QObject, public FriendPickerDelegate {
+public:
+    void friendPicked(const RecordList<ChatUserFriend>& friends) override { picks.append(friends.size()); }
+
+    QList<qsizetype> picks;
+};
+
 class FriendsVCTest : public FriendsFixture {
 protected:
     FriendsVC* showFriends() {
@@ -256,4 +264,19 @@ TEST_F(FriendsVCTest, TheRoomSettingsInviteTheFriendsPicked) {
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.at(0).at("chat_room").at("id"), roomId);
     EXPECT_TRUE(server->friends().invitations(bob).empty());
+}
+
+// A picker hands its selection over on every disappearance, also an empty one and also when another screen
+// covers it.
+TEST_F(FriendsVCTest, APickerReportsEvenAnEmptySelectionEachTimeItGoesAway) {
+    RecordingPicker caller;
+    FriendsVC* picker = show<FriendsVC>(FriendsVC::storyboardID,
+                                        [&caller](FriendsVC& screen) { screen.setPickerDelegate(&caller); });
+    EXPECT_TRUE(picker->cvFriends()->allowsMultipleSelection());
+    EXPECT_EQ(picker->cvFriends()->numberOfItems(), 0);
+    for (qsizetype times : {1, 2}) {
+        navigation->pushScreen(new platform::Screen, false);
+        EXPECT_EQ(caller.picks, QList<qsizetype>(times, 0));
+        navigation->popScreen(false);
+    }
 }
