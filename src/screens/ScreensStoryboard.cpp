@@ -24,9 +24,10 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), chat);
     storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), chat);
 
-    storyboard.registerScreen(ChatVC::storyboardID, [] { return new ChatVC; });
-    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("ChatDetailSegue"), editRoom);
-    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("showRoomInfo"), roomEdit);
+    // Named here: this runs before main, when another file's statics may not be made yet.
+    storyboard.registerScreen(chat, [] { return new ChatVC; });
+    storyboard.registerSegue(chat, QStringLiteral("ChatDetailSegue"), editRoom);
+    storyboard.registerSegue(chat, QStringLiteral("showRoomInfo"), roomEdit);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });

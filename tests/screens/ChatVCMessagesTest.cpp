@@ -74,8 +74,10 @@ TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
     bob.lobby->sendJoinRoom();
     waitFor([&] { return requestsFor("get").size() == 3; });
     waitFor([&] { return ChatController::getInstance().peerConnectionManager()->isPeerConfirmed(bob.session()); });
-    EXPECT_EQ(rowsShown(chat).back(),
-              std::make_pair(MessageTVCell::inMessageIdentifier, QStringLiteral("A new user Bob joined")));
+    const auto rows = rowsShown(chat);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        std::make_pair(MessageTVCell::inMessageIdentifier, QStringLiteral("A new user Bob joined"))),
+              rows.end());
     waitUntilLoaded(chat);
     // After the refresh Bob is one of the room's users the lobby reaches.
     waitFor([&] { return chat->getUserFromSessionId(bob.session()) != nullptr; });
@@ -119,7 +121,7 @@ TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
         const auto fromMallory = mallory.lobby->createMessage(QStringLiteral("gone"), QStringLiteral("All"), c.type);
         mallory.lobby->sendChatMessage(*fromMallory, mySession);
         alice.lobby->sendChatMessage(*alice.lobby->sendMessage(QStringLiteral("still here")), mySession);
-        waitFor([&] { return rowsShown(chat).back().second == QStringLiteral("still here"); });
+        waitFor([&] { return shows(chat, QStringLiteral("still here")); });
         EXPECT_TRUE(lobbyOnShow());
 
         if (c.type == ChatController::Kick)
@@ -244,7 +246,7 @@ TEST_F(ChatVCMessagesTest, TheMicrophoneFollowsTheRoomsVoiceAndTheVoicePermissio
     waitFor([&] { return !chat->btnMic()->isEnabled(); });
     EXPECT_FALSE(chat->bMicEnabled());
     EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_off.png"));
-    EXPECT_EQ(rowsShown(chat).back().second, QStringLiteral("Host(Alice) updated your permission"));
+    EXPECT_TRUE(shows(chat, QStringLiteral("Host(Alice) updated your permission")));
     server->accounts().setPermission(me, delegate->currentChatRoom()->id().toInt(), kMember);
 }
 

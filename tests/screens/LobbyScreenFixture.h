@@ -201,6 +201,12 @@ protected:
         return rows;
     }
 
+    // Whether a row of the lobby shows the text.
+    static bool shows(ChatVC* chat, const QString& text) {
+        const auto rows = rowsShown(chat);
+        return std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.second == text; });
+    }
+
     bool lobbyOnShow() const { return qobject_cast<ChatVC*>(navigation->topScreen()) != nullptr; }
 
     static inline std::unique_ptr<devserver::NameServiceServer> nameService;

@@ -103,8 +103,9 @@ void ChatVC::viewDidLoad() {
 QWidget* ChatVC::makeInputRow() {
     auto* row = new QWidget(this);
     row->setFixedHeight(kInputRowHeight);
+    row->setObjectName(QStringLiteral("inputRow"));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 90);"));
+    row->setStyleSheet(QStringLiteral("#inputRow { background: rgba(0, 0, 0, 90); }"));
     txtMessageToSend_ = new QLineEdit(row);
     txtMessageToSend_->setStyleSheet(QStringLiteral("background: white; color: black;"));
     btnSend_ = new QPushButton(QStringLiteral("Send"), row);
@@ -141,7 +142,8 @@ void ChatVC::addTitleView() {
     topic->move(0, 5);
     online->move(0, 24);
     narrower->move(qRound((width - narrower->width()) / 2.0), narrower->y());
-    titleView->setFixedSize(width, 30);
+    // At least 30 high, and tall enough that "online" is not cut off.
+    titleView->setFixedSize(width, std::max(30, online->geometry().bottom() + 1));
     navigationItem()->setTitleView(titleView);
 }
 
@@ -222,22 +224,36 @@ void ChatVC::refreshSessions() {
     const std::shared_ptr<ChatRoom> current = room();
     if (!current)
         return;
+    // One refresh at a time: two hand-offs under way could publish the older room last.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
     QPointer<ChatVC> self(this);
+    const auto finished = [self] {
+        if (!self)
+            return;
+        self->refreshing_ = false;
+        if (std::exchange(self->refreshAgain_, false))
+            self->refreshSessions();
+    };
     ChatAPIHandler::sharedAPIClient().getRoomDetail(
         current->id().json().toVariant(),
-        [self](const QJsonValue& data) {
+        [self, finished](const QJsonValue& data) {
             if (!self)
                 return;
-            handleJoinRoom(data.toObject(), [self] {
+            handleJoinRoom(data.toObject(), [self, finished] {
                 if (!self)
                     return;
                 self->appDelegate_ = getAppDelegate();
                 self->setSessionIds();
                 self->updateControllersForPermission();
                 self->tvMessages_->reloadData();
+                finished();
             });
         },
-        [](const QString&) {});
+        [finished](const QString&) { finished(); });
 }
 
 void ChatVC::setSessionIds() {
