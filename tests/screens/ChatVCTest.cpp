@@ -1,5 +1,6 @@
 #include "screens/lobby/ChatVC.h"
 
+#include "LobbyScreenFixture.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/MessageTVCell.h"
@@ -7,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "LobbyScreenFixture.h"
 
 namespace {
 
@@ -90,7 +89,8 @@ TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
     }
     auto* chat = qobject_cast<ChatVC*>(navigation->topScreen());
     chat->vpnManager()->disconnect();
-    waitFor([&] { return chat->vpnManager()->manager()->connection().status() == TunnelStatus::Disconnected; });
+    waitFor(
+        [&] { return chat->vpnManager()->manager()->connection().status() == TunnelStatus::Disconnected; });
 }
 
 TEST_F(ChatVCTest, TheVPNGoingDownShowsTheTunnelsErrorOrTheDefaultAndOKLeaves) {
@@ -127,8 +127,8 @@ TEST_F(ChatVCTest, AFailedVPNSetUpKeepsTheLobbyOpen) {
         platform::tunnel::TunnelConnection::providerProgramKey(VPNManager::providerBundleIdentifier));
     ChatVC* chat = openLobby(hostedRoom(addHost(QStringLiteral("Alice")), 1, "World"));
     platform::Alert* alert = waitForAlertTitled(QStringLiteral("ERROR"));
-    EXPECT_TRUE(alert->message().startsWith(
-        QStringLiteral("Connection to the VPN failed due to the following error. No tunnel provider program")));
+    EXPECT_TRUE(alert->message().startsWith(QStringLiteral(
+        "Connection to the VPN failed due to the following error. No tunnel provider program")));
     EXPECT_TRUE(alert->message().endsWith(
         QStringLiteral("You won't be able to establish connections between MCPE server and MCPE client.")));
     alert->tapButton(QStringLiteral("OK"));

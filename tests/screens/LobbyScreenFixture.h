@@ -3,9 +3,9 @@
 #include "ScreensFixture.h"
 #include "app/AppAuthenticationEnvironment.h"
 #include "app/JoinHandOff.h"
+#include "backend/AuthenticationManager.h"
 #include "backend/Utils.h"
 #include "kit/MemoryAudioDevice.h"
-#include "backend/AuthenticationManager.h"
 #include "lobby/ChatController.h"
 #include "lobby/ChatControllerDelegate.h"
 #include "lobby/ChatPeerConnectionManager.h"
@@ -112,9 +112,7 @@ protected:
         ScreensFixture::TearDown();
     }
 
-    static void setWifi(bool wifi) {
-        QSettings().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
-    }
+    static void setWifi(bool wifi) { QSettings().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi); }
 
     // Another player with a device in the lobby, listening for the signed-in user.
     Player& addPlayer(const QString& alias) {
