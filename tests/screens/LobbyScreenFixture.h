@@ -25,8 +25,9 @@
 #include <QSettings>
 #include <list>
 
-// Last: it undefines Qt's "signals".
+// Last: it undefines Qt's "signals", which the Qt headers of the test files after it need back.
 #include "support/SecretServiceSession.h"
+#define signals Q_SIGNALS
 
 // Keeps the lobby messages a controller delivers.
 class LobbyRecorder : public QObject, public ChatControllerDelegate {
