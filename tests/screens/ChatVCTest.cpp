@@ -71,7 +71,12 @@ TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
         setWifi(c.wifi);
         const int host = c.hosted ? me : addHost(QStringLiteral("Alice"));
         const int room = hostedRoom(host, c.category, "World");
+        // The join paths set the mode before the lobby opens; a host's lobby makes the audio session active.
+        MCPECommsHandler::sharedInstance().setMode(c.hosted ? MCPECommsHandler::hosting
+                                                            : MCPECommsHandler::joining);
+        platform::AudioSession::sharedInstance().setActive(false);
         ChatVC* chat = openLobby(room, [&](nlohmann::json& reply) { reply["chat"]["bot"] = c.bot ? 1 : 0; });
+        EXPECT_EQ(platform::AudioSession::sharedInstance().isActive(), c.hosted);
 
         platform::Alert* alert = waitForAlertTitled(QStringLiteral("All Set!"));
         EXPECT_TRUE(alert->message().contains(c.instruction)) << alert->message().toStdString();
