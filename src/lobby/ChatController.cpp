@@ -68,6 +68,7 @@ bool ChatController::initChatControllerWithDomain(const QString& domain, const L
     param.listenerRef = kit::Ref<kit::Referable>(listener);
     param.hostTimeout = settings.hostTimeout;
     param.checkInterval = settings.checkInterval;
+    param.interfaceNames = settings.switchInterfaces;
     m_p2p = kit::P2PSwitch::create(param);
     if (!m_p2p) {
         kit::log(kTag, "Can not run P2P Switch");

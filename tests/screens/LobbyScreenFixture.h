@@ -22,7 +22,6 @@
 #include "vpn/VPNManager.h"
 
 #include <QJsonDocument>
-#include <QSettings>
 #include <list>
 
 // Last: it undefines Qt's "signals", which the Qt headers of the test files after it need back.
@@ -109,11 +108,13 @@ protected:
         MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
         window.reset();
         players.clear();
-        QSettings().remove(QLatin1String(Utils::kWifiOverrideKey));
+        platform::UserDefaults::standard().remove(QLatin1String(Utils::kWifiOverrideKey));
         ScreensFixture::TearDown();
     }
 
-    static void setWifi(bool wifi) { QSettings().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi); }
+    static void setWifi(bool wifi) {
+        platform::UserDefaults::standard().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
+    }
 
     // Another player with a device in the lobby, listening for the signed-in user.
     Player& addPlayer(const QString& alias) {

@@ -46,7 +46,8 @@ protected:
     static QString enter(VPNManager& vpn, qint64 chatID) {
         QString error = QStringLiteral("not called");
         vpn.configureVPNWithCredentials({{QStringLiteral("USER_TOKEN"), QStringLiteral("token")},
-                                         {QStringLiteral("USER_ID"), QStringLiteral("G:1")}},
+                                         {QStringLiteral("USER_ID"), QStringLiteral("G:1")},
+                                         {QStringLiteral("PASSWORD_REF"), QByteArray("ref:1")}},
                                         QStringLiteral("hub:%1").arg(chatID), chatID, 0,
                                         QStringLiteral("192.168.176.10"), 19132,
                                         [&](const QString& e) { error = e; });
@@ -105,8 +106,9 @@ TEST_F(VPNRoomSwitchTest, AManagerGoneBeforeTheOldTunnelEndedStartsNothing) {
     bool called = false;
     {
         VPNManager second;
-        second.configureVPNWithCredentials({}, QStringLiteral("hub:2"), 2, 0,
-                                           QStringLiteral("192.168.176.10"), 19132, [](const QString&) {});
+        second.configureVPNWithCredentials({{QStringLiteral("PASSWORD_REF"), QByteArray("ref:1")}},
+                                           QStringLiteral("hub:2"), 2, 0, QStringLiteral("192.168.176.10"),
+                                           19132, [](const QString&) {});
         second.connect([&](const QString&) { called = true; });
     }
     ASSERT_TRUE(QTest::qWaitFor(

@@ -125,6 +125,11 @@ RoomStore::Room& RoomStore::addRoom(int hostId, const Settings& settings, const 
     return created;
 }
 
+void RoomStore::reopen(Room& saved) {
+    saved.status = 1;
+    saved.closedTime.clear();
+}
+
 void RoomStore::enter(Room& entered, int userId) {
     if (entered.status != 1)
         throw ApiError("The room is closed");
@@ -204,7 +209,7 @@ json RoomStore::rooms(const ListFilter& filter) const {
                 list.push_back(roomJson(candidate));
             continue;
         }
-        if (candidate.status != 1 || (filter.publicOnly && !candidate.settings.isPublic))
+        if (candidate.status != 1)
             continue;
         if (filter.friendIds.empty()) {
             list.push_back(roomJson(candidate));
@@ -288,6 +293,8 @@ void RoomStore::setSlots(int userId, int chatId, int places) {
 json RoomStore::join(int userId, int chatId, const Device& device) {
     const std::lock_guard lock(mutex_);
     Room& joined = find(chatId);
+    if (joined.hostId == userId)
+        reopen(joined);
     enter(joined, userId);
     if (joined.hostId == userId)
         joined.hostDevice = device;
@@ -349,6 +356,7 @@ json RoomStore::createHub(int userId, const std::string& hubId, int chatId, cons
         throw ApiError("Missing hub");
     const std::lock_guard lock(mutex_);
     Room& hosted = hostedRoom(userId, chatId);
+    reopen(hosted);
     enter(hosted, userId);
     hosted.hubId = hubId;
     hosted.hostDevice = device;
@@ -392,6 +400,25 @@ void RoomStore::setPorts(int userId, const std::string& hubId, const std::vector
 json RoomStore::pmServers() const {
     const std::lock_guard lock(mutex_);
     return pmServers_;
+}
+
+json RoomStore::pmServerRooms() const {
+    const std::lock_guard lock(mutex_);
+    const auto field = [](const json& server, const char* key, const json& fallback) {
+        return server.contains(key) ? server.at(key) : fallback;
+    };
+    json list = json::array();
+    for (const json& server : pmServers_) {
+        list.push_back({{"id", server.at("id")},
+                        {"category_id", 2},
+                        {"desc", field(server, "desc", "")},
+                        {"slots", field(server, "maxplayers", 0)},
+                        {"slots_filled", field(server, "numplayers", 0)},
+                        {"survival", field(server, "survival", 1)},
+                        {"status", 1},
+                        {"pm_server", server}});
+    }
+    return list;
 }
 
 json RoomStore::pmServer(int pmServerId) const {
