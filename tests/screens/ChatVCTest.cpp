@@ -4,6 +4,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/MessageTVCell.h"
+#include "screens/rooms/EditRoomVC.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,12 @@ TEST_F(ChatVCTest, AChatStartsTheLobbyWithTheRoomsPeersAndHostAndNeverTouchesThe
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
     waitUntilLoaded(chat);
     EXPECT_TRUE(alerts().isEmpty());
+
+    // The settings button opens the settings of the session's current room.
+    chat->barBtnEditRoom()->click();
+    auto* settings = qobject_cast<EditRoomVC*>(navigation->topScreen());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->currentRoom(), delegate->currentChatRoom());
 }
 
 TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
