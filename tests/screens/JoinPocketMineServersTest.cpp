@@ -1,4 +1,4 @@
-#include "AccountSession.h"
+#include "OwnAccountSession.h"
 #include "ScreensFixture.h"
 #include "backend/Utils.h"
 #include "model/ChatPMServer.h"
@@ -17,9 +17,15 @@
 // only.
 class JoinPocketMineServersTest : public ScreensFixture {
 protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        session = std::make_unique<OwnAccountSession>(keychainStore);
+    }
+
     void TearDown() override {
         platform::UserDefaults::standard().remove(QLatin1String(Utils::kWifiOverrideKey));
         ScreensFixture::TearDown();
+        session.reset();
     }
 
     JoinServersVC* showPocketMine() {
@@ -42,6 +48,8 @@ protected:
     static void setWifi(bool wifi) {
         platform::UserDefaults::standard().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
     }
+
+    std::unique_ptr<OwnAccountSession> session;
 };
 
 TEST_F(JoinPocketMineServersTest, PrivacyTabsAreHiddenAndTheGameTypeFiltersHere) {
@@ -91,7 +99,7 @@ TEST_F(JoinPocketMineServersTest, PrivacyTabsAreHiddenAndTheGameTypeFiltersHere)
 
 TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOpensTheServersHub) {
     const std::string name = freshName();
-    signUpAccountSession(name);
+    session->signUp(name);
     auto user = std::make_shared<ChatUser>();
     user->name.set(QString::fromStdString(name));
     delegate->setUserLoggedIn(user);

@@ -69,9 +69,10 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
 
 void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, then = std::move(then)] {
-        const QString userId =
-            AuthenticationManager::sharedInstance().keychain().getString(AuthenticationManager::userIdKey);
+    // The session is looked up here; only the keychain's answer is waited for on the worker.
+    const SharedKeychain keychain = AuthenticationManager::sharedInstance().keychain();
+    QThreadPool::globalInstance()->start([guard, keychain, then = std::move(then)] {
+        const QString userId = keychain.getString(AuthenticationManager::userIdKey);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [guard, then, userId] {
