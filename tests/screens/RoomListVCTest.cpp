@@ -7,6 +7,7 @@
 #include "model/ChatRoomCategory.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
@@ -14,6 +15,7 @@
 #include "screens/lobby/ChatVC.h"
 #include "screens/rooms/RoomCategoryTVCell.h"
 #include "screens/rooms/RoomCategoryVC.h"
+#include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomTVCell.h"
 
 #include <QLabel>
@@ -75,6 +77,13 @@ TEST_F(RoomListVCTest, CategoriesLoadIntoTheCacheAndATapListsThatCategorysRooms)
     EXPECT_EQ(first->lblTitle()->text(), QStringLiteral("Servers"));
     EXPECT_EQ(first->lblDescription()->text(), QStringLiteral("Worlds hosted by players"));
     EXPECT_EQ(first->lblRoomCount()->text(), QStringLiteral("1"));
+    EXPECT_EQ(navigation->navigationBar()->titleLabel()->text(), QStringLiteral("Categories"));
+    // The texts keep clear of the row's edges.
+    for (QLabel* text : {first->lblTitle(), first->lblDescription(), first->lblRoomCount()}) {
+        const QRect inRow(text->mapTo(first, QPoint(0, 0)), text->size());
+        EXPECT_GE(inRow.left(), 10) << text->text().toStdString();
+        EXPECT_LE(inRow.right(), first->width() - 10) << text->text().toStdString();
+    }
     EXPECT_EQ(CacheController::getInstance().categories(), categories->categories());
 
     table->selectRow({0, 0});
@@ -211,8 +220,12 @@ TEST_F(RoomListVCTest, FailuresShowTheirAlertAndKeepTheScreen) {
     EXPECT_EQ(topScreen(navigation), rooms);
 }
 
-TEST_F(RoomListVCTest, ThePlusButtonOpensTheRoomForm) {
-    RoomListVC* rooms = showRooms(nullptr);
+TEST_F(RoomListVCTest, ThePlusButtonOpensTheRoomFormForANewRoomInTheCurrentCategory) {
+    RoomListVC* rooms = showRooms(category(3, QStringLiteral("Chats")));
     rooms->barBtnNewRoom()->click();
-    EXPECT_EQ(topScreen(navigation)->objectName(), QStringLiteral("RoomEditVC"));
+    auto* form = qobject_cast<RoomEditVC*>(topScreen(navigation));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->currentCategory(), rooms->currentCategory());
+    EXPECT_EQ(form->currentRoom(), nullptr);
+    EXPECT_EQ(form->btnSelCategory()->text(), QStringLiteral("Chats [tap to change]"));
 }

@@ -33,12 +33,11 @@ RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const
     return matching;
 }
 
-void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
-                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
+void loadRooms(platform::Screen* screen, const RoomListRequest& request,
+               std::function<void(RecordList<ChatRoom>)> onLoaded) {
     showLoadingView(screen);
     QPointer<platform::Screen> self(screen);
-    ChatAPIHandler::sharedAPIClient().getRooms(
-        categoryId, willGetOffline, gameType, privacy,
+    request(
         [self, onLoaded](const QJsonValue& data) {
             if (!self) {
                 return;
@@ -65,6 +64,17 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
             removeLoadingView(self);
             showAlert(self, QStringLiteral("Error"), error, QStringLiteral("OK"));
         });
+}
+
+void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
+                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
+    loadRooms(
+        screen,
+        [=](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().getRooms(categoryId, willGetOffline, gameType, privacy,
+                                                       std::move(onSuccess), std::move(onError));
+        },
+        std::move(onLoaded));
 }
 
 void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {

@@ -14,7 +14,8 @@ namespace devserver {
 
 // The rooms of the stand-in backend, in memory: room categories, rooms with their host and users, the hubs
 // that register a room's game session, and the PocketMine servers. Only a room's host edits, closes or
-// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. Refusals throw
+// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. A closed room
+// stays saved: its host opens it again by hosting it. Refusals throw
 // ApiError with the text the client shows. Safe to use from the server's worker threads.
 class RoomStore {
 public:
@@ -110,6 +111,8 @@ private:
     Room& hubRoom(const std::string& hubId);
     const nlohmann::json& pmServerRow(int pmServerId) const;
     void checkSettings(const Settings& settings) const;
+    // A saved room that its host enters again is open again.
+    void reopen(Room& saved);
     void enter(Room& room, int userId);
     Room& addRoom(int hostId, const Settings& settings, const Device& device);
     nlohmann::json roomJson(const Room& room) const;
