@@ -9,10 +9,9 @@
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/Screen.h"
+#include "screens/UserCredentials.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 QString hostDisplayName(const ChatRoom& room) {
     const std::shared_ptr<ChatUser> host = room.host();
@@ -78,19 +77,8 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
 }
 
 void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {
-    QPointer<QObject> guard(context);
-    // The session is looked up here; only the keychain's answer is waited for on the worker.
-    const SharedKeychain keychain = AuthenticationManager::sharedInstance().keychain();
-    QThreadPool::globalInstance()->start([guard, keychain, then = std::move(then)] {
-        const QString userId = keychain.getString(AuthenticationManager::userIdKey);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, then, userId] {
-                if (guard) {
-                    then(userId.isEmpty() ? QVariant() : QVariant(userId));
-                }
-            },
-            Qt::QueuedConnection);
+    readUserCredentials(context, [then = std::move(then)](const QVariantMap& credentials) {
+        then(credentials.value(AuthenticationManager::userIdKey));
     });
 }
 
