@@ -103,8 +103,7 @@ int HistoryVC::numberOfRows(platform::TableView&, int section) {
     return roomsOf(section).size();
 }
 
-platform::TableViewCell* HistoryVC::cellForRow(platform::TableView& table,
-                                               const platform::IndexPath& indexPath) {
+platform::TableViewCell* HistoryVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
     std::shared_ptr<ChatRoom> room = roomAt(indexPath);
     switch (room->category_id().toInt()) {
     case kChatCategory:
@@ -138,8 +137,7 @@ void HistoryVC::didSelectRow(platform::TableView&, const platform::IndexPath& in
         return;
     if (room->status().toInt() != kOnline) {
         showAlert(this, QStringLiteral("This host is offline."),
-                  QStringLiteral("You can't join to this host because it is offline now!"),
-                  QStringLiteral("OK"));
+                  QStringLiteral("You can't join to this host because it is offline now!"), QStringLiteral("OK"));
         return;
     }
     if (isChat(*room)) {
