@@ -68,13 +68,14 @@ TEST_F(AppDelegateTest, LaunchRegistersForPushAndKeepsTheTokenAsText) {
     Application::shared().setDelegate(&fresh);
     push->setError("no network");
     Application::shared().launch({});
-    QTest::qWait(50);
+    QByteArray logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QFile log(platform::Profile::filePath("veltrano.log"));
+        logged = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return logged.contains("$ Did Fail to Register for Remote Notifications\n");
+    }));
     EXPECT_EQ(fresh.deviceTokenForPush(), "");
-    QFile log(platform::Profile::filePath("veltrano.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray logged = log.readAll();
-    EXPECT_TRUE(logged.contains("line") &&
-                logged.contains("$ Did Fail to Register for Remote Notifications\n"));
+    EXPECT_TRUE(logged.contains("line"));
     EXPECT_TRUE(logged.contains("$ no network, no network\n"));
     EXPECT_FALSE(logged.contains("0123456789abcdef0123")) << "the whole token never reaches the log";
     Application::shared().setDelegate(delegate.get());
