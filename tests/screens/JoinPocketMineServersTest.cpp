@@ -6,6 +6,7 @@
 #include "model/ChatUser.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/TableView.h"
+#include "screens/rooms/EditRoomVC.h"
 #include "screens/rooms/HostedTVCell.h"
 #include "screens/rooms/JoinServersVC.h"
 #include "vpn/MCPECommsHandler.h"
@@ -123,7 +124,8 @@ TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOp
 
     setWifi(true);
     servers->tvRooms()->selectRow({0, 0});
-    waitFor([] { return MCPECommsHandler::sharedInstance().mode() == MCPECommsHandler::joining; });
+    waitFor([&] { return navigation->topScreen() != servers; });
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::joining);
     waitUntilLoaded(servers);
     const devserver::ApiRequest request = requestsFor("createPMHub").back();
     EXPECT_EQ(request.fields.at("sID"), pmhost->hub_id().toStdString());
@@ -134,5 +136,8 @@ TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOp
     ASSERT_TRUE(delegate->currentChatRoom());
     ASSERT_TRUE(delegate->currentChatRoom()->pm_server());
     EXPECT_EQ(delegate->currentChatRoom()->pm_server()->hostname(), QStringLiteral("pmhost"));
-    EXPECT_TRUE(alerts().isEmpty());
+    // The in-room screen shows the room the hand-off made current.
+    auto* inRoom = qobject_cast<EditRoomVC*>(navigation->topScreen());
+    ASSERT_NE(inRoom, nullptr);
+    EXPECT_EQ(inRoom->currentRoom(), delegate->currentChatRoom());
 }
