@@ -3,9 +3,7 @@
 // sign-in). The program is read through its log on standard error.
 
 #include "nameservice/NameServiceServer.h"
-#include "platform/ui/Storyboard.h"
 #include "rest/RestServer.h"
-#include "screens/ScreensStoryboard.h"
 #include "support/SecretServiceSession.h"
 #include "support/TestCertificates.h"
 
@@ -79,17 +77,10 @@ TEST_F(ProgramTest, SignsInAndShowsTheServersMenuInTheCentre) {
     start({"--player", "G:4242", "--alias", "Steve"});
     ASSERT_TRUE(waitForLog("G_4242 was successfuly registered")) << log.toStdString();
 
-    // The first centre is the servers menu, made from what main registered. The screens library says
-    // whether that screen is built yet; until it is, the program shows the placeholder in its place.
-    platform::Storyboard screens;
-    registerScreens(screens);
-    EXPECT_FALSE(screens.hasScreen(QString()));
-    if (screens.hasScreen("ServersVC")) {
-        EXPECT_TRUE(waitForLog("The centre shows \"ServersVC\"")) << log.toStdString();
-        EXPECT_FALSE(log.contains("placeholder")) << log.toStdString();
-    } else {
-        EXPECT_TRUE(log.contains("The centre shows the placeholder for \"ServersVC\"")) << log.toStdString();
-    }
+    // The first centre is the servers menu, made from what main registered; a program that registered
+    // nothing would show the placeholder in its place.
+    EXPECT_TRUE(waitForLog("The centre shows \"ServersVC\"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("placeholder")) << log.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running) << log.toStdString();
 }
 
