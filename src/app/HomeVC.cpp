@@ -77,7 +77,8 @@ platform::Screen* HomeVC::setCenterPanelWithStoryBoardID(const QString& identifi
     if (screen) {
         VLOG(QStringLiteral("The centre shows \"%1\"").arg(identifier));
     } else {
-        VLOG(QStringLiteral("The centre shows the placeholder for \"%1\", which is not built yet").arg(identifier));
+        VLOG(QStringLiteral("The centre shows the placeholder for \"%1\", which is not built yet")
+                 .arg(identifier));
         screen = new PlaceholderScreen;
     }
     const bool navigates = qobject_cast<platform::NavigationController*>(screen) != nullptr;

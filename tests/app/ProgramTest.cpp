@@ -35,7 +35,8 @@ protected:
 
         ASSERT_TRUE(profile.isValid());
         QSettings defaults(profile.filePath("defaults.ini"), QSettings::IniFormat);
-        defaults.setValue("ORRINDALE_OVERRIDE_BACKEND_HOST", QStringLiteral("localhost:%1").arg(rest->port()));
+        defaults.setValue("ORRINDALE_OVERRIDE_BACKEND_HOST",
+                          QStringLiteral("localhost:%1").arg(rest->port()));
         defaults.setValue("VELTRANO_BACKEND_CA_FILE", QString::fromStdString(certificates.caFile()));
         defaults.setValue("VELTRANO_NAME_SERVICE_PORT", nameService->addresses().at(0).port());
         defaults.setValue("VELTRANO_SWITCH_PORT", 0);
@@ -54,15 +55,16 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&program, &QProcess::readyRead, [this] { log += QString::fromUtf8(program.readAll()); });
+        QObject::connect(&program, &QProcess::readyRead,
+                         [this] { log += QString::fromUtf8(program.readAll()); });
         program.start(QStringLiteral(VELTRANO_PROGRAM), QStringList{"--profile", profile.path()} + arguments);
         ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
     }
 
     // Runs the event loop until the program has logged the text (a guard against a hang, not a timing check).
     bool waitForLog(const QString& text) {
-        return QTest::qWaitFor(
-            [&] { return log.contains(text) || program.state() == QProcess::NotRunning; }, 60000) &&
+        return QTest::qWaitFor([&] { return log.contains(text) || program.state() == QProcess::NotRunning; },
+                               60000) &&
                log.contains(text);
     }
 

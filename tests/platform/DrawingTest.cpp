@@ -22,7 +22,8 @@ namespace {
 
 class TextCell : public TableViewCell {
 public:
-    explicit TextCell(const QString& reuseIdentifier) : TableViewCell(reuseIdentifier), label(new QLabel(this)) {
+    explicit TextCell(const QString& reuseIdentifier)
+        : TableViewCell(reuseIdentifier), label(new QLabel(this)) {
         label->setGeometry(10, 10, 280, 40);
         label->setFont(QFont(label->font().family(), 24));
     }

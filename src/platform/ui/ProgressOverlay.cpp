@@ -42,8 +42,8 @@ ProgressOverlay::ProgressOverlay(QWidget* view, const QString& text)
     // A wrapping label in a centred box gets neither the width nor the height of its text from the layouts:
     // it takes the width of its text (up to what the view leaves) and the height of its lines.
     const QMargins margins = boxLayout->contentsMargins();
-    const int available = std::max(kMinimumBoxWidth, view->width() - 2 * kSideMargin) - margins.left() -
-                          margins.right();
+    const int available =
+        std::max(kMinimumBoxWidth, view->width() - 2 * kSideMargin) - margins.left() - margins.right();
     const int width = std::min(label_->fontMetrics().horizontalAdvance(text) + 1, available);
     label_->setFixedWidth(width);
     label_->setMinimumHeight(label_->heightForWidth(width));
