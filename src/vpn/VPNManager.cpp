@@ -101,6 +101,10 @@ void VPNManager::configureVPNWithCredentials(const QVariantMap& credentials, con
          qint64(MCPECommsHandler::sharedInstance().mode() == MCPECommsHandler::joining ? 0 : 1)},
     };
 
+    if (credentials.value(AuthenticationManager::passwordRefKey).toByteArray().isEmpty()) {
+        callback(QStringLiteral("The account password is not in the keychain"));
+        return;
+    }
     std::optional<TunnelProviderProtocol> protocol = configureVPNProtocol(credentials, hub);
     if (!protocol) {
         callback(QStringLiteral("The VPN profile of the application is missing"));
@@ -129,8 +133,9 @@ std::optional<TunnelProviderProtocol> VPNManager::configureVPNProtocol(const QVa
     protocol.serverAddress = VPNServerAddress();
     protocol.username = QString(text(credentials, AuthenticationManager::userIdKey) + QLatin1Char('@') + hub)
                             .replace(QLatin1Char(':'), QLatin1Char('_'));
-    // The provider signs in with the account password itself.
-    protocol.passwordReference = text(credentials, AuthenticationManager::passwordKey).toUtf8();
+    // The provider signs in with the account password, which it finds in the keychain by this reference: the
+    // password itself never goes into the tunnel's file.
+    protocol.passwordReference = credentials.value(AuthenticationManager::passwordRefKey).toByteArray();
     protocol.providerConfiguration.insert(configurationFileKey, *profile);
     protocol.disconnectOnSleep = false;
     return protocol;

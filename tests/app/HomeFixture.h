@@ -33,6 +33,7 @@ protected:
         devserver::RestSettings settings;
         settings.certificateFile = certificates.serverCertificate();
         settings.keyFile = certificates.serverKey();
+        settings.keepRequests = true;
         settings.outdatedClients.insert(outdatedClient);
         rest = std::make_unique<devserver::RestServer>(settings);
         std::string reason;

@@ -104,7 +104,7 @@ TEST_F(AuthenticationManagerTest, AFirstStartSignsUpStoresTheDerivedAccountAndHa
     EXPECT_EQ(environment->lobbyClientName, QStringLiteral("Game Center Steve"));
 
     // A sign-up keeps every social network, disabled ones included.
-    const QStringList all{"facebook", "googleplus", "gamecenter"};
+    const QStringList all{"facebook", "googleplus", "gamecenter", "in-app"};
     EXPECT_EQ(socialIds(CacheController::getInstance().social_types()), all);
     EXPECT_EQ(socialIds(CacheController::getInstance().social_types_temp()), all);
     EXPECT_FALSE(CacheController::getInstance().permissions().isEmpty());
@@ -140,7 +140,7 @@ TEST_F(AuthenticationManagerTest, AfterAKeychainResetTheDuplicateNameLogsInWithT
     EXPECT_EQ(socialIds(CacheController::getInstance().social_types()),
               (QStringList{"facebook", "googleplus"}));
     EXPECT_EQ(socialIds(CacheController::getInstance().social_types_temp()),
-              (QStringList{"facebook", "googleplus", "gamecenter"}));
+              (QStringList{"facebook", "googleplus", "gamecenter", "in-app"}));
 }
 
 TEST_F(AuthenticationManagerTest, RefusalsGiveTheirCodeWithTheBackendTextAndStoreNothing) {

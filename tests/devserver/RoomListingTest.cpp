@@ -44,8 +44,9 @@ TEST_F(RoomListingTest, EachPrivacyAndGameTypeListsItsRooms) {
         Topics topics;
     };
     const Case cases[] = {
-        {"0", "0", Topics{"Castle build"}},  {"1", "0", Topics{"Secret base"}}, {"2", "0", Topics{"Friends only"}},
-        {"0", "2", Topics{}},                {"1", "1", Topics{"Secret base"}}, {"2", "1", Topics{}},
+        {"0", "0", Topics{"Castle build"}}, {"1", "0", Topics{"Secret base"}},
+        {"2", "0", Topics{"Friends only"}}, {"0", "2", Topics{}},
+        {"1", "1", Topics{"Secret base"}},  {"2", "1", Topics{}},
         {"2", "2", Topics{"Friends only"}},
     };
     for (const Case& each : cases) {

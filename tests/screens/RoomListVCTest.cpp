@@ -15,6 +15,7 @@
 #include "screens/lobby/ChatVC.h"
 #include "screens/rooms/RoomCategoryTVCell.h"
 #include "screens/rooms/RoomCategoryVC.h"
+#include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomTVCell.h"
 
 #include <QLabel>
@@ -219,8 +220,12 @@ TEST_F(RoomListVCTest, FailuresShowTheirAlertAndKeepTheScreen) {
     EXPECT_EQ(topScreen(navigation), rooms);
 }
 
-TEST_F(RoomListVCTest, ThePlusButtonOpensTheRoomForm) {
-    RoomListVC* rooms = showRooms(nullptr);
+TEST_F(RoomListVCTest, ThePlusButtonOpensTheRoomFormForANewRoomInTheCurrentCategory) {
+    RoomListVC* rooms = showRooms(category(3, QStringLiteral("Chats")));
     rooms->barBtnNewRoom()->click();
-    EXPECT_EQ(topScreen(navigation)->objectName(), QStringLiteral("RoomEditVC"));
+    auto* form = qobject_cast<RoomEditVC*>(topScreen(navigation));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->currentCategory(), rooms->currentCategory());
+    EXPECT_EQ(form->currentRoom(), nullptr);
+    EXPECT_EQ(form->btnSelCategory()->text(), QStringLiteral("Chats [tap to change]"));
 }

@@ -18,8 +18,7 @@
 
 // Screens as the user meets them: made from the main storyboard, shown in a navigation controller of a
 // phone-sized offscreen window, talking to the devserver over HTTPS through the shared REST client. The
-// screens that the tested ones lead to but that are not built yet ("RoomEditVC") are plain
-// stand-ins registered under their identifiers. Game Center is scripted.
+// screens are registered as the program registers them. Game Center is scripted.
 class ScreensFixture : public BackendFixture {
 protected:
     void SetUp() override {
@@ -49,22 +48,12 @@ protected:
         BackendFixture::TearDown();
     }
 
-    // The program's registration (main's), once per process. Only the screens it does not build yet get
-    // stand-ins, so a screen that lands replaces its stand-in without a change here.
+    // The program's registration (main's), once per process; no stand-ins, so the tests navigate only where
+    // the program can.
     static void registerOnce() {
         static const bool registered = [] {
             platform::Storyboard& storyboard = platform::Storyboard::main();
             registerScreens(storyboard);
-            for (const char* standIn : {"RoomEditVC"}) {
-                const QString identifier = QString::fromLatin1(standIn);
-                if (storyboard.hasScreen(identifier))
-                    continue;
-                storyboard.registerScreen(identifier, [identifier] {
-                    auto* screen = new platform::Screen;
-                    screen->setObjectName(identifier);
-                    return screen;
-                });
-            }
             return true;
         }();
         (void)registered;

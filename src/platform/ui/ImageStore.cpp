@@ -76,4 +76,14 @@ void ImageStore::setBackgroundPattern(QWidget* widget, const QString& name) {
     widget->setAutoFillBackground(true);
 }
 
+QPixmap ImageStore::templateImage(const QString& name, const QSize& size, const QColor& tint) {
+    QPixmap picture = image(name, size);
+    if (!picture.isNull()) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(picture.rect(), tint);
+    }
+    return picture;
+}
+
 } // namespace platform

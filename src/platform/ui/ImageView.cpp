@@ -13,13 +13,24 @@ void ImageView::setImageName(const QString& name) {
     showImage();
 }
 
+void ImageView::setTintColor(const QColor& color) {
+    tintColor_ = color;
+    showImage();
+}
+
 void ImageView::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     showImage();
 }
 
 void ImageView::showImage() {
-    setPixmap(imageName_.isEmpty() || size().isEmpty() ? QPixmap() : ImageStore::image(imageName_, size()));
+    if (imageName_.isEmpty() || size().isEmpty()) {
+        setPixmap(QPixmap());
+    } else if (tintColor_.isValid()) {
+        setPixmap(ImageStore::templateImage(imageName_, size(), tintColor_));
+    } else {
+        setPixmap(ImageStore::image(imageName_, size()));
+    }
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QLabel>
 #include <QString>
 
@@ -15,6 +16,9 @@ public:
 
     void setImageName(const QString& name);
     QString imageName() const { return imageName_; }
+    // With a valid colour the picture is drawn as a template in that colour.
+    QColor tintColor() const { return tintColor_; }
+    void setTintColor(const QColor& color);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -23,6 +27,7 @@ private:
     void showImage();
 
     QString imageName_;
+    QColor tintColor_;
 };
 
 } // namespace platform

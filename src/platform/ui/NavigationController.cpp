@@ -115,8 +115,11 @@ void NavigationController::updateBar() {
     Screen* top = topScreen();
     QString backTitle;
     if (stack_->count() > 1) {
-        const QString previous = static_cast<Screen*>(stack_->widget(stack_->count() - 2))->title();
-        backTitle = previous.isEmpty() ? QStringLiteral("Back") : previous;
+        const Screen* previous = static_cast<Screen*>(stack_->widget(stack_->count() - 2));
+        backTitle = previous->navigationItem()->backButtonTitle();
+        if (backTitle.isEmpty()) {
+            backTitle = previous->title().isEmpty() ? QStringLiteral("Back") : previous->title();
+        }
     }
     bar_->showItem(top ? top->navigationItem() : nullptr, backTitle);
 }

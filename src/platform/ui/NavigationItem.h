@@ -25,6 +25,9 @@ public:
     void setRightItem(QWidget* item);
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButton(bool hidden);
+    // The title of the back button that screens pushed over this one show; empty for this screen's title.
+    QString backButtonTitle() const { return backButtonTitle_; }
+    void setBackButtonTitle(const QString& title) { backButtonTitle_ = title; }
 
     // Gives a borrowed item widget back to the screen, out of sight.
     void takeBack(QWidget* item);
@@ -41,6 +44,7 @@ private:
     QPointer<QWidget> leftItem_;
     QPointer<QWidget> rightItem_;
     bool hidesBackButton_ = false;
+    QString backButtonTitle_;
 };
 
 } // namespace platform

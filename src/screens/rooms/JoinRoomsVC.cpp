@@ -43,7 +43,7 @@ void JoinRoomsVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ = barImageButton(QStringLiteral("icon_search.png"), kBarButtonSide,
+    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
                                     [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 

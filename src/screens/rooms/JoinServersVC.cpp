@@ -41,7 +41,7 @@ void JoinServersVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ = barImageButton(QStringLiteral("icon_search.png"), kBarButtonSide,
+    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
                                     [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
@@ -96,6 +96,7 @@ void JoinServersVC::buildHeader() {
     rows->setSpacing(1);
     rows->addLayout(gameTypes);
     rows->addLayout(privacies);
+    rows->addStretch(1);
     tvRooms_->setTableHeaderView(viewHeader_);
 }
 
@@ -135,9 +136,15 @@ void JoinServersVC::initButtons() {
 void JoinServersVC::updateButtons() {
     const QColor selected = Utils::appWideColorGreen();
     paintTabs({btnAll_, btnSurvival_, btnCreative_},
-              isAll_ ? btnAll_ : isSurvival_ ? btnSurvival_ : btnCreative_, selected);
+              isAll_        ? btnAll_
+              : isSurvival_ ? btnSurvival_
+                            : btnCreative_,
+              selected);
     paintTabs({btnPublic_, btnPrivate_, btnFriends_},
-              isPublic_ ? btnPublic_ : isPrivate_ ? btnPrivate_ : btnFriends_, selected);
+              isPublic_    ? btnPublic_
+              : isPrivate_ ? btnPrivate_
+                           : btnFriends_,
+              selected);
 }
 
 void JoinServersVC::onButtonClicked(QObject* sender) {

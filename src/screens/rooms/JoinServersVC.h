@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/ChatAPIHandler.h"
 #include "model/ModelRecord.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewDataSource.h"
@@ -83,6 +84,11 @@ private:
     void searchTextChanged(const QString& text);
     void searchBarCancelButtonClicked();
     const RecordList<ChatRoom>& shownRooms() const;
+    // A hub request of the REST client for the signed-in user, started with the completions it must call.
+    using HubRequest = std::function<void(const QVariant& userId, ChatAPIHandler::SuccessCB onSuccess,
+                                          ChatAPIHandler::ErrorCB onError)>;
+    // Joins through the request; once the room is the session's, the mode becomes joining and the segue runs.
+    void joinHub(const QString& segue, const HubRequest& request);
     void joinUserServer(const ChatRoom& room);
     void joinPMServer(const ChatRoom& room);
 

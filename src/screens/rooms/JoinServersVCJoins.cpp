@@ -1,6 +1,4 @@
 // JoinServersVC: loading the list of servers and joining one of them.
-#include "screens/rooms/JoinServersVC.h"
-
 #include "app/AppDelegate.h"
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
@@ -11,6 +9,7 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
+#include "screens/rooms/JoinServersVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "vpn/MCPECommsHandler.h"
 
@@ -90,10 +89,11 @@ void JoinServersVC::loadPMServers() {
 
 void JoinServersVC::didSelectRow(platform::TableView&, const platform::IndexPath& indexPath) {
     if (!AuthenticationManager::sharedInstance().isAuthenticated()) {
-        showAlert(this, QStringLiteral("Error"),
-                  QStringLiteral("Unable to join to the host. You should be logged in to Game Center. Otherwise "
-                                 "you won't be able to join to hosts."),
-                  QStringLiteral("OK"));
+        showAlert(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Unable to join to the host. You should be logged in to Game Center. Otherwise "
+                           "you won't be able to join to hosts."),
+            QStringLiteral("OK"));
         return;
     }
     const ChatRoom& room = *shownRooms().at(indexPath.row);
@@ -104,22 +104,28 @@ void JoinServersVC::didSelectRow(platform::TableView&, const platform::IndexPath
     }
 }
 
-void JoinServersVC::joinUserServer(const ChatRoom& room) {
-    const QString hubId = room.hub_id();
-    const QVariant chatId = room.id().json().toVariant();
+void JoinServersVC::joinHub(const QString& segue, const HubRequest& request) {
     QPointer<JoinServersVC> self(this);
     joinThroughHandOff(
         this,
-        [self, hubId, chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            readSignedInUserId(self, [=](const QVariant& userId) {
-                ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId, Utils::connectedViaWifi(),
-                                                          Utils::getPhoneType(), onSuccess, onError);
-            });
+        [self, request](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            readSignedInUserId(self, [=](const QVariant& userId) { request(userId, onSuccess, onError); });
         },
-        [self] {
+        [self, segue] {
             MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::joining);
-            self->performSegue(QStringLiteral("joinRoom"), self);
+            self->performSegue(segue, self);
         });
+}
+
+void JoinServersVC::joinUserServer(const ChatRoom& room) {
+    const QString hubId = room.hub_id();
+    const QVariant chatId = room.id().json().toVariant();
+    joinHub(QStringLiteral("joinRoom"), [=](const QVariant& userId, ChatAPIHandler::SuccessCB onSuccess,
+                                            ChatAPIHandler::ErrorCB onError) {
+        ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId, Utils::connectedViaWifi(),
+                                                  Utils::getPhoneType(), std::move(onSuccess),
+                                                  std::move(onError));
+    });
 }
 
 void JoinServersVC::joinPMServer(const ChatRoom& room) {
@@ -134,18 +140,11 @@ void JoinServersVC::joinPMServer(const ChatRoom& room) {
     const QVariant pmId = room.id().json().toVariant();
     const QString address = server ? server->hostip() : QString();
     const quint64 port = server ? server->hostport().toULongLong() : 0;
-    QPointer<JoinServersVC> self(this);
-    joinThroughHandOff(
-        this,
-        [=](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            readSignedInUserId(self, [=](const QVariant& userId) {
-                ChatAPIHandler::sharedAPIClient().createPMHub(hubId, userId, pmId, address, port, onSuccess,
-                                                              onError);
-            });
-        },
-        [self] {
-            MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::joining);
-            self->performSegue(QStringLiteral("joinHostedServer"), self);
+    joinHub(
+        QStringLiteral("joinHostedServer"),
+        [=](const QVariant& userId, ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().createPMHub(hubId, userId, pmId, address, port,
+                                                          std::move(onSuccess), std::move(onError));
         });
 }
 

@@ -5,13 +5,14 @@
 
 #include <QPushButton>
 
-QPushButton* barImageButton(const QString& imageName, int side, std::function<void()> onTap) {
+QPushButton* barImageButton(QObject* context, const QString& imageName, int side,
+                            std::function<void()> onTap) {
     auto* button = new QPushButton;
     button->setFixedSize(side, side);
     button->setFlat(true);
     button->setIcon(platform::ImageStore::image(imageName, QSize(side, side)));
     button->setIconSize(QSize(side, side));
-    QObject::connect(button, &QPushButton::clicked, button, std::move(onTap));
+    QObject::connect(button, &QPushButton::clicked, context, std::move(onTap));
     return button;
 }
 
@@ -19,7 +20,8 @@ QPushButton* tabButton(QWidget* parent, const QString& title, std::function<void
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
     button->setAutoFillBackground(true);
-    QObject::connect(button, &QPushButton::clicked, button, [button, onTap = std::move(onTap)] { onTap(button); });
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button, onTap = std::move(onTap)] { onTap(button); });
     return button;
 }
 

@@ -8,8 +8,10 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
+#include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/ListControls.h"
+#include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "screens/rooms/RoomTVCell.h"
 
@@ -29,7 +31,8 @@ void RoomListVC::setValue(std::shared_ptr<ChatRoomCategory> category) {
 }
 
 void RoomListVC::viewDidLoad() {
-    barBtnNewRoom_ = barImageButton(QStringLiteral("icon_new.png"), kBarButtonSide, [this] { newRoom(); });
+    barBtnNewRoom_ =
+        barImageButton(this, QStringLiteral("icon_new.png"), kBarButtonSide, [this] { newRoom(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     categories_ = CacheController::getInstance().categories();
@@ -108,6 +111,14 @@ void RoomListVC::onBtnCategoryTapped() {
 
 void RoomListVC::newRoom() {
     performSegue(QStringLiteral("newRoom"), nullptr);
+}
+
+void RoomListVC::prepareForSegue(const platform::Segue& segue, QObject*) {
+    if (segue.identifier == QLatin1String("newRoom")) {
+        if (auto* form = qobject_cast<RoomEditVC*>(segue.destination)) {
+            form->setValue(currentCategory_, nullptr);
+        }
+    }
 }
 
 void RoomListVC::filterContentForSearchText(const QString& searchText, const QString&) {

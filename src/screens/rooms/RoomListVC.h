@@ -55,6 +55,8 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The room form of "newRoom" gets the current category.
+    void prepareForSegue(const platform::Segue& segue, QObject* sender) override;
 
 private:
     const RecordList<ChatRoom>& roomsOf(const platform::TableView& table) const;

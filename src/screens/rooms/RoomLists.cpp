@@ -33,12 +33,11 @@ RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const
     return matching;
 }
 
-void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
-                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
+void loadRooms(platform::Screen* screen, const RoomListRequest& request,
+               std::function<void(RecordList<ChatRoom>)> onLoaded) {
     showLoadingView(screen);
     QPointer<platform::Screen> self(screen);
-    ChatAPIHandler::sharedAPIClient().getRooms(
-        categoryId, willGetOffline, gameType, privacy,
+    request(
         [self, onLoaded](const QJsonValue& data) {
             if (!self) {
                 return;
@@ -67,6 +66,17 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
         });
 }
 
+void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
+                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
+    loadRooms(
+        screen,
+        [=](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().getRooms(categoryId, willGetOffline, gameType, privacy,
+                                                       std::move(onSuccess), std::move(onError));
+        },
+        std::move(onLoaded));
+}
+
 void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([guard, then = std::move(then)] {
@@ -83,7 +93,8 @@ void readSignedInUserId(QObject* context, std::function<void(const QVariant& use
     });
 }
 
-void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request, std::function<void()> onJoined) {
+void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request,
+                        std::function<void()> onJoined) {
     showLoadingView(screen);
     QPointer<platform::Screen> self(screen);
     request(
@@ -113,8 +124,9 @@ void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
     joinThroughHandOff(
         screen,
         [chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(), Utils::getPhoneType(),
-                                                       std::move(onSuccess), std::move(onError));
+            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(),
+                                                       Utils::getPhoneType(), std::move(onSuccess),
+                                                       std::move(onError));
         },
         [screen] { screen->performSegue(QStringLiteral("joinRoom"), screen); });
 }

@@ -24,9 +24,17 @@ QString hostDisplayName(const ChatRoom& room);
 // The rooms whose topic contains the text, compared without regard to case, in list order.
 RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const QString& text);
 
-// Loads a room list behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
+// A room list request of the REST client, started with the completions it must call.
+using RoomListRequest =
+    std::function<void(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError)>;
+
+// Runs the request behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
 // rooms to onLoaded; a failure shows the "Error" alert and calls nothing. Nothing is called once the screen
 // is gone.
+void loadRooms(platform::Screen* screen, const RoomListRequest& request,
+               std::function<void(RecordList<ChatRoom>)> onLoaded);
+
+// Loads a room list of the backend's room lists as loadRooms does.
 void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
                   qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded);
 
@@ -45,3 +53,4 @@ void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request, st
 
 // Joins the room (a chat or a room of the categories) and performs the screen's segue "joinRoom".
 void joinListedRoom(platform::Screen* screen, const ChatRoom& room);
+

@@ -26,12 +26,12 @@ QString imageFor(bool condition, const char* whenTrue, const char* whenFalse) {
 } // namespace
 
 ServerTVCell::ServerTVCell()
-    : platform::TableViewCell(reuseIdentifier), txtTitle_(new QLabel(this)), txtDescription_(new QLabel(this)),
-      txtOwner_(new QLabel(this)), lblUsers_(new QLabel(this)), icoVol_(iconView(this, kIconSide)),
-      icoPrivate_(iconView(this, kIconSide)), icoRobot_(iconView(this, kIconSide)),
-      icoGameMode_(iconView(this, kIconSide)), icoNetwork_(iconView(this, kIconSide)),
-      icoPhoneType_(iconView(this, kIconSide)), icoOnline_(iconView(this, kOnlineSide)),
-      stars_(new StarRow(this)) {
+    : platform::TableViewCell(reuseIdentifier), txtTitle_(new QLabel(this)),
+      txtDescription_(new QLabel(this)), txtOwner_(new QLabel(this)), lblUsers_(new QLabel(this)),
+      icoVol_(iconView(this, kIconSide)), icoPrivate_(iconView(this, kIconSide)),
+      icoRobot_(iconView(this, kIconSide)), icoGameMode_(iconView(this, kIconSide)),
+      icoNetwork_(iconView(this, kIconSide)), icoPhoneType_(iconView(this, kIconSide)),
+      icoOnline_(iconView(this, kOnlineSide)), stars_(new StarRow(this)) {
     setSelectionStyle(SelectionStyle::None);
     txtTitle_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     for (QLabel* label : {txtDescription_, txtOwner_, lblUsers_}) {
@@ -63,12 +63,16 @@ void ServerTVCell::setValue(std::shared_ptr<ChatRoom> room) {
     txtTitle_->setText(server.topic());
     txtDescription_->setText(server.desc());
     txtOwner_->setText(QStringLiteral("Hosted By ") + hostDisplayName(server));
-    icoVol_->setImageName(imageFor(server.voice_enabled().toBool(), "icon_voice_on.png", "icon_voice_off.png"));
-    icoPrivate_->setImageName(imageFor(server.public_().toBool(), "icon_private_off.png", "icon_private_on.png"));
+    icoVol_->setImageName(
+        imageFor(server.voice_enabled().toBool(), "icon_voice_on.png", "icon_voice_off.png"));
+    icoPrivate_->setImageName(
+        imageFor(server.public_().toBool(), "icon_private_off.png", "icon_private_on.png"));
     icoRobot_->setImageName(imageFor(server.bot().toBool(), "icon_robot_on.png", "icon_robot_off.png"));
-    icoGameMode_->setImageName(imageFor(server.survival().toBool(), "icon_survival.png", "icon_creative.png"));
+    icoGameMode_->setImageName(
+        imageFor(server.survival().toBool(), "icon_survival.png", "icon_creative.png"));
     icoNetwork_->setImageName(imageFor(server.wifi().toBool(), "icon_wifi.png", "icon_3g.png"));
-    icoPhoneType_->setImageName(imageFor(server.phone_type().toInt() != 0, "icon_ipad.png", "icon_iphone.png"));
+    icoPhoneType_->setImageName(
+        imageFor(server.phone_type().toInt() != 0, "icon_ipad.png", "icon_iphone.png"));
     icoOnline_->setImageName(imageFor(server.status().toInt() == 1, "icon_online.png", "icon_offline.png"));
     lblUsers_->setText(
         QStringLiteral("%1/%2").arg(server.slots_filled().toInt()).arg(server.slots_().toInt()));

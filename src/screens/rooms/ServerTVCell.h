@@ -13,8 +13,8 @@ class ImageView;
 }
 
 // A row of user-hosted servers: the topic, description and host with the host's rating in stars, how full the
-// server is, and icons for voice, privacy, a bot, the game mode, the host's network and device and whether the
-// server is open.
+// server is, and icons for voice, privacy, a bot, the game mode, the host's network and device and whether
+// the server is open.
 class ServerTVCell : public platform::TableViewCell {
     Q_OBJECT
 

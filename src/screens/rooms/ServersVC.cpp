@@ -39,7 +39,8 @@ void ServersVC::viewDidLoad() {
     btnHostedServer_ = menuButton(QStringLiteral("Join a PocketMine Server"));
     btnHostChat_ = menuButton(QStringLiteral("Host a Chat"));
     btnJoinChat_ = menuButton(QStringLiteral("Join a Chat"));
-    connect(btnHostUserServer_, &QPushButton::clicked, this, [this] { onButtonUserHost(btnHostUserServer_); });
+    connect(btnHostUserServer_, &QPushButton::clicked, this,
+            [this] { onButtonUserHost(btnHostUserServer_); });
     connect(btnUserServer_, &QPushButton::clicked, this, [this] { onButtonUserJoin(btnUserServer_); });
     connect(btnHostedServer_, &QPushButton::clicked, this, [this] { onButtonHostedJoin(btnHostedServer_); });
     connect(btnHostChat_, &QPushButton::clicked, this, [this] { onButtonChatHost(btnHostChat_); });

@@ -11,7 +11,7 @@ class ServersVC : public platform::Screen {
     Q_OBJECT
 
 public:
-    static const QString storyboardID; // "ServersVC"
+    static const QString storyboardID;    // "ServersVC"
     static const QString hostChatSegue;   // "HostChatSegue"
     static const QString joinServerSegue; // "JoinServerSegue"
     static const QString joinChatSegue;   // "JoinChatSegue"
@@ -26,8 +26,8 @@ public:
     // What the own-rooms list shows for the sender of "HostChatSegue": "hostUserServer", "hostChat", or
     // empty for any other sender.
     QString hostViewTypeFor(const QObject* sender) const;
-    // What the join list shows for the sender of "JoinServerSegue": "userServer", "hostedServer", or empty for
-    // any other sender.
+    // What the join list shows for the sender of "JoinServerSegue": "userServer", "hostedServer", or empty
+    // for any other sender.
     QString serverTypeFor(const QObject* sender) const;
 
     QPushButton* btnHostUserServer() const { return btnHostUserServer_; }

@@ -71,6 +71,8 @@ AccountStore::AccountStore()
           {{"id", 1}, {"string_id", "facebook"}, {"name", "Facebook"}, {"enabled", "1"}},
           {{"id", 2}, {"string_id", "googleplus"}, {"name", "Google+"}, {"enabled", "1"}},
           {{"id", 3}, {"string_id", "gamecenter"}, {"name", "Game Center"}, {"enabled", "0"}},
+          // Friend requests made inside the application; not a network the profile links.
+          {{"id", 4}, {"string_id", "in-app"}, {"name", "Veltrano"}, {"enabled", "0"}},
       })) {}
 
 void AccountStore::seed(const json& seed) {

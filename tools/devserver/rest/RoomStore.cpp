@@ -125,6 +125,11 @@ RoomStore::Room& RoomStore::addRoom(int hostId, const Settings& settings, const 
     return created;
 }
 
+void RoomStore::reopen(Room& saved) {
+    saved.status = 1;
+    saved.closedTime.clear();
+}
+
 void RoomStore::enter(Room& entered, int userId) {
     if (entered.status != 1)
         throw ApiError("The room is closed");
@@ -288,6 +293,8 @@ void RoomStore::setSlots(int userId, int chatId, int places) {
 json RoomStore::join(int userId, int chatId, const Device& device) {
     const std::lock_guard lock(mutex_);
     Room& joined = find(chatId);
+    if (joined.hostId == userId)
+        reopen(joined);
     enter(joined, userId);
     if (joined.hostId == userId)
         joined.hostDevice = device;
@@ -349,6 +356,7 @@ json RoomStore::createHub(int userId, const std::string& hubId, int chatId, cons
         throw ApiError("Missing hub");
     const std::lock_guard lock(mutex_);
     Room& hosted = hostedRoom(userId, chatId);
+    reopen(hosted);
     enter(hosted, userId);
     hosted.hubId = hubId;
     hosted.hostDevice = device;

@@ -14,16 +14,17 @@ namespace devserver {
 
 // The rooms of the stand-in backend, in memory: room categories, rooms with their host and users, the hubs
 // that register a room's game session, and the PocketMine servers. Only a room's host edits, closes or
-// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. Refusals throw
+// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. A closed room
+// stays saved: its host opens it again by hosting it. Refusals throw
 // ApiError with the text the client shows. Safe to use from the server's worker threads.
 class RoomStore {
 public:
     explicit RoomStore(AccountStore& accounts);
 
     // Adds the reference data of a seed: {"categories": [{"id", "title", "desc", "parent_cat_id"}],
-    // "pmservers": [{"id", "hostname", "hostip", "hostport", optional "survival", ...}], "rooms": [{"host": account name,
-    // "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms name seeded
-    // users. Throws ApiError on a malformed seed.
+    // "pmservers": [{"id", "hostname", "hostip", "hostport", optional "survival", ...}], "rooms": [{"host":
+    // account name, "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms
+    // name seeded users. Throws ApiError on a malformed seed.
     void seed(const nlohmann::json& seed);
 
     // What the host chooses for a room.
@@ -83,8 +84,8 @@ public:
 
     nlohmann::json pmServers() const;
     // The PocketMine servers as rows of a room list: the server's identifier, description ("desc"), player
-    // counts ("maxplayers" as "slots", "numplayers" as "slots_filled") and game mode ("survival", 1 unless the
-    // server row says otherwise), and the server itself in "pm_server".
+    // counts ("maxplayers" as "slots", "numplayers" as "slots_filled") and game mode ("survival", 1 unless
+    // the server row says otherwise), and the server itself in "pm_server".
     nlohmann::json pmServerRooms() const;
     nlohmann::json pmServer(int pmServerId) const;
 
@@ -110,6 +111,8 @@ private:
     Room& hubRoom(const std::string& hubId);
     const nlohmann::json& pmServerRow(int pmServerId) const;
     void checkSettings(const Settings& settings) const;
+    // A saved room that its host enters again is open again.
+    void reopen(Room& saved);
     void enter(Room& room, int userId);
     Room& addRoom(int hostId, const Settings& settings, const Device& device);
     nlohmann::json roomJson(const Room& room) const;

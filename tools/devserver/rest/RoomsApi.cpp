@@ -186,7 +186,7 @@ json RoomsApi::chats(const ApiRequest& request, int userId) {
     if (action == "get")
         return withInvitations(rooms_.joinReply(userId, request.number("chat_id")));
     if (action == "get_all_users")
-        return rooms_.allUsers(request.number("chat_id"));
+        return json{{"users", rooms_.allUsers(request.number("chat_id"))}};
     if (action == "joinpm")
         return rooms_.joinPMServer(userId, request.number("pmserver_id"));
     if (action == "leave") {

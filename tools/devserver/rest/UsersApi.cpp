@@ -41,8 +41,15 @@ json UsersApi::handle(const ApiRequest& request) {
         accounts_.changePassword(userId, request.required("cur_password"), request.required("new_password"));
         return true;
     }
-    if (action == "getinfo")
-        return accounts_.userInfo(request.number("user_id"));
+    if (action == "getinfo") {
+        const int about = request.number("user_id");
+        json info = accounts_.userInfo(about);
+        // Another user's e-mail, lobby session and push token are theirs alone.
+        if (about != userId)
+            for (const char* personal : {"email", "session_id", "device_token"})
+                info.erase(personal);
+        return info;
+    }
     if (action == "setimage") {
         if (request.number("user_id") != userId)
             throw ApiError("Only your own picture can be changed");
@@ -56,8 +63,9 @@ json UsersApi::handle(const ApiRequest& request) {
     }
     if (action == "rate") {
         request.number("chat_room_id");
-        return accounts_.rate(request.number("to"), request.number("rating_id"),
-                              request.number("rating_value"));
+        const int rated = request.number("to");
+        accounts_.rate(rated, request.number("rating_id"), request.number("rating_value"));
+        return accounts_.userInfo(rated);
     }
     if (action == "getmyrating")
         return accounts_.ratingsOf(request.number("user_id"));

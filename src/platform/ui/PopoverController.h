@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+class QFrame;
+
+namespace platform {
+
+class Screen;
+
+// A small panel that shows a screen next to the view it points at, over the rest of the window. A tap outside
+// the panel dismisses it. Once presented it keeps itself and its screen alive until it is dismissed, so the
+// presenting screen need not hold it.
+class PopoverController : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the content screen over.
+    explicit PopoverController(Screen* content);
+
+    Screen* contentViewController() const { return content_; }
+    QSize contentSize() const { return contentSize_; }
+    void setContentSize(const QSize& size) { contentSize_ = size; }
+    // The panel's fill colour.
+    QColor tintColor() const { return tintColor_; }
+    void setTintColor(const QColor& color) { tintColor_ = color; }
+
+    // Shows the panel below the view (above it when there is no room below), horizontally centred on it.
+    void presentFromView(QWidget* anchor, bool animated);
+    void dismissPopoverAnimated(bool animated);
+    bool isPopoverVisible() const { return presented_; }
+    // Where the panel lies, in the window's coordinates.
+    QRect panelGeometry() const;
+
+    // The popovers on show in a window, oldest first.
+    static QList<PopoverController*> presentedIn(QWidget* window);
+
+signals:
+    void dismissed();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    Screen* content_;
+    QFrame* panel_;
+    QPointer<QWidget> anchor_;
+    QSize contentSize_{180, 140};
+    QColor tintColor_{46, 77, 8};
+    bool presented_ = false;
+};
+
+} // namespace platform
