@@ -1,5 +1,6 @@
 #include "kit/Logger.h"
 #include "p2p/P2PSwitchImpl.h"
+#include "support/Eventually.h"
 #include "support/RecordingSwitchListener.h"
 
 #include <algorithm>
@@ -38,15 +39,7 @@ struct LiveSwitch {
     Ref<_P2PSwitch_Impl> sw;
 };
 
-// Repeats attempt every 100 ms until it returns true, for at most timeoutMillis.
-template <class Attempt> bool eventually(Attempt attempt, std::int64_t timeoutMillis = 15000) {
-    for (std::int64_t waited = 0; waited <= timeoutMillis; waited += 100) {
-        if (attempt())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
+using testsupport::eventually;
 
 bool hasMessage(const std::vector<testsupport::RecordingSwitchListener::Message>& messages,
                 const std::string& from, const std::string& data) {
