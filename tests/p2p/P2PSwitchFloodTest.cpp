@@ -76,7 +76,8 @@ TEST(P2PSwitchFloodTest, AfterAFloodOfKnocksAndForgedPingsANewPeerStillJoins) {
         if (i % 10'000 == 0)
             mostHosts = std::max(mostHosts, target.sw->_hostsSnapshot().size());
     }
-    EXPECT_TRUE(eventually([&] { return !target.sw->_hostsSnapshot().empty(); })) << "the forged pings arrived";
+    EXPECT_TRUE(eventually([&] { return !target.sw->_hostsSnapshot().empty(); }))
+        << "the forged pings arrived";
     EXPECT_LE(mostHosts, _P2PSwitch_Impl::kMaxHosts);
 
     // The strangers' hosts go once silent for hostTimeout; a newcomer joins and talks directly.
