@@ -50,7 +50,8 @@ std::unique_ptr<NameServiceServer> NameServiceServer::start(const NameServiceCon
 NameServiceServer::NameServiceServer(const NameServiceConfig& config)
     : key_(kit::sha256(config.serviceKey)),
       sessionTimeoutMicros_(static_cast<std::int64_t>(config.sessionTimeoutMillis) * 1000),
-      clock_(config.clock ? config.clock : kit::ClockSource::system()), sessions_(config.maxSessions, sessionTimeoutMicros_) {}
+      clock_(config.clock ? config.clock : kit::ClockSource::system()),
+      sessions_(config.maxSessions, sessionTimeoutMicros_) {}
 
 NameServiceServer::~NameServiceServer() {
     if (thread_) {
