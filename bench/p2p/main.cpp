@@ -53,7 +53,7 @@ public:
 };
 
 // Sends count messages through send, keeping at most kWindow ahead of delivered; messages per second, or 0
-// when delivery lossesWaitedOut (losses are waited out for a short while, then re-sent).
+// when delivery stalls (losses are waited out for a short while, then re-sent).
 template <class Send, class Delivered> double pump(int count, Send send, Delivered delivered) {
     const int base = delivered();
     const auto start = Clock::now();

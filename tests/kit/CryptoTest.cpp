@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -159,6 +161,31 @@ TEST(Random, DrawsDiffer) {
     kit::randomBytes(second);
     EXPECT_NE(first, second);
     EXPECT_NE(kit::randomU64(), kit::randomU64());
+}
+
+// Small draws come from a pool of each thread; a forked child must not hand out the bytes its parent will.
+TEST(Random, ForkedChildDrawsOtherBytesThanItsParent) {
+    std::array<std::uint8_t, 16> warm{};
+    kit::randomBytes(warm); // the pool now holds bytes that both processes would share after the fork
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::array<std::uint8_t, 16> drawn{};
+        kit::randomBytes(drawn);
+        const bool written = write(fds[1], drawn.data(), drawn.size()) == static_cast<ssize_t>(drawn.size());
+        _exit(written ? 0 : 1);
+    }
+    std::array<std::uint8_t, 16> parent{};
+    kit::randomBytes(parent);
+    std::array<std::uint8_t, 16> inChild{};
+    EXPECT_EQ(read(fds[0], inChild.data(), inChild.size()), static_cast<ssize_t>(inChild.size()));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_NE(parent, inChild);
 }
 
 TEST(CBigInt, SignificantByteLengthOfHexText) {
