@@ -13,6 +13,7 @@
 #include "platform/ui/StarRatingView.h"
 #include "screens/social/FriendCell.h"
 #include "screens/social/PopoverVC.h"
+#include "vpn/VPNManager.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -247,4 +248,46 @@ TEST_F(EditRoomVCTest, InvitationsGoOnlyToPickedFriendsWithAnAccount) {
     EXPECT_EQ(sent->message(), QStringLiteral("Sent invitation to 2 users"));
     EXPECT_EQ(requestsFor("sendinvite").back().fields.at("user_to_ids"),
               nlohmann::json({std::to_string(alice), std::to_string(bob)}).dump());
+}
+
+TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALeaveOnTheWayOut) {
+    bool entered = false;
+    ChatAPIHandler::sharedAPIClient().joinPMServerRoom(
+        8, [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { entered = true; }); },
+        [](const QString&) {});
+    waitFor([&] { return entered; });
+    const std::shared_ptr<ChatRoom> room = delegate->currentChatRoom();
+    ASSERT_TRUE(room && room->pm_server());
+    room->host.set(nullptr);
+    EditRoomVC* stay = showSettings();
+
+    EXPECT_EQ(stay->title(), QStringLiteral("Pocketmine Server"));
+    EXPECT_EQ(stay->lblTitle()->text(), QStringLiteral("localhost"));
+    EXPECT_TRUE(stay->viewControllerPanel()->isHidden());
+    EXPECT_EQ(stay->controllerPanelHeight(), 0);
+    EXPECT_EQ(stay->barBtnDone(), nullptr);
+    // The session's room counts the user as its host, so the popover would offer kick and ban.
+    ASSERT_TRUE(room->host());
+    EXPECT_EQ(room->host()->id().toInt(), myId);
+
+    // The VPN goes to the server itself, its name looked up; without a tunnel provider here it fails aloud.
+    platform::Alert* vpn = waitForAlert();
+    ASSERT_NE(vpn, nullptr);
+    EXPECT_EQ(vpn->title(), QStringLiteral("ERROR"));
+    ASSERT_NE(stay->vpnManager(), nullptr);
+    const QVariantMap options = stay->vpnManager()->options();
+    EXPECT_EQ(options.value(VPNManager::optionKey("server-type")).toInt(), 1);
+    EXPECT_EQ(options.value(VPNManager::optionKey("chat-identifier")).toInt(), 8);
+    EXPECT_EQ(options.value(VPNManager::optionKey("source-address")).toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(options.value(VPNManager::optionKey("source-port")).toInt(), 19133);
+    vpn->tapButton(QStringLiteral("OK"));
+    waitUntilLoaded(stay);
+
+    const QString hub = room->hub_id();
+    navigation->popScreen(false);
+    waitFor([&] { return !requestsFor("leavepm").empty(); });
+    const devserver::ApiRequest leave = requestsFor("leavepm").back();
+    EXPECT_EQ(leave.fields.at("pmserver_id"), "8");
+    EXPECT_EQ(leave.fields.at("sID"), hub.toStdString());
+    rooms.emplace_back(myId, room->id().toInt());
 }

@@ -2,6 +2,8 @@
 
 #include "HostingFixture.h"
 #include "model/ChatRoom.h"
+#include "model/ChatUserFriend.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/AddRoomVC.h"
@@ -206,4 +208,50 @@ TEST_F(MyRoomsListVCSignedOutTest, WithoutAnAccountNothingIsAskedAndNothingCanBe
     EXPECT_FALSE(list->barBtnNewRoom()->isEnabled());
     EXPECT_EQ(list->txtDescription()->text(), QStringLiteral("Please login to Game Center."));
     EXPECT_TRUE(requestsFor("list").empty());
+}
+
+TEST_F(MyRoomsListVCTest, EditingASavedChatKeepsEarlierPicksAndMarksTheRoomDirty) {
+    const int talk = addRoom(myId, 3, "Old talk", 4, false, true);
+    const int alice = addHost(QStringLiteral("Alice"));
+    MyRoomsListVC* list = showList(QStringLiteral("hostChat"));
+    const std::shared_ptr<ChatRoom> saved = list->chatRooms().first();
+    platform::UserDefaults::standard().setValue(QStringLiteral("MyInvitions"), QStringLiteral("TRUE"));
+    swipeLeft(row(list, 0));
+    row(list, 0)->rightUtilityButtons()[0]->click();
+    auto* form = qobject_cast<AddRoomVC*>(navigation->topScreen());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(platform::UserDefaults::standard().string(QStringLiteral("MyInvitions")),
+              QStringLiteral("FALSE"));
+    EXPECT_TRUE(form->viewServerControlPanel()->isHidden());
+    EXPECT_EQ(form->controllerPanelHeight(), 0);
+    EXPECT_EQ(form->mTextTitle()->text(), QStringLiteral("Old talk"));
+    EXPECT_FALSE(form->mSwitchPrivate()->isChecked());
+
+    auto friendWithAccount = std::make_shared<ChatUserFriend>();
+    friendWithAccount->info.set(std::make_shared<ChatUser>());
+    friendWithAccount->info()->id.set(alice);
+    form->friendPicked({friendWithAccount});
+    auto outsider = std::make_shared<ChatUserFriend>();
+    outsider->name.set(QStringLiteral("Fb friend"));
+    form->friendPicked({outsider});
+    platform::Alert* none = waitForAlert();
+    EXPECT_EQ(none->message(), QStringLiteral("None of users are joining the app"));
+    none->tapButton(QStringLiteral("OK"));
+    form->friendPicked({});
+    ASSERT_TRUE(form->invitedFriends());
+    EXPECT_EQ(form->invitedFriends()->size(), 1);
+
+    form->mTextDescription()->setPlainText(QStringLiteral("Now private"));
+    form->mSwitchPrivate()->setChecked(true);
+    form->barBtnDone()->click();
+    waitFor([&] { return navigation->topScreen() == list; });
+    const devserver::ApiRequest edit = requestsFor("edit").back();
+    EXPECT_EQ(edit.fields.at("room_id"), std::to_string(talk));
+    EXPECT_EQ(edit.fields.at("category"), "3");
+    EXPECT_EQ(edit.fields.at("public"), "0");
+    EXPECT_EQ(edit.fields.at("invited_user_ids"), nlohmann::json({std::to_string(alice)}).dump());
+    EXPECT_TRUE(saved->isDirty());
+    ASSERT_TRUE(saved->cleanObject());
+    EXPECT_EQ(std::static_pointer_cast<ChatRoom>(saved->cleanObject())->desc(),
+              QStringLiteral("Now private"));
 }
