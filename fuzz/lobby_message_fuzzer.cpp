@@ -39,6 +39,7 @@ ChatController& lobby() {
         platform::Profile::setFolder(profile.path());
         LobbySettings settings;
         settings.switchPort = 0;
+        settings.switchInterfaces = {"lo"}; // nothing broadcast onto the machine's network
         // No name service: nothing answers on the discard port.
         settings.servicePort = 9;
         auto* made = new ChatController();

@@ -9,14 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kRooms = 10000;
 constexpr int kUsersPerRoom = 4;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 QJsonObject user(int id) {
     return {{"id", id},
@@ -31,9 +32,9 @@ QJsonObject user(int id) {
              QJsonArray{QJsonObject{{"rating_id", 1}, {"ratings_count", 3}, {"rating_total_value", 12}}}}};
 }
 
-QByteArray roomListReply() {
+QByteArray roomListReply(int roomCount) {
     QJsonArray rooms;
-    for (int room = 0; room < kRooms; ++room) {
+    for (int room = 0; room < roomCount; ++room) {
         QJsonArray users;
         for (int i = 0; i < kUsersPerRoom; ++i) {
             users.append(user(room * kUsersPerRoom + i));
@@ -68,38 +69,50 @@ QByteArray roomListReply() {
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
-// The fastest of several rounds, in milliseconds.
-double fastest(const std::function<void()>& work) {
-    double best = 1e300;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
+// Milliseconds that work takes. What work returns is kept until the clock has stopped, so freeing the
+// document or the records, which a caller does later, is not counted.
+template <typename Work> double timed(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = work();
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
 }
 
 } // namespace
 
-int main() {
-    const QByteArray reply = roomListReply();
+// With --smoke, a small reply and one round: the program is run as a test to show it still works.
+int main(int argc, char** argv) {
+    const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+    const int rooms = smoke ? 100 : kRooms;
+    const int rounds = smoke ? 1 : kRounds;
+    const QByteArray reply = roomListReply(rooms);
     qsizetype parsedRooms = 0;
     qsizetype mappedRooms = 0;
 
-    const double parseOnly = fastest(
-        [&] { parsedRooms = QJsonDocument::fromJson(reply).object().value("data").toArray().size(); });
-    const double parseAndMap = fastest([&] {
-        const QJsonArray data = QJsonDocument::fromJson(reply).object().value("data").toArray();
-        mappedRooms = JsonMapper::recordsFromJson<ChatRoom>(data).size();
-    });
+    // The two alternate, and each keeps its fastest round, so that a busy machine slows both alike.
+    double parseOnly = 1e300;
+    double parseAndMap = 1e300;
+    for (int round = 0; round < rounds; ++round) {
+        parseOnly = std::min(parseOnly, timed([&] {
+                                 QJsonDocument document = QJsonDocument::fromJson(reply);
+                                 parsedRooms = document.object().value("data").toArray().size();
+                                 return document;
+                             }));
+        parseAndMap = std::min(parseAndMap, timed([&] {
+                                   QJsonDocument document = QJsonDocument::fromJson(reply);
+                                   RecordList<ChatRoom> records = JsonMapper::recordsFromJson<ChatRoom>(
+                                       document.object().value("data").toArray());
+                                   mappedRooms = records.size();
+                                   return std::make_pair(std::move(document), std::move(records));
+                               }));
+    }
 
-    std::printf("room list reply: %d rooms, %d users each, %.1f MB of JSON\n", kRooms, kUsersPerRoom,
+    std::printf("room list reply: %d rooms, %d users each, %.1f MB of JSON\n", rooms, kUsersPerRoom,
                 reply.size() / 1e6);
     std::printf("parse into QJsonDocument:        %8.1f ms (%lld rooms)\n", parseOnly,
                 static_cast<long long>(parsedRooms));
     std::printf("parse and map into ChatRoom:     %8.1f ms (%lld rooms)\n", parseAndMap,
                 static_cast<long long>(mappedRooms));
     std::printf("ratio (parse and map / parse):   %8.2f\n", parseAndMap / parseOnly);
-    return parsedRooms == kRooms && mappedRooms == kRooms ? 0 : 1;
+    return parsedRooms == rooms && mappedRooms == rooms ? 0 : 1;
 }

@@ -131,6 +131,7 @@ struct SwitchPair {
         param.port = 0;
         param.listener = listener.get();
         param.listenerRef = Ref<kit::Referable>(listener);
+        param.interfaceNames = {"lo"};
         return std::static_pointer_cast<kit::_P2PSwitch_Impl>(kit::P2PSwitch::create(param));
     }
     // Tells each switch where the other is and waits for direct sessions both ways.

@@ -5,9 +5,11 @@
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
 #include "platform/Application.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/Screen.h"
@@ -52,6 +54,7 @@ QString AppDelegate::deviceTokenText(const QByteArray& deviceToken) {
 
 bool AppDelegate::didFinishLaunching(platform::Application& application,
                                      const platform::LaunchOptions& options) {
+    showKeychainTrouble();
     // The reset comes before anything can read the keychain, so the sign-in starts from an empty one.
     if (platform::UserDefaults::standard().value(resetKeychainKey).toBool()) {
         keychain_().reset();
@@ -69,6 +72,18 @@ bool AppDelegate::didFinishLaunching(platform::Application& application,
         VLOG(QStringLiteral("No network-status monitor is available; Wi-Fi is judged by the settings alone"));
     }
     return true;
+}
+
+void AppDelegate::showKeychainTrouble() {
+    // Once per run: every later keychain call would say the same.
+    std::weak_ptr<int> alive = lifetime_;
+    platform::keychain::SecretServiceKeychain::setUnavailableHandler([this, alive](const QString& whatToDo) {
+        platform::Screen* root = !alive.expired() && window_ ? window_->rootScreen() : nullptr;
+        if (!root || keychainTroubleShown_)
+            return;
+        keychainTroubleShown_ = true;
+        showAlert(root, QStringLiteral("Keychain"), whatToDo, QStringLiteral("OK"));
+    });
 }
 
 void AppDelegate::didBecomeActive(platform::Application&) {
@@ -113,16 +128,35 @@ void AppDelegate::didFailToRegisterForRemoteNotifications(platform::Application&
 void AppDelegate::didReceiveRemoteNotification(platform::Application& application,
                                                const QVariantMap& userInfo) {
     invitationUserInfo_ = userInfo;
-    if (application.state() != platform::Application::State::Active) {
-        // The user opened the notification: straight to the invitations.
-        postShowInvitations(userInfo);
+    const QString message =
+        describe(userInfo.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert")));
+    if (application.state() == platform::Application::State::Active) {
+        showInvitationAlert(message);
         return;
     }
+    // The window is not in front: the desktop shows the invitation, and the user opens it by clicking it.
+    std::weak_ptr<int> alive = lifetime_;
+    platform::DesktopNotifications::shared().show(
+        QStringLiteral("Invitation"), message,
+        [this, alive, userInfo] {
+            if (!alive.expired())
+                postShowInvitations(userInfo);
+        },
+        [this, alive, message](const QString& reason) {
+            if (alive.expired())
+                return;
+            VLOG(QStringLiteral("Cannot show the invitation on the desktop (%1); start a notification service "
+                                "(such as dunst or the desktop's own) to see invitations while Veltrano is "
+                                "in the background")
+                     .arg(reason));
+            showInvitationAlert(message);
+        });
+}
+
+void AppDelegate::showInvitationAlert(const QString& message) {
     if (!window_) {
         return;
     }
-    const QString message =
-        describe(userInfo.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert")));
     platform::Alert* alert = platform::Alert::withButtons(
         QStringLiteral("Invitation"), message, QStringLiteral("Cancel"), {QStringLiteral("View")},
         invitationAlertTag,

@@ -18,7 +18,8 @@ class Alert;
 }
 
 // The application's delegate: runs the launch, turns the push device token into text for the backend, shows
-// or forwards invitation notifications, hands incoming URLs to the social sign-in clients and shows the error
+// invitation notifications (an alert in the window while it is active, else a desktop notification whose
+// click opens the invitations), hands incoming URLs to the social sign-in clients and shows the error
 // the VPN tunnel left behind. It also holds the session state every screen reads: the signed-in user and the
 // current room. Everything here runs on the main thread.
 class AppDelegate : public platform::ApplicationDelegate {
@@ -75,6 +76,11 @@ public:
 
 private:
     void postShowInvitations(const QVariantMap& userInfo);
+    // The "Invitation" alert, whose "View" opens the invitations with the latest payload.
+    void showInvitationAlert(const QString& message);
+    // From launch on, trouble with the desktop keychain (none running, or no answer in time) is an alert
+    // that says what to do.
+    void showKeychainTrouble();
 
     std::function<SharedKeychain()> keychain_;
     QPointer<platform::MainWindow> window_;
@@ -85,6 +91,9 @@ private:
     QVariantMap invitationUserInfo_;
     UrlHandler googlePlusUrlHandler_;
     UrlHandler facebookUrlHandler_;
+    // Expires with the delegate, for answers that come later (a click on a desktop notification).
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    bool keychainTroubleShown_ = false;
 };
 
 // The shared application's delegate, or null before main has installed it.

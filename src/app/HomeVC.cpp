@@ -10,15 +10,20 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gamecenter/GameCenter.h"
+#include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Storyboard.h"
 #include "vpn/VPNManager.h"
 
 #include <QJsonObject>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSysInfo>
 #include <QVariantMap>
 #include <memory>
 
+const QString HomeVC::storyboardID = QStringLiteral("HomeVC");
 const QString HomeVC::sidePanelID = QStringLiteral("SidePanelVC");
 const QString HomeVC::serversID = QStringLiteral("ServersVC");
 const QString HomeVC::inviteID = QStringLiteral("InviteVC");
@@ -29,6 +34,8 @@ namespace {
 constexpr qint64 maxConnectionAttempts = 20;
 
 const QString serviceUnavailableText = QStringLiteral("Service unavailable, please try again later.");
+
+constexpr int kMenuButtonSide = 30;
 
 } // namespace
 
@@ -59,11 +66,16 @@ HomeVC::HomeVC(Services services)
                                               : AuthenticationManager::sharedInstance()),
       lobby_(services.lobby ? *services.lobby : ChatController::getInstance()),
       connectionCheckInterval_(services.connectionCheckInterval) {
+    setStoryboardIdentifier(storyboardID);
+    auto* menuShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(menuShortcut, &QShortcut::activated, this, [this, menuShortcut] { toggleLeftPanel(menuShortcut); });
     platform::Storyboard& storyboard = platform::Storyboard::main();
     platform::Screen* sideMenu =
         storyboard.hasScreen(sidePanelID) ? storyboard.instantiate(sidePanelID) : nullptr;
-    // Until the side menu exists, its place stays empty.
+    // Until the side menu exists, its place stays empty. The menu's view loads with the container, so its
+    // badges are current the first time it opens.
     setLeftPanel(sideMenu ? sideMenu : new platform::Screen);
+    leftPanel()->loadViewIfNeeded();
     const AppDelegate* delegate = getAppDelegate();
     setCenterPanelWithStoryBoardID(delegate && delegate->launchedFromPush() ? inviteID : serversID);
 }
@@ -74,11 +86,32 @@ platform::Screen* HomeVC::setCenterPanelWithStoryBoardID(const QString& identifi
     platform::Storyboard& storyboard = platform::Storyboard::main();
     platform::Screen* screen =
         storyboard.hasScreen(identifier) ? storyboard.instantiate(identifier) : nullptr;
-    if (!screen)
-        screen = new PlaceholderScreen;
-    const bool navigates = qobject_cast<platform::NavigationController*>(screen) != nullptr;
-    setCenterPanel(navigates ? screen : new platform::NavigationController(screen));
+    if (screen) {
+        VLOG(QStringLiteral("The centre shows \"%1\"").arg(identifier));
+    } else {
+        VLOG(QStringLiteral("The centre shows the placeholder for \"%1\", which is not built yet").arg(identifier));
+        screen = new PlaceholderScreen(identifier);
+    }
+    auto* navigation = qobject_cast<platform::NavigationController*>(screen);
+    setCenterPanel(navigation ? screen : new platform::NavigationController(screen));
+    const QList<platform::Screen*> stack = navigation ? navigation->screens() : QList<platform::Screen*>{};
+    addMenuButton(navigation ? (stack.isEmpty() ? nullptr : stack.first()) : screen);
     return screen;
+}
+
+void HomeVC::addMenuButton(platform::Screen* screen) {
+    if (!screen || screen->navigationItem()->leftItem())
+        return;
+    auto* button = new QPushButton;
+    button->setObjectName(QStringLiteral("menuButton"));
+    button->setAccessibleName(QStringLiteral("Menu"));
+    button->setFlat(true);
+    button->setFixedSize(kMenuButtonSide, kMenuButtonSide);
+    button->setIcon(platform::ImageStore::image(QStringLiteral("icon_menu.png"),
+                                                QSize(kMenuButtonSide, kMenuButtonSide)));
+    button->setIconSize(QSize(kMenuButtonSide, kMenuButtonSide));
+    connect(button, &QPushButton::clicked, this, [this, button] { toggleLeftPanel(button); });
+    screen->navigationItem()->setLeftItem(button);
 }
 
 void HomeVC::viewDidLoad() {

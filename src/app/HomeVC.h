@@ -31,6 +31,8 @@ class HomeVC : public platform::SidePanelContainer {
     Q_OBJECT
 
 public:
+    // The container's own storyboard identifier, under which its segues are found.
+    static const QString storyboardID; // "HomeVC"
     // Storyboard identifiers of the side menu, the servers menu and the invitations screen.
     static const QString sidePanelID; // "SidePanelVC"
     static const QString serversID;   // "ServersVC"
@@ -45,7 +47,8 @@ public:
 
     // Makes a new screen of that storyboard identifier the centre panel (inside a navigation controller, so
     // its segues can push) and returns it. Until the screen of an identifier exists, the centre shows the
-    // placeholder screen.
+    // placeholder screen. The centre's navigation bar gets the button that opens the side menu, unless the
+    // screen has a left item of its own; Ctrl+M opens and closes the menu too.
     platform::Screen* setCenterPanelWithStoryBoardID(const QString& identifier);
 
     // Waits until the lobby's switch has connected to the name service, then signs the player up (no account
@@ -66,6 +69,7 @@ private:
     struct SignIn;
 
     void didGetShowInvitation();
+    void addMenuButton(platform::Screen* screen);
     void authenticationHandler(platform::Screen* signInScreen, const QString& error);
     void checkConnection(const std::shared_ptr<SignIn>& signIn);
     void signInFinished(bool signedIn);

@@ -74,20 +74,22 @@ bool VeltranoApplication::start(const LaunchArguments& arguments, QString* error
     if (arguments.pushPayload) {
         options.remoteNotification = arguments.pushPayload->toVariantMap();
     }
-    application.launch(options);
-
     // The account session reads the session identifier from the lobby the home container signs in with.
     AuthenticationManager& authentication =
         services_.authentication ? *services_.authentication : AuthenticationManager::sharedInstance();
     ChatController& lobby = services_.lobby ? *services_.lobby : ChatController::getInstance();
     authentication.setEnvironment(std::make_shared<AppAuthenticationEnvironment>(lobby));
 
-    // The side menu on the left, the current screen in the centre.
-    home_ = new HomeVC(services_);
-    auto* root = new platform::NavigationController(home_);
-    root->setNavigationBarHidden(true, false);
-    window_.setRootScreen(root);
-    window_.show();
+    // The home container reads how the application was launched, and the delegate shows what the tunnel
+    // left behind over it once the application is active.
+    application.launch(options, [this] {
+        // The side menu on the left, the current screen in the centre.
+        home_ = new HomeVC(services_);
+        auto* root = new platform::NavigationController(home_);
+        root->setNavigationBarHidden(true, false);
+        window_.setRootScreen(root);
+        window_.show();
+    });
     application.followSystemState();
     return true;
 }

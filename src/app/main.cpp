@@ -2,6 +2,8 @@
 
 #include "app/LaunchArguments.h"
 #include "app/VeltranoApplication.h"
+#include "platform/ui/Storyboard.h"
+#include "screens/ScreensStoryboard.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     }
     QApplication qtApplication(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
+    // Every screen is known before the first one is made.
+    registerScreens(platform::Storyboard::main());
     VeltranoApplication application;
     if (!application.start(*parsed, &error)) {
         std::fprintf(stderr, "veltrano: %s\n", qPrintable(error));

@@ -43,9 +43,21 @@ template <typename R> RecordList<R> recordsOf(const QJsonValue& array) {
 
 } // namespace
 
+namespace {
+
+std::atomic<AuthenticationManager*> sharedReplacement = nullptr;
+
+} // namespace
+
 AuthenticationManager& AuthenticationManager::sharedInstance() {
+    if (AuthenticationManager* replacement = sharedReplacement.load())
+        return *replacement;
     static AuthenticationManager instance(ChatAPIHandler::sharedAPIClient(), SharedKeychain());
     return instance;
+}
+
+void AuthenticationManager::setSharedInstance(AuthenticationManager* session) {
+    sharedReplacement.store(session);
 }
 
 AuthenticationManager::AuthenticationManager(ChatAPIHandler& api, SharedKeychain keychain)
@@ -83,7 +95,7 @@ void AuthenticationManager::signupUser(const QString& playerID, const QString& a
         [this, playerID, callback](const QJsonValue& data) {
             VLOG(QStringLiteral("%1 was successfuly registered on the actual backend").arg(playerID));
             processResult(data, signUpReply);
-            storeAccount(playerID);
+            storeAccount(playerID, passwordForPlayer(playerID));
             isAuthenticated_ = true;
             if (callback)
                 callback(std::nullopt);
@@ -91,7 +103,7 @@ void AuthenticationManager::signupUser(const QString& playerID, const QString& a
         [this, playerID, alias, callback](const QString& error) {
             if (error == duplicateNameText) {
                 VLOG(QStringLiteral("User %1 already signed up").arg(playerID));
-                storeAccount(playerID);
+                storeAccount(playerID, passwordForPlayer(playerID));
                 loginUser(playerID, alias, callback);
                 return;
             }
@@ -103,19 +115,26 @@ void AuthenticationManager::signupUser(const QString& playerID, const QString& a
 }
 
 void AuthenticationManager::loginUser(const QString& playerID, const QString& alias, Callback callback) {
-    VLOG(QStringLiteral("Perform login for existing user: %1").arg(playerID));
+    logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false, std::move(callback));
+}
+
+void AuthenticationManager::logIn(const QString& account, const QString& loginName, const QString& password,
+                                  const QString& alias, bool keepCredentials, Callback callback) {
+    VLOG(QStringLiteral("Perform login for existing user: %1").arg(account));
     const QString sessionId = environment_ ? environment_->clientSessionID() : QString();
     const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
     api_.loginWithEmailPassword(
-        emailForPlayer(playerID), keychain_.getString(passwordKey), sessionId, deviceToken, alias,
-        [this, callback](const QJsonValue& data) {
+        loginName, password, sessionId, deviceToken, alias,
+        [this, account, password, keepCredentials, callback](const QJsonValue& data) {
             processResult(data, logInReply);
+            if (keepCredentials)
+                storeAccount(account, password);
             isAuthenticated_ = true;
             if (callback)
                 callback(std::nullopt);
         },
-        [playerID, callback](const QString& error) {
-            VLOG(QStringLiteral("%1 failed to login due to error: %2").arg(playerID, error));
+        [account, callback](const QString& error) {
+            VLOG(QStringLiteral("%1 failed to login due to error: %2").arg(account, error));
             if (callback)
                 callback(ChatAPIError{ChatAPIError::logInFailed, error});
         });
@@ -156,8 +175,38 @@ void AuthenticationManager::processResult(const QJsonValue& data, int type) {
     api_.updateUserToken(token);
 }
 
-void AuthenticationManager::storeAccount(const QString& playerID) {
-    keychain_.setString(playerID, userIdKey);
-    keychain_.setString(passwordForPlayer(playerID), passwordKey);
+void AuthenticationManager::loginWithName(const QString& name, const QString& password, Callback callback) {
+    logIn(name, name, password, formAlias(name), true, std::move(callback));
+}
+
+void AuthenticationManager::signupWithName(const QString& name, const QString& email, const QString& password,
+                                           Callback callback) {
+    VLOG(QStringLiteral("Register new user: %1").arg(name));
+    const QString sessionId = environment_ ? environment_->clientSessionID() : QString();
+    const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
+    api_.signUp(
+        name, formAlias(name), email, password, sessionId, deviceToken,
+        [this, name, password, callback](const QJsonValue& data) {
+            processResult(data, signUpReply);
+            storeAccount(name, password);
+            isAuthenticated_ = true;
+            if (callback)
+                callback(std::nullopt);
+        },
+        [name, callback](const QString& error) {
+            VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2").arg(name, error));
+            if (callback)
+                callback(ChatAPIError{ChatAPIError::signUpFailed, error});
+        });
+}
+
+QString AuthenticationManager::formAlias(const QString& name) const {
+    const QString alias = environment_ ? environment_->localPlayerAlias() : QString();
+    return alias.isEmpty() ? name : alias;
+}
+
+void AuthenticationManager::storeAccount(const QString& name, const QString& password) {
+    keychain_.setString(name, userIdKey);
+    keychain_.setString(password, passwordKey);
     keychain_.setString(BackendSettings::accountSecret(), secretKey);
 }

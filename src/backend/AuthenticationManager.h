@@ -32,8 +32,11 @@ public:
     // The backend's refusal that means the account exists already.
     static const QString duplicateNameText; // "Duplicate name"
 
-    // Made once (thread-safe) on the shared REST client and the desktop keychain.
+    // Made once (thread-safe) on the shared REST client and the desktop keychain; a session put in its place
+    // with setSharedInstance stands for it until null brings it back. A test of screens that read the
+    // process's session gives them one of its own, since a signed-in session never signs out.
     static AuthenticationManager& sharedInstance();
+    static void setSharedInstance(AuthenticationManager* session);
 
     AuthenticationManager(ChatAPIHandler& api, SharedKeychain keychain);
 
@@ -64,11 +67,21 @@ public:
 
     void signupUser(const QString& playerID, const QString& alias, Callback callback);
     void loginUser(const QString& playerID, const QString& alias, Callback callback);
+    // The log-in and sign-up forms: an account the user names, with the password the user typed. A success
+    // hands the reply on and keeps the credentials as the sign-in does; a failure carries the backend's text.
+    void loginWithName(const QString& name, const QString& password, Callback callback);
+    void signupWithName(const QString& name, const QString& email, const QString& password, Callback callback);
     // Hands a sign-up or log-in reply's "data" on (see the class comment).
     void processResult(const QJsonValue& data, int type);
 
 private:
-    void storeAccount(const QString& playerID);
+    // Logs the account in under loginName; keepCredentials stores the account name and password as a
+    // sign-up does.
+    void logIn(const QString& account, const QString& loginName, const QString& password, const QString& alias,
+               bool keepCredentials, Callback callback);
+    // The alias a form's account goes by: the Game Center player's, else the account name.
+    QString formAlias(const QString& name) const;
+    void storeAccount(const QString& name, const QString& password);
 
     ChatAPIHandler& api_;
     SharedKeychain keychain_;

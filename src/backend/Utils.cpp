@@ -1,11 +1,12 @@
 #include "backend/Utils.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSettings>
 
 namespace {
 
@@ -73,8 +74,7 @@ QByteArray Utils::getDataFromObject(const QJsonValue& object) {
 }
 
 bool Utils::connectedViaWifi() {
-    const QSettings settings;
-    const QVariant override = settings.value(QLatin1StringView(kWifiOverrideKey));
+    const QVariant override = platform::UserDefaults::standard().value(QLatin1String(kWifiOverrideKey));
     if (override.isValid()) {
         return override.toBool();
     }

@@ -76,12 +76,12 @@ std::vector<Ref<MemoryAudioDevice::Stream>> MemoryAudioDevice::liveStreams() {
     return live;
 }
 
-bool MemoryAudioDevice::capture(const std::int16_t* samples, std::size_t count) {
-    bool captured = false;
+std::size_t MemoryAudioDevice::capture(const std::int16_t* samples, std::size_t count) {
+    std::size_t streams = 0;
     for (const auto& stream : liveStreams()) {
-        captured = stream->capture(samples, count) || captured;
+        streams += stream->capture(samples, count) ? 1 : 0;
     }
-    return captured;
+    return streams;
 }
 
 std::vector<std::int16_t> MemoryAudioDevice::play(std::size_t count) {

@@ -19,8 +19,9 @@ public:
     Ref<AudioStream> openPlayback(std::uint32_t samplesPerSecond, std::uint32_t samplesPerFrame,
                                   PlaybackCallback onPlay) override;
 
-    // Hands the samples, in one call, to every started capture stream; false when none was started.
-    bool capture(const std::int16_t* samples, std::size_t count);
+    // Hands the samples, in one call, to every started capture stream; returns how many took them (0: none
+    // was started).
+    std::size_t capture(const std::int16_t* samples, std::size_t count);
     // Asks every started playback stream for count samples and returns their sum, clamped to 16 bits; silence
     // when no playback stream is started.
     std::vector<std::int16_t> play(std::size_t count);

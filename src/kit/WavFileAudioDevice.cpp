@@ -76,7 +76,7 @@ void WavFileAudioDevice::tick() {
     const std::size_t taken = std::min(available, frame_.size());
     std::copy_n(input_.begin() + static_cast<std::ptrdiff_t>(inputPosition_), taken, frame_.begin());
     std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(taken), frame_.end(), 0);
-    if (memory_->capture(frame_.data(), frame_.size())) {
+    if (memory_->capture(frame_.data(), frame_.size()) > 0) {
         inputPosition_ += taken;
     }
 

@@ -68,6 +68,7 @@ bool ChatController::initChatControllerWithDomain(const QString& domain, const L
     param.listenerRef = kit::Ref<kit::Referable>(listener);
     param.hostTimeout = settings.hostTimeout;
     param.checkInterval = settings.checkInterval;
+    param.interfaceNames = settings.switchInterfaces;
     m_p2p = kit::P2PSwitch::create(param);
     if (!m_p2p) {
         kit::log(kTag, "Can not run P2P Switch");
@@ -230,14 +231,28 @@ void ChatController::sendJson(const QByteArray& json, const QString& to) {
 
 void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender,
                                        bool) {
+    // Nothing of it is kept while no lobby is open, and a flood from peers cannot grow the main thread's
+    // queue without bound.
+    if (!m_communicationStarted.load())
+        return;
+    if (m_pendingMessages.fetch_add(1) >= kMaxPendingMessages) {
+        m_pendingMessages.fetch_sub(1);
+        return;
+    }
     const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString senderID = QString::fromUtf8(sender);
     QMetaObject::invokeMethod(
-        this, [this, payload, senderID] { receive(payload, senderID); }, Qt::QueuedConnection);
+        this,
+        [this, payload, senderID] {
+            m_pendingMessages.fetch_sub(1);
+            receive(payload, senderID);
+        },
+        Qt::QueuedConnection);
 }
 
 void ChatController::receive(const QByteArray& payload, const QString& senderID) {
-    if (!m_communicationStarted || !mPeerConnectionManager)
+    // The lobby may have closed while the message waited.
+    if (!m_communicationStarted.load() || !mPeerConnectionManager)
         return;
     mPeerConnectionManager->addSessionID(senderID);
     const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(senderID);

@@ -33,6 +33,8 @@ class ChatController : public QObject {
 public:
     // Switch message identifiers.
     static constexpr std::uint64_t kLobbyMessageId = 1;
+    // How many received messages may wait for the main thread; more are dropped until it catches up.
+    static constexpr int kMaxPendingMessages = 256;
     static constexpr std::uint32_t kVoiceMessageId = 136329490; // 0x8203912
 
     // Lobby message types ("messageType"); typed text has none.
@@ -95,7 +97,7 @@ public:
     void sendChatMessage(const ChatMessage& message, int sendType);
 
     // A lobby message from the switch, on its receive thread: sender is the host name of the session it came
-    // on. The message is taken on to the main thread.
+    // on. While a lobby is open the message is taken on to the main thread, else it is dropped here.
     void onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender, bool turn);
 
     // Switches the microphone, sending and playback on or off.
@@ -127,7 +129,9 @@ public:
     bool isConnected() const { return m_isConnected.load(); }
     void setIsConnected(bool connected) { m_isConnected.store(connected); }
     bool initialized() const { return m_initialized; }
-    bool communicationStarted() const { return m_communicationStarted; }
+    bool communicationStarted() const { return m_communicationStarted.load(); }
+    // Received messages waiting for the main thread. Any thread.
+    int pendingMessages() const { return m_pendingMessages.load(); }
 
     // The display name written into outgoing messages. Any thread.
     QString clientName() const { return m_clientName(); }
@@ -149,7 +153,9 @@ private:
     kit::Ref<kit::P2PSwitch> m_p2p;
     std::atomic<kit::Ref<LiveVoiceStreamer>> m_liveVoice;
     std::unique_ptr<ChatPeerConnectionManager> mPeerConnectionManager;
-    bool m_communicationStarted = false;
+    // Written on the main thread, read on the switch's receive thread too.
+    std::atomic<bool> m_communicationStarted{false};
+    std::atomic<int> m_pendingMessages{0};
     std::atomic<bool> m_isConnected{false};
     bool m_initialized = false;
     QPointer<QObject> m_delegateObject;

@@ -43,6 +43,17 @@ void readText(const char* key, std::string& value) {
         value = stored->toStdString();
 }
 
+void readNames(const char* key, std::vector<std::string>& value) {
+    const auto stored = storedText(key);
+    if (!stored)
+        return;
+    const QStringList names = stored->split(QLatin1Char(','), Qt::SkipEmptyParts);
+    value.clear();
+    for (const QString& name : names)
+        if (!name.trimmed().isEmpty())
+            value.push_back(name.trimmed().toStdString());
+}
+
 void readModulus(const char* key, kit::CBigInt& value) {
     const auto stored = storedText(key);
     if (!stored)
@@ -67,6 +78,7 @@ LobbySettings LobbySettings::fromUserDefaults() {
                settings.hostTimeout);
     readNumber("VELTRANO_SWITCH_CHECK_INTERVAL", 1, std::numeric_limits<std::uint32_t>::max(),
                settings.checkInterval);
+    readNames("VELTRANO_SWITCH_INTERFACES", settings.switchInterfaces);
     readText("VELTRANO_NAME_SERVICE", settings.serviceName);
     readNumber("VELTRANO_NAME_SERVICE_PORT", 1, 65535, settings.servicePort);
     readText("VELTRANO_NAME_SERVICE_KEY", settings.serviceKey);

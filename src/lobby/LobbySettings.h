@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // How the lobby's switch is made and which name service it registers with. The defaults are the values the
 // lobby would otherwise carry built in; each can be replaced by a key of the standard user defaults. A stored
@@ -16,6 +17,10 @@ struct LobbySettings {
     std::uint32_t hostTimeout = 20000;
     // Period of pings, look-ups and name-service refreshes ("VELTRANO_SWITCH_CHECK_INTERVAL", ms).
     std::uint32_t checkInterval = 5000;
+    // Interfaces whose networks the switch broadcasts pings on and announces to peers, by name
+    // ("VELTRANO_SWITCH_INTERFACES", comma-separated, e.g. "eth0,wlan0"; "lo" keeps a local run on this
+    // machine). Empty: every interface.
+    std::vector<std::string> switchInterfaces;
     // The name service's name ("VELTRANO_NAME_SERVICE") and port on the backend host
     // ("VELTRANO_NAME_SERVICE_PORT").
     std::string serviceName = "GS";

@@ -1,30 +1,59 @@
 #include "model/JsonMapper.h"
 
-#include <QRegularExpression>
+#include <optional>
+
+namespace {
+
+// The value of count ASCII digits at position, or -1 when any of them is not a digit.
+int digitsAt(QStringView text, qsizetype position, int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[position + i].unicode();
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The offset from UTC of a date text's zone: "Z", "+hhmm" or "+hh:mm" (either sign); nothing when malformed.
+std::optional<int> offsetSeconds(QStringView zone) {
+    if (zone == u"Z") {
+        return 0;
+    }
+    if ((zone.size() != 5 && zone.size() != 6) || (zone[0] != u'+' && zone[0] != u'-') ||
+        (zone.size() == 6 && zone[3] != u':')) {
+        return std::nullopt;
+    }
+    const int hours = digitsAt(zone, 1, 2);
+    const int minutes = digitsAt(zone, zone.size() - 2, 2);
+    if (hours < 0 || minutes < 0 || hours > 23 || minutes > 59) {
+        return std::nullopt;
+    }
+    return (hours * 3600 + minutes * 60) * (zone[0] == u'-' ? -1 : 1);
+}
+
+} // namespace
 
 namespace JsonMapper {
 
-QDateTime parseDate(const QString& text) {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})(Z|([+-])(\d\d):?(\d\d))$)"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch()) {
+// Read by position rather than by a regular expression: a room list carries thousands of these.
+QDateTime parseDate(QStringView text) {
+    // yyyy-MM-ddTHH:mm:ss.SSS and at least one zone character.
+    constexpr qsizetype kZoneOffset = 23;
+    if (text.size() <= kZoneOffset || text[4] != u'-' || text[7] != u'-' || text[10] != u'T' ||
+        text[13] != u':' || text[16] != u':' || text[19] != u'.') {
         return {};
     }
-    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const QTime time(number(4), number(5), number(6), number(7));
-    if (!date.isValid() || !time.isValid()) {
+    const std::optional<int> offset = offsetSeconds(text.mid(kZoneOffset));
+    const QDate date(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
+    const QTime time(digitsAt(text, 11, 2), digitsAt(text, 14, 2), digitsAt(text, 17, 2),
+                     digitsAt(text, 20, 3));
+    if (!offset || digitsAt(text, 0, 4) < 0 || !date.isValid() || !time.isValid()) {
         return {};
     }
-    int offsetSeconds = 0;
-    if (match.capturedView(8) != u"Z") {
-        if (number(10) > 23 || number(11) > 59) {
-            return {};
-        }
-        offsetSeconds = (number(10) * 3600 + number(11) * 60) * (match.capturedView(9) == u"-" ? -1 : 1);
-    }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    return QDateTime(date, time, Qt::UTC).addSecs(-*offset);
 }
 
 QString formatDate(const QDateTime& date) {

@@ -16,43 +16,46 @@
 namespace JsonMapper {
 
 // Dates travel as "yyyy-MM-dd'T'HH:mm:ss.SSSZ" in UTC; text that does not parse gives an invalid date.
-QDateTime parseDate(const QString& text);
+QDateTime parseDate(QStringView text);
 QString formatDate(const QDateTime& date);
 
 template <typename R> std::shared_ptr<R> recordFromJson(const QJsonObject& object);
 template <typename R> QJsonObject jsonFromRecord(const R& record);
 
-// How one property type is read from a JSON value and written back (Undefined for an empty property).
+// How one property type is read from a JSON value and written back (Undefined for an empty property). Values
+// are read in place from the parsed document, so nothing but the property's own value is copied.
 template <typename T> struct Codec;
 
 template <> struct Codec<ModelValue> {
-    static ModelValue read(const QJsonValue& json) { return ModelValue(json); }
+    static ModelValue read(QJsonValueConstRef json) { return ModelValue(json); }
     static QJsonValue write(const ModelValue& value) {
         return value.isEmpty() ? QJsonValue(QJsonValue::Undefined) : value.json();
     }
 };
 
 template <> struct Codec<QString> {
-    static QString read(const QJsonValue& json) { return ModelValue(json).toString(); }
+    static QString read(QJsonValueConstRef json) {
+        return json.isString() ? json.toString() : ModelValue(json).toString();
+    }
     static QJsonValue write(const QString& value) {
         return value.isNull() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(value);
     }
 };
 
 template <> struct Codec<bool> {
-    static bool read(const QJsonValue& json) { return ModelValue(json).toBool(); }
+    static bool read(QJsonValueConstRef json) { return ModelValue(json).toBool(); }
     static QJsonValue write(bool value) { return value; }
 };
 
 template <> struct Codec<QDateTime> {
-    static QDateTime read(const QJsonValue& json) { return parseDate(json.toString()); }
+    static QDateTime read(QJsonValueConstRef json) { return parseDate(json.toString()); }
     static QJsonValue write(const QDateTime& value) {
         return value.isValid() ? QJsonValue(formatDate(value)) : QJsonValue(QJsonValue::Undefined);
     }
 };
 
 template <> struct Codec<QByteArray> {
-    static QByteArray read(const QJsonValue& json) {
+    static QByteArray read(QJsonValueConstRef json) {
         auto decoded = QByteArray::fromBase64Encoding(json.toString().toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
         return decoded ? *decoded : QByteArray();
@@ -65,7 +68,7 @@ template <> struct Codec<QByteArray> {
 
 // A list of texts keeps text and number elements as text; an element of another kind is not a text.
 template <> struct Codec<QStringList> {
-    static QStringList read(const QJsonValue& json) {
+    static QStringList read(QJsonValueConstRef json) {
         QStringList list;
         for (const QJsonValue& element : json.toArray()) {
             if (element.isString() || element.isDouble() || element.isBool()) {
@@ -82,7 +85,7 @@ template <> struct Codec<QStringList> {
 
 // A JSON object becomes a record of the property's declared class.
 template <typename R> struct Codec<std::shared_ptr<R>> {
-    static std::shared_ptr<R> read(const QJsonValue& json) {
+    static std::shared_ptr<R> read(QJsonValueConstRef json) {
         return json.isObject() ? recordFromJson<R>(json.toObject()) : nullptr;
     }
     static QJsonValue write(const std::shared_ptr<R>& value) {
@@ -92,11 +95,13 @@ template <typename R> struct Codec<std::shared_ptr<R>> {
 
 // A list property holds records of its declared element class; only object elements can be such records.
 template <typename R> struct Codec<RecordList<R>> {
-    static RecordList<R> read(const QJsonValue& json) {
-        const QJsonArray array = json.toArray();
+    static RecordList<R> read(QJsonValueConstRef json) {
+        return json.isArray() ? read(json.toArray()) : RecordList<R>();
+    }
+    static RecordList<R> read(const QJsonArray& array) {
         RecordList<R> list;
         list.reserve(array.size());
-        for (const QJsonValue& element : array) {
+        for (const QJsonValueConstRef element : array) {
             if (element.isObject()) {
                 list.append(recordFromJson<R>(element.toObject()));
             }
@@ -125,9 +130,9 @@ template <typename Owner, typename T> struct PropertyMember<Property<T> Owner::*
 template <auto member> RecordField field(const char* name) {
     using Owner = typename PropertyMember<decltype(member)>::OwnerType;
     using Value = typename PropertyMember<decltype(member)>::ValueType;
-    return {name,
-            [](ModelRecord& record, const QJsonValue& json) {
-                (static_cast<Owner&>(record).*member).set(Codec<Value>::read(json));
+    return {QLatin1StringView(name),
+            [](ModelRecord& record, QJsonValueConstRef json) {
+                (static_cast<Owner&>(record).*member).initialize(Codec<Value>::read(json));
             },
             [](const ModelRecord& record) {
                 return Codec<Value>::write((static_cast<const Owner&>(record).*member)());
@@ -143,10 +148,14 @@ inline RecordFields withBase(const RecordFields& base, std::initializer_list<Rec
 
 template <typename R> std::shared_ptr<R> recordFromJson(const QJsonObject& object) {
     auto record = std::make_shared<R>();
-    for (const RecordField& field : R::fields()) {
-        const auto found = object.constFind(QLatin1StringView(field.name));
+    // Each look-up is a search of the object's keys; once every member has found its property, the rest of
+    // the table cannot match.
+    qsizetype unmatched = object.size();
+    for (auto field = R::fields().begin(); unmatched > 0 && field != R::fields().end(); ++field) {
+        const auto found = object.constFind(field->name);
         if (found != object.constEnd()) {
-            field.read(*record, *found);
+            field->read(*record, *found);
+            --unmatched;
         }
     }
     return record;
@@ -157,7 +166,7 @@ template <typename R> QJsonObject jsonFromRecord(const R& record) {
     for (const RecordField& field : R::fields()) {
         const QJsonValue value = field.write(record);
         if (!value.isUndefined()) {
-            object.insert(QLatin1StringView(field.name), value);
+            object.insert(field.name, value);
         }
     }
     return object;

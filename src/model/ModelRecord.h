@@ -3,17 +3,19 @@
 #include "model/ModelValue.h"
 #include "model/Property.h"
 
+#include <QLatin1StringView>
 #include <QList>
 #include <memory>
 #include <vector>
 
 class ModelRecord;
 class QJsonValue;
+class QJsonValueConstRef;
 
 // One property of a record as the JSON mapper sees it: its JSON key and how the value goes in and out.
 struct RecordField {
-    const char* name;
-    void (*read)(ModelRecord& record, const QJsonValue& value);
+    QLatin1StringView name;
+    void (*read)(ModelRecord& record, QJsonValueConstRef value);
     // Undefined when the property is empty, so that it is left out of the written object.
     QJsonValue (*write)(const ModelRecord& record);
 };

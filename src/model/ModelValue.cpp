@@ -56,55 +56,104 @@ bool leadingTruth(const QString& text) {
 
 } // namespace
 
-qint64 ModelValue::toInt() const {
-    switch (m_json.type()) {
+template <typename Json> ModelValue ModelValue::fromJson(const Json& json) {
+    switch (json.type()) {
     case QJsonValue::Bool:
-        return m_json.toBool() ? 1 : 0;
+        return ModelValue(json.toBool());
     case QJsonValue::Double: {
-        const double number = m_json.toDouble();
-        // Out-of-range numbers saturate rather than overflow the conversion.
-        if (number >= 0x1p63) {
-            return std::numeric_limits<qint64>::max();
+        // JSON numbers that are whole are read as exact integers; toInteger gives 0 for any other.
+        const double number = json.toDouble();
+        const qint64 integer = json.toInteger();
+        if (static_cast<double>(integer) == number && (integer != 0 || number == 0)) {
+            return ModelValue(integer);
         }
-        if (number < -0x1p63) {
-            return std::numeric_limits<qint64>::min();
-        }
-        return m_json.toInteger(static_cast<qint64>(std::trunc(number)));
+        return ModelValue(number);
     }
     case QJsonValue::String:
-        return leadingInteger(m_json.toString());
-    default:
-        return 0;
+        return ModelValue(json.toString());
+    case QJsonValue::Array:
+    case QJsonValue::Object: {
+        ModelValue value;
+        value.m_value = QJsonValue(json);
+        return value;
     }
-}
-
-bool ModelValue::toBool() const {
-    switch (m_json.type()) {
-    case QJsonValue::Bool:
-        return m_json.toBool();
-    case QJsonValue::Double:
-        return m_json.toDouble() != 0;
-    case QJsonValue::String:
-        return leadingTruth(m_json.toString());
-    default:
-        return false;
-    }
-}
-
-QString ModelValue::toString() const {
-    switch (m_json.type()) {
-    case QJsonValue::Bool:
-        return m_json.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QJsonValue::Double: {
-        const double number = m_json.toDouble();
-        if (std::trunc(number) == number && std::abs(number) < 0x1p63) {
-            return QString::number(m_json.toInteger(static_cast<qint64>(number)));
-        }
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::String:
-        return m_json.toString();
     default:
         return {};
     }
+}
+
+ModelValue::ModelValue(const QJsonValue& json) : ModelValue(fromJson(json)) {}
+ModelValue::ModelValue(QJsonValueConstRef json) : ModelValue(fromJson(json)) {}
+
+qint64 ModelValue::toInt() const {
+    if (const auto* integer = std::get_if<qint64>(&m_value)) {
+        return *integer;
+    }
+    if (const auto* number = std::get_if<double>(&m_value)) {
+        // Out-of-range numbers saturate rather than overflow the conversion.
+        if (std::isnan(*number)) {
+            return 0;
+        }
+        if (*number >= 0x1p63) {
+            return std::numeric_limits<qint64>::max();
+        }
+        if (*number < -0x1p63) {
+            return std::numeric_limits<qint64>::min();
+        }
+        return static_cast<qint64>(std::trunc(*number));
+    }
+    if (const auto* truth = std::get_if<bool>(&m_value)) {
+        return *truth ? 1 : 0;
+    }
+    if (const auto* text = std::get_if<QString>(&m_value)) {
+        return leadingInteger(*text);
+    }
+    return 0;
+}
+
+bool ModelValue::toBool() const {
+    if (const auto* integer = std::get_if<qint64>(&m_value)) {
+        return *integer != 0;
+    }
+    if (const auto* number = std::get_if<double>(&m_value)) {
+        return *number != 0;
+    }
+    if (const auto* truth = std::get_if<bool>(&m_value)) {
+        return *truth;
+    }
+    if (const auto* text = std::get_if<QString>(&m_value)) {
+        return leadingTruth(*text);
+    }
+    return false;
+}
+
+QString ModelValue::toString() const {
+    if (const auto* integer = std::get_if<qint64>(&m_value)) {
+        return QString::number(*integer);
+    }
+    if (const auto* number = std::get_if<double>(&m_value)) {
+        if (std::trunc(*number) == *number && std::abs(*number) < 0x1p63) {
+            return QString::number(static_cast<qint64>(*number));
+        }
+        return QString::number(*number, 'g', QLocale::FloatingPointShortest);
+    }
+    if (const auto* truth = std::get_if<bool>(&m_value)) {
+        return *truth ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    if (const auto* text = std::get_if<QString>(&m_value)) {
+        return *text;
+    }
+    return {};
+}
+
+QJsonValue ModelValue::json() const {
+    return std::visit(
+        [](const auto& value) -> QJsonValue {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::monostate>) {
+                return QJsonValue::Null;
+            } else {
+                return QJsonValue(value);
+            }
+        },
+        m_value);
 }

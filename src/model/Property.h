@@ -26,6 +26,10 @@ public:
         // The replaced value is released here, outside the lock.
     }
 
+    // Sets the value of a property whose record no other thread can reach yet (the mapper filling a new
+    // record), so without the lock.
+    void initialize(T value) { m_value = std::move(value); }
+
 private:
     class SpinLock {
     public:

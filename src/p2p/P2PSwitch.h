@@ -86,6 +86,9 @@ struct P2PSwitchParam {
     ListenerOwnerRef listenerRef;
     std::uint32_t hostTimeout = 20000;  // ms: a session is alive while its last receive is at most this old
     std::uint32_t checkInterval = 5000; // ms: period of pings, finds, address requests and knocks per host
+    // Names of the network interfaces whose networks the switch broadcasts pings on and announces to peers;
+    // empty: every interface. {"lo"} keeps a switch's LAN traffic on this machine.
+    std::vector<std::string> interfaceNames;
 };
 
 // A named name service: the switch keeps one name-service client per IP address the server host resolves to.

@@ -43,6 +43,16 @@ std::vector<Ref<_P2PSwitch_Impl::_TurningUdpSession>> _P2PSwitch_Impl::_Host::tu
     return turningSessions_;
 }
 
+std::int64_t _P2PSwitch_Impl::_Host::lastHeardTime() const {
+    std::int64_t last = createdTime;
+    std::lock_guard guard(mutex_);
+    for (const Ref<_DirectUdpSession>& session : directSessions_)
+        last = std::max<std::int64_t>(last, session->lastReceiveTime);
+    for (const Ref<_TurningUdpSession>& session : turningSessions_)
+        last = std::max<std::int64_t>(last, session->lastReceiveTime);
+    return last;
+}
+
 std::vector<SocketAddress> _P2PSwitch_Impl::_Host::pingAddresses() const {
     std::lock_guard guard(mutex_);
     return pingAddresses_;
@@ -114,6 +124,14 @@ Ref<_P2PSwitch_Impl> _P2PSwitch_Impl::open(const P2PSwitchParam& param, Options 
         options.clock = ClockSource::system();
     if (!options.interfaces)
         options.interfaces = NetworkInterface::listIPv4;
+    if (!param.interfaceNames.empty())
+        options.interfaces = [all = std::move(options.interfaces), names = param.interfaceNames] {
+            std::vector<NetworkInterface> chosen = all();
+            std::erase_if(chosen, [&](const NetworkInterface& entry) {
+                return std::find(names.begin(), names.end(), entry.name) == names.end();
+            });
+            return chosen;
+        };
     const bool startThreads = options.startThreads;
     Ref<_P2PSwitch_Impl> sw(new _P2PSwitch_Impl(param, std::move(options), std::move(ipv4), std::move(ipv6)));
     if (startThreads) {
@@ -192,6 +210,8 @@ Ref<P2PSwitchHost> _P2PSwitch_Impl::addHost(const std::string& name) {
     Ref<_Host>& host = hosts_[name];
     if (!host)
         host = std::make_shared<_Host>(name);
+    // The application keeps its hosts, including one a stranger's packet made first.
+    host->madeByPeer = false;
     return host;
 }
 
@@ -199,12 +219,24 @@ Ref<_P2PSwitch_Impl::_Host> _P2PSwitch_Impl::_addPeerHost(const std::string& nam
     auto guard = lock();
     if (Ref<_Host> known = _getHost(name))
         return known;
-    {
-        std::lock_guard maps(mapsMutex_);
-        if (hosts_.size() >= kMaxHosts)
-            return nullptr;
-    }
-    return std::static_pointer_cast<_Host>(addHost(name));
+    if (!opened_ || name == hostName_)
+        return nullptr;
+    std::lock_guard maps(mapsMutex_);
+    if (hosts_.size() >= kMaxHosts)
+        return nullptr;
+    auto host = std::make_shared<_Host>(name);
+    host->madeByPeer = true;
+    host->createdTime = _steadyNow();
+    hosts_[name] = host;
+    return host;
+}
+
+void _P2PSwitch_Impl::_expireStrangerHosts(std::int64_t now) {
+    const std::int64_t hostTimeout = hostTimeout_;
+    auto guard = lock();
+    for (const Ref<_Host>& host : _hostsSnapshot())
+        if (host->madeByPeer && elapsedMillis(host->lastHeardTime(), now) > hostTimeout)
+            removeHost(host->name);
 }
 
 bool _P2PSwitch_Impl::removeHost(const std::string& name) {

@@ -7,8 +7,10 @@
 #include "kit/Thread.h"
 #include "p2p/ClockSource.h"
 #include "p2p/IHnsClientListener.h"
+#include "p2p/P2PKnockLimiter.h"
 #include "p2p/P2PPortScan.h"
 #include "p2p/P2PSwitch.h"
+#include "p2p/RateLimitedLog.h"
 
 #include <atomic>
 #include <cstddef>
@@ -78,8 +80,16 @@ public:
         bool addPingAddress(const SocketAddress& address);
         bool addScanAddress(const SocketAddress& address);
 
+        // Steady µs of the last receive on any of the host's sessions, or of its creation; 0: never.
+        std::int64_t lastHeardTime() const;
+
         std::atomic<std::int64_t> lastFindTime{0};  // steady µs; 0: never
         std::atomic<std::int64_t> lastKnockTime{0}; // steady µs; 0: never
+        // Made by a packet of a stranger rather than by addHost: such a host goes once it stays silent for
+        // hostTimeout, so forged senders cannot fill the host table for good. Guarded by the switch's object
+        // lock.
+        bool madeByPeer = false;
+        std::int64_t createdTime = 0; // steady µs
 
     private:
         friend class _P2PSwitch_Impl;
@@ -155,6 +165,8 @@ public:
     Ref<_Host> _getHost(const std::string& name) const;
     // addHost for a name that a peer sent: refused once the host table is full.
     Ref<_Host> _addPeerHost(const std::string& name);
+    // Removes the hosts strangers made that have been silent for more than hostTimeout.
+    void _expireStrangerHosts(std::int64_t now);
     Ref<_DirectUdpSession> _getDirectSession(const Ref<_Host>& host, const SocketAddress& address);
     Ref<_DirectUdpSession> _getSessionById(std::uint64_t localSessionId) const;
     std::uint64_t _generateSessionId();
@@ -188,6 +200,8 @@ public:
     void _sendKnock(const SocketAddress& to);
 
     // Pings, received packets and the address exchange.
+    // Answers a knock with a ping, within the limits of the knock limiter.
+    void _answerKnock(const SocketAddress& from);
     void _sendPingRequest(const SocketAddress& to, const std::string& targetName, bool quiet);
     void _pingDirectSession(const _DirectUdpSession& session);
     void _sendPingResponse(const _DirectUdpSession& session, const SocketAddress& to, Time echoedTime);
@@ -266,6 +280,12 @@ private:
     std::map<std::string, Ref<HnsClient>> hnsClients_;
     std::map<std::string, Ref<_Service>> services_;
     const Ref<_ServiceListener> serviceListener_;
+
+    // What strangers can make the switch do, bounded.
+    P2PKnockLimiter knockLimiter_;
+    RateLimitedLog pingLog_{"Ping"};
+    RateLimitedLog pingRequestLog_{"RecvPingRequest"};
+    RateLimitedLog pingResponseLog_{"RecvPingResponse"};
 };
 
 // Broadcast address of the network of an IPv4 address: (address AND netmask) OR (NOT netmask).

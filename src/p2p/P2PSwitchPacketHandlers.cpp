@@ -1,6 +1,4 @@
 // Pings, the handlers of received switch packets, message dispatch and the local-address exchange.
-#include "kit/Logger.h"
-#include "kit/Thread.h"
 #include "p2p/P2PSwitchControl.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "p2p/P2PSwitchPacketType.h"
@@ -25,11 +23,16 @@ void _P2PSwitch_Impl::_sendPingRequest(const SocketAddress& to, const std::strin
     PingRequest request{hostName_, targetName, clock_->now()};
     if (request.write(writer)) {
         if (!quiet)
-            log("Ping", to.toString());
+            pingLog_.log(to.toString(), _steadyNow());
         _sendPacket(to, static_cast<std::uint8_t>(P2PSwitchPacketType::PingRequest),
                     {buffer.data(), writer.length()});
     }
-    Thread::sleepMillis(1);
+}
+
+// The receive thread never pauses here: a flood of knocks must not stall the messages behind them.
+void _P2PSwitch_Impl::_answerKnock(const SocketAddress& from) {
+    if (knockLimiter_.allow(from, _steadyNow()))
+        _sendPingRequest(from, std::string(), false);
 }
 
 void _P2PSwitch_Impl::_pingDirectSession(const _DirectUdpSession& session) {
@@ -55,7 +58,7 @@ void _P2PSwitch_Impl::_processPingRequest(const SocketAddress& from, std::span<c
     std::optional<PingRequest> request = PingRequest::read(body);
     if (!request || !request->isAcceptedBy(hostName_))
         return;
-    log("RecvPingRequest", request->senderName + ":" + from.toString());
+    pingRequestLog_.log(request->senderName + ":" + from.toString(), _steadyNow());
     Ref<_Host> host = _addPeerHost(request->senderName);
     if (!host)
         return;
@@ -67,7 +70,7 @@ void _P2PSwitch_Impl::_processPingResponse(const SocketAddress& from, std::span<
     std::optional<PingResponse> response = PingResponse::read(body);
     if (!response || !response->isAcceptedBy(hostName_))
         return;
-    log("RecvPingResponse", response->responderName + ":" + from.toString());
+    pingResponseLog_.log(response->responderName + ":" + from.toString(), _steadyNow());
     // A response makes no host: only a host this switch asked for can answer.
     Ref<_DirectUdpSession> session = _getDirectSession(_getHost(response->responderName), from);
     if (!session)

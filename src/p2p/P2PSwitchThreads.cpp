@@ -15,6 +15,8 @@ namespace {
 constexpr std::int64_t kRoundPauseMillis = 1000;
 constexpr double kHostWorkMillis = 500.0;
 constexpr std::uint32_t kBroadcastEveryRounds = 3;
+// The management thread pauses after each ping it sends, as it does after knocks and finds.
+constexpr std::int64_t kPingPauseMillis = 2;
 
 // Whether more than limitMillis whole milliseconds have passed since time; a time of 0 (never) always has.
 bool olderThan(std::int64_t time, std::int64_t now, std::uint32_t limitMillis) {
@@ -32,6 +34,7 @@ void _P2PSwitch_Impl::_runManagement(Thread& thread) {
             client->tick();
             Thread::sleepMillis(1);
         }
+        _expireStrangerHosts(now);
         const std::vector<Ref<_Host>> hosts = _hostsSnapshot();
         if (!hosts.empty()) {
             // The host work of a round is spread over about half a second, whatever the number of hosts.
@@ -51,14 +54,14 @@ void _P2PSwitch_Impl::_manageHost(_Host& host, std::int64_t now, P2PPortScan& sc
     const std::uint32_t hostTimeout = hostTimeout_;
     const std::uint32_t checkInterval = checkInterval_;
     for (const Ref<_DirectUdpSession>& session : host.directSessions()) {
-        if (!olderThan(session->lastReceiveTime, now, hostTimeout)) {
-            session->alive = true;
+        session->alive = !olderThan(session->lastReceiveTime, now, hostTimeout);
+        // An alive session is pinged too while it lacks the peer's session id (the peer sent data before it
+        // answered a ping): only a PingResponse brings the id, and without it nothing can be sent directly.
+        if (session->alive && session->peerSessionId != 0)
             continue;
-        }
-        session->alive = false;
         if (olderThan(session->lastPingTime, now, checkInterval)) {
             _pingDirectSession(*session);
-            Thread::sleepMillis(1);
+            Thread::sleepMillis(kPingPauseMillis);
             session->lastPingTime = now;
         }
     }
@@ -97,7 +100,7 @@ void _P2PSwitch_Impl::_broadcastPings(const std::vector<NetworkInterface>& inter
     for (const NetworkInterface& entry : interfaces) {
         _sendPingRequest(SocketAddress(broadcastAddress(entry.address, entry.netmask), port_), std::string(),
                          true);
-        Thread::sleepMillis(1);
+        Thread::sleepMillis(kPingPauseMillis);
     }
 }
 
@@ -138,7 +141,7 @@ bool _P2PSwitch_Impl::_processDatagram(const SocketAddress& from, std::span<std:
         // Damaged, foreign and undefined packets still count as traffic; only runts leave the loop idle.
         return datagram.size() >= P2PPacketHeader::kSize;
     case P2PDatagram::Kind::Knock:
-        _sendPingRequest(from, std::string(), false);
+        _answerKnock(from);
         return true;
     case P2PDatagram::Kind::NameService:
         for (const Ref<HnsClient>& client : _clientsSnapshot())

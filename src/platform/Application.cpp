@@ -23,8 +23,12 @@ void Application::setPushService(std::shared_ptr<PushService> service) {
     push_ = std::move(service);
 }
 
-bool Application::launch(const LaunchOptions& options) {
+bool Application::launch(const LaunchOptions& options, const std::function<void()>& showWindow) {
     const bool launched = delegate_ ? delegate_->didFinishLaunching(*this, options) : true;
+    // Becoming active is what the delegate answers with the window in view, so the window comes first.
+    if (showWindow) {
+        showWindow();
+    }
     setState(State::Active);
     return launched;
 }

@@ -4,6 +4,7 @@
 #include "platform/LaunchOptions.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -33,8 +34,9 @@ public:
     // Where remote-notification registration gets its device token.
     void setPushService(std::shared_ptr<PushService> service);
 
-    // Tells the delegate the application finished launching, then makes it active.
-    bool launch(const LaunchOptions& options);
+    // Tells the delegate the application finished launching, runs showWindow (the window gets its root
+    // screen, as the platform loads the storyboard), then makes the application active.
+    bool launch(const LaunchOptions& options, const std::function<void()>& showWindow = {});
     // Tells the delegate the application is about to end.
     void terminate();
 

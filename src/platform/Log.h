@@ -1,12 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace platform {
 
-// Writes one diagnostic line "<function> line <line> $ <message>" to the log file in the profile folder
-// ("veltrano.log", owner-only) and to standard error. Never pass passwords, tokens, salts or keys.
+// Writes one diagnostic line "<time> <function> line <line> $ <message>" to the log file in the profile folder
+// ("veltrano.log", owner-only) and to standard error. The time is local, to the millisecond. Never pass
+// passwords, tokens, salts or keys.
 void logLine(const char* function, int line, const QString& message);
+
+// How far the log file grows: a line that would take it past maxFileSize first moves it to "veltrano.log.1"
+// (the older ones to ".2" and on, up to keptFiles; the oldest goes), so the log of many runs stays bounded.
+struct LogRotation {
+    qint64 maxFileSize = 4 * 1024 * 1024;
+    int keptFiles = 3;
+};
+void setLogRotation(const LogRotation& rotation);
 
 } // namespace platform
 

@@ -1,30 +1,48 @@
 #include "screens/ScreensStoryboard.h"
 
+#include "app/HomeVC.h"
 #include "platform/ui/Storyboard.h"
+#include "screens/lobby/ChatVC.h"
+#include "screens/menu/SidePanelVC.h"
 #include "screens/rooms/AddRoomVC.h"
 #include "screens/rooms/EditRoomVC.h"
+#include "screens/rooms/HistoryVC.h"
 #include "screens/rooms/JoinRoomsVC.h"
+#include "screens/rooms/JoinServersVC.h"
 #include "screens/rooms/MyRoomsListVC.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
+#include "screens/rooms/ServersVC.h"
 #include "screens/social/HelpVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/SignupVC.h"
 
 void registerScreens(platform::Storyboard& storyboard) {
-    // Screens of other folders that these segues lead to, by their identifiers.
-    const QString chat = QStringLiteral("ChatVC");
-
     storyboard.registerScreen(RoomCategoryVC::storyboardID, [] { return new RoomCategoryVC; });
     storyboard.registerScreen(RoomListVC::storyboardID, [] { return new RoomListVC; });
     storyboard.registerScreen(JoinRoomsVC::storyboardID, [] { return new JoinRoomsVC; });
     storyboard.registerSegue(RoomCategoryVC::storyboardID, QStringLiteral("segueCategoryRooms"),
                              RoomListVC::storyboardID);
     storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("newRoom"), RoomEditVC::storyboardID);
-    storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), chat);
-    storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), chat);
+    storyboard.registerSegue(RoomListVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
+    storyboard.registerSegue(JoinRoomsVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
+
+    storyboard.registerScreen(ServersVC::storyboardID, [] { return new ServersVC; });
+    storyboard.registerScreen(JoinServersVC::storyboardID, [] { return new JoinServersVC; });
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::hostChatSegue, MyRoomsListVC::storyboardID);
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinServerSegue,
+                             JoinServersVC::storyboardID);
+    storyboard.registerSegue(ServersVC::storyboardID, ServersVC::joinChatSegue, JoinRoomsVC::storyboardID);
+    storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
+    storyboard.registerSegue(JoinServersVC::storyboardID, QStringLiteral("joinHostedServer"),
+                             EditRoomVC::storyboardID);
+
+    storyboard.registerScreen(ChatVC::storyboardID, [] { return new ChatVC; });
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("ChatDetailSegue"),
+                             EditRoomVC::storyboardID);
+    storyboard.registerSegue(ChatVC::storyboardID, QStringLiteral("showRoomInfo"), RoomEditVC::storyboardID);
 
     // Hosting: the own rooms and their form, the room form by category, the in-room and settings screen.
     storyboard.registerScreen(MyRoomsListVC::storyboardID, [] { return new MyRoomsListVC; });
@@ -34,7 +52,7 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(PopoverVC::storyboardID, [] { return new PopoverVC; });
     storyboard.registerSegue(MyRoomsListVC::storyboardID, QStringLiteral("AddRoomSegue"),
                              AddRoomVC::storyboardID);
-    storyboard.registerSegue(MyRoomsListVC::storyboardID, QStringLiteral("joinRoom"), chat);
+    storyboard.registerSegue(MyRoomsListVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
     storyboard.registerSegue(AddRoomVC::storyboardID, QStringLiteral("inviteFriend"),
                              QStringLiteral("FriendsVC"));
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"),
@@ -43,17 +61,18 @@ void registerScreens(platform::Storyboard& storyboard) {
                              QStringLiteral("BanListVC"));
     storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"),
                              QStringLiteral("UsersListVC"));
-    // The lobby's settings and room form lead here.
-    storyboard.registerSegue(chat, QStringLiteral("ChatDetailSegue"), EditRoomVC::storyboardID);
-    storyboard.registerSegue(chat, QStringLiteral("showRoomInfo"), RoomEditVC::storyboardID);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
-}
 
-namespace {
-// The program links the whole screens library, so this runs before main.
-const bool registered = (registerScreens(platform::Storyboard::main()), true);
-} // namespace
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category.
+    const QString chats = QStringLiteral("ChatsVC");
+    storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });
+    storyboard.registerSegue(HomeVC::storyboardID, SidePanelVC::logoutSegueID, LoginVC::storyboardID);
+    storyboard.registerScreen(chats, [] { return new RoomCategoryVC; });
+    storyboard.registerSegue(chats, QStringLiteral("segueCategoryRooms"), RoomListVC::storyboardID);
+    storyboard.registerScreen(HistoryVC::storyboardID, [] { return new HistoryVC; });
+    storyboard.registerSegue(HistoryVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
+}

@@ -69,6 +69,7 @@ VPNManager::VPNManager() {
 VPNManager::~VPNManager() {
     QObject::disconnect(vpnObserver_);
     QObject::disconnect(quitObserver_);
+    QObject::disconnect(restartObserver_);
 }
 
 void VPNManager::configureVPNWithCredentials(const QVariantMap& credentials, const QString& hub,
@@ -100,6 +101,10 @@ void VPNManager::configureVPNWithCredentials(const QVariantMap& credentials, con
          qint64(MCPECommsHandler::sharedInstance().mode() == MCPECommsHandler::joining ? 0 : 1)},
     };
 
+    if (credentials.value(AuthenticationManager::passwordRefKey).toByteArray().isEmpty()) {
+        callback(QStringLiteral("The account password is not in the keychain"));
+        return;
+    }
     std::optional<TunnelProviderProtocol> protocol = configureVPNProtocol(credentials, hub);
     if (!protocol) {
         callback(QStringLiteral("The VPN profile of the application is missing"));
@@ -128,8 +133,9 @@ std::optional<TunnelProviderProtocol> VPNManager::configureVPNProtocol(const QVa
     protocol.serverAddress = VPNServerAddress();
     protocol.username = QString(text(credentials, AuthenticationManager::userIdKey) + QLatin1Char('@') + hub)
                             .replace(QLatin1Char(':'), QLatin1Char('_'));
-    // The provider signs in with the account password itself.
-    protocol.passwordReference = text(credentials, AuthenticationManager::passwordKey).toUtf8();
+    // The provider signs in with the account password, which it finds in the keychain by this reference: the
+    // password itself never goes into the tunnel's file.
+    protocol.passwordReference = credentials.value(AuthenticationManager::passwordRefKey).toByteArray();
     protocol.providerConfiguration.insert(configurationFileKey, *profile);
     protocol.disconnectOnSleep = false;
     return protocol;
@@ -143,8 +149,34 @@ void VPNManager::connect(const Callback& callback) {
     }
     QString error;
     manager_->loadFromPreferences([&](const QString& loadError) { error = loadError; });
-    if (error.isEmpty())
-        manager_->connection().startVPNTunnel(options_, error);
+    if (!error.isEmpty()) {
+        callback(error);
+        return;
+    }
+    platform::tunnel::TunnelConnection& connection = manager_->connection();
+    const bool goingDown = connection.status() == TunnelStatus::Disconnecting;
+    const bool otherRoom = connection.status() != TunnelStatus::Disconnected &&
+                           connection.startOptions() != options_;
+    if (!goingDown && !otherRoom) {
+        start(callback);
+        return;
+    }
+    // Starting over a running tunnel would keep the options it was started with.
+    VLOG(QStringLiteral("Stopping the VPN of another room first"));
+    QObject::disconnect(restartObserver_);
+    restartObserver_ = QObject::connect(&connection, &platform::tunnel::TunnelConnection::statusChanged,
+                                        [this, callback](TunnelStatus status) {
+                                            if (status != TunnelStatus::Disconnected)
+                                                return;
+                                            QObject::disconnect(restartObserver_);
+                                            start(callback);
+                                        });
+    connection.stopVPNTunnel();
+}
+
+void VPNManager::start(const Callback& callback) {
+    QString error;
+    manager_->connection().startVPNTunnel(options_, error);
     callback(error);
 }
 

@@ -50,7 +50,8 @@ public:
     std::optional<platform::tunnel::TunnelProviderProtocol>
     configureVPNProtocol(const QVariantMap& credentials, const QString& hub) const;
     // Starts the tunnel with the options of the last configuration; needs a configuration made on this
-    // manager first.
+    // manager first. A tunnel still running (or going down) with other options, another room's, is stopped
+    // first and the callback waits until the new one has started.
     void connect(const Callback& callback);
     void disconnect();
     bool isConnected() const;
@@ -64,11 +65,14 @@ public:
 
 private:
     void statusDidChange();
+    void start(const Callback& callback);
 
     std::shared_ptr<platform::tunnel::TunnelProviderManager> manager_;
     QVariantMap options_;
     QMetaObject::Connection vpnObserver_;
     QMetaObject::Connection quitObserver_;
+    // Waits for another room's tunnel to go down before this manager's starts.
+    QMetaObject::Connection restartObserver_;
     VPNManagerDelegate* delegate_ = nullptr;
     // Set for a delegate that is a QObject, which is then held weakly.
     QPointer<QObject> delegateObject_;

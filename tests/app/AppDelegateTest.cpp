@@ -2,9 +2,14 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Profile.h"
 #include "platform/UserDefaults.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/push/ScriptedPushService.h"
 #include "platform/ui/Alert.h"
 
+#include "support/SecretServiceSession.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -91,6 +96,23 @@ TEST_F(AppDelegateTest, TheResetFlagEmptiesTheKeychainOnEveryLaunchWhileSet) {
     defaults.remove(AppDelegate::resetKeychainKey);
 }
 
+TEST_F(AppDelegateTest, AKeychainThatCannotBeReachedIsAnAlertThatSaysWhatToStartOnce) {
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/veltrano-test-bus");
+    Application::shared().launch({});
+    platform::keychain::SecretServiceKeychain keychain(QStringLiteral("app.veltrano.unreachable"));
+    EXPECT_FALSE(keychain.setItem(QStringLiteral("USER_ID"), "G_1"));
+    EXPECT_FALSE(keychain.item(QStringLiteral("USER_ID")));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Alert::presentedIn(window.get()).isEmpty(); }));
+    QTest::qWait(0);
+    const QList<Alert*> alerts = Alert::presentedIn(window.get());
+    ASSERT_EQ(alerts.size(), 1) << "one alert for both calls";
+    EXPECT_EQ(alerts[0]->title(), "Keychain");
+    EXPECT_TRUE(alerts[0]->message().contains("Start a Secret Service")) << alerts[0]->message().toStdString();
+}
+
 TEST_F(AppDelegateTest, ALaunchFromANotificationIsRemembered) {
     Application::shared().launch({invitation("Join me"), std::nullopt});
     EXPECT_TRUE(delegate->launchedFromPush());
@@ -118,15 +140,93 @@ TEST_F(AppDelegateTest, WhileActiveANotificationAsksFirstAndViewUsesTheLatestPay
     EXPECT_EQ(heard.senders[0], delegate.get());
 }
 
-TEST_F(AppDelegateTest, WhileNotActiveANotificationOpensTheInvitationsAtOnce) {
-    for (Application::State state : {Application::State::Inactive, Application::State::Background}) {
-        InvitationsHeard heard;
-        Application::shared().setState(state);
-        Application::shared().deliverRemoteNotification(invitation("Steve invites you"));
-        ASSERT_EQ(heard.payloads.size(), 1);
-        EXPECT_EQ(heard.payloads[0]["room"].toString(), "Steve invites you");
-        EXPECT_TRUE(Alert::presentedIn(window.get()).isEmpty());
+// The desktop's notification service, the test's own on a private session bus: it keeps what it is asked to
+// show, and the test clicks or dismisses a notification as a user would.
+class FakeNotificationService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Shown {
+        uint id;
+        QString summary;
+        QString body;
+        QStringList actions;
+    };
+
+    FakeNotificationService()
+        : bus_(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                                             "fake-notification-service")) {
+        registered = bus_.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
+                     bus_.registerService("org.freedesktop.Notifications");
     }
+    ~FakeNotificationService() override {
+        bus_.unregisterService("org.freedesktop.Notifications");
+        QDBusConnection::disconnectFromBus("fake-notification-service");
+    }
+
+    void click(uint id) {
+        emitSignal("ActionInvoked", {id, QStringLiteral("default")});
+        emitSignal("NotificationClosed", {id, 2u});
+    }
+    void dismiss(uint id) { emitSignal("NotificationClosed", {id, 2u}); }
+
+    bool registered = false;
+    QList<Shown> shown;
+
+public slots:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap&, int) {
+        shown.append({uint(shown.size() + 1), summary, body, actions});
+        return shown.last().id;
+    }
+
+private:
+    static constexpr const char* path = "/org/freedesktop/Notifications";
+
+    void emitSignal(const char* name, const QVariantList& arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.Notifications", name);
+        signal.setArguments(arguments);
+        bus_.send(signal);
+    }
+
+    QDBusConnection bus_;
+};
+
+TEST_F(AppDelegateTest, WhileNotActiveAnInvitationIsADesktopNotificationThatOpensTheInvitationsOnAClick) {
+    const std::string bus = testsupport::SecretServiceSession::start();
+    ASSERT_TRUE(bus.empty()) << bus;
+    InvitationsHeard heard;
+    Application::shared().setState(Application::State::Inactive);
+
+    // No notification service on the desktop: the invitation waits in the window instead of getting lost.
+    Application::shared().deliverRemoteNotification(invitation("Steve invites you"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Alert::presentedIn(window.get()).isEmpty(); }));
+    EXPECT_EQ(Alert::presentedIn(window.get())[0]->title(), "Invitation");
+    Alert::presentedIn(window.get())[0]->tapButton("Cancel");
+
+    FakeNotificationService notifications;
+    ASSERT_TRUE(notifications.registered);
+    for (Application::State state : {Application::State::Inactive, Application::State::Background}) {
+        Application::shared().setState(state);
+        Application::shared().deliverRemoteNotification(invitation(state == Application::State::Inactive
+                                                                       ? "Alex invites you"
+                                                                       : "Sam invites you"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.shown.size() == 2; }));
+    EXPECT_EQ(notifications.shown[0].summary, "Invitation");
+    EXPECT_EQ(notifications.shown[0].body, "Alex invites you");
+    EXPECT_TRUE(notifications.shown[0].actions.contains("default")) << "a click on it is its action";
+    EXPECT_TRUE(heard.payloads.isEmpty()) << "nothing opens before the user clicks";
+    EXPECT_TRUE(Alert::presentedIn(window.get()).isEmpty());
+
+    // The user dismisses the first and clicks the second: only the clicked one opens, with its payload.
+    notifications.dismiss(notifications.shown[0].id);
+    notifications.click(notifications.shown[1].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.payloads.isEmpty(); }));
+    ASSERT_EQ(heard.payloads.size(), 1);
+    EXPECT_EQ(heard.payloads[0]["room"].toString(), "Sam invites you");
+    EXPECT_EQ(heard.senders[0], delegate.get());
 }
 
 TEST_F(AppDelegateTest, AnInvitationWithoutAlertTextShowsNull) {

@@ -33,6 +33,7 @@ protected:
         devserver::RestSettings settings;
         settings.certificateFile = certificates.serverCertificate();
         settings.keyFile = certificates.serverKey();
+        settings.keepRequests = true;
         settings.outdatedClients.insert(outdatedClient);
         rest = std::make_unique<devserver::RestServer>(settings);
         std::string reason;
@@ -54,6 +55,7 @@ protected:
         setDefault("VELTRANO_BACKEND_CA_FILE",
                    QString::fromStdString(testsupport::TestCertificates::get().caFile()));
         setDefault("VELTRANO_SWITCH_PORT", 0);
+        setDefault("VELTRANO_SWITCH_INTERFACES", QStringLiteral("lo"));
         setDefault("VELTRANO_NAME_SERVICE_PORT", nameService->addresses().at(0).port());
         rest->clearRequests();
     }

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+#include <memory>
 
 namespace {
 
@@ -41,6 +43,15 @@ QJsonObject joinReply(bool withPmServer, bool withInvitations, bool hostAmongUse
                      QJsonDocument::fromJson(R"([{"id": 1, "status": 0}, {"id": 2}])").array());
     }
     return reply;
+}
+
+// Waits until the work a hand-off started is over: its pool task has ended, and what it queued for the main
+// thread (Game Center's answer among it) has run before a marker queued after it.
+void waitUntilSettled() {
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(15000));
+    const auto markerRan = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(qApp, [markerRan] { *markerRan = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *markerRan; }, 15000));
 }
 
 QStringList aliasesOf(const RecordList<ChatUser>& users) {
@@ -124,7 +135,7 @@ TEST_F(JoinHandOffTest, BuildsTheSessionFromTheReplyAndCallsBackOnceOnTheMainThr
             roomAtCallback = delegate->currentChatRoom();
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return callbacks > 0; }));
-        QTest::qWait(20);
+        waitUntilSettled();
         EXPECT_EQ(callbacks, 1);
         EXPECT_TRUE(onMainThread);
 
@@ -154,6 +165,8 @@ TEST_F(JoinHandOffTest, AHostAlsoAmongTheUsersEndsWithTheSameAliasBothTimes) {
     handleJoinRoom(joinReply(false, false, true), [&] { done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }));
     const std::shared_ptr<ChatRoom> room = delegate->currentChatRoom();
+    ASSERT_TRUE(room && room->host());
+    ASSERT_FALSE(room->usersInRoom().isEmpty());
     EXPECT_EQ(room->usersInRoom()[0]->alias(), room->host()->alias());
 }
 
@@ -173,7 +186,7 @@ TEST_F(JoinHandOffTest, FillingAliasesSkipsUsersWithoutNamesAndAlwaysCallsBack) 
 
     // No callback given: nothing to call, and nothing breaks.
     fillAliasesForUsers({named}, nullptr);
-    QTest::qWait(20);
+    waitUntilSettled();
 }
 
 } // namespace

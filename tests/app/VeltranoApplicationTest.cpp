@@ -77,6 +77,22 @@ TEST_F(VeltranoApplicationTest, StartsWithTheHomeContainerInAPhoneSizedWindow) {
     ASSERT_TRUE(window.grab().save(picture)) << picture.toStdString();
 }
 
+TEST_F(VeltranoApplicationTest, TheTunnelsErrorLeftInTheAppGroupIsShownAtLaunch) {
+    platform::UserDefaults group(AppDelegate::appGroupSuite);
+    group.setValue(AppDelegate::tunnelErrorKey, "The tunnel failed to start");
+    QString error;
+    const auto arguments = parse({"--player", "G:1", "--alias", "Steve"}, &error);
+    VeltranoApplication application(makeServices(1h));
+    ASSERT_TRUE(application.start(*arguments, &error)) << error.toStdString();
+
+    const QList<platform::Alert*> shown = platform::Alert::presentedIn(&application.window());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->title(), "Error");
+    EXPECT_EQ(shown[0]->message(), "The tunnel failed to start");
+    EXPECT_FALSE(platform::UserDefaults(AppDelegate::appGroupSuite).contains(AppDelegate::tunnelErrorKey))
+        << "shown once, then removed";
+}
+
 TEST_F(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInScreenAndThenToTheBackend) {
     QTemporaryDir folder;
     QFile players(folder.filePath("players.json"));

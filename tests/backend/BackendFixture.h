@@ -43,6 +43,7 @@ protected:
         devserver::RestSettings settings;
         settings.certificateFile = certificates.serverCertificate();
         settings.keyFile = certificates.serverKey();
+        settings.keepRequests = true;
         settings.outdatedClients.insert("0badc11e-0000-4000-8000-000000000000");
         server = std::make_unique<devserver::RestServer>(settings);
         server->seed(nlohmann::json::parse(seedText));

@@ -112,6 +112,8 @@ TEST(ChatAPIHandlerEnvelopeTest, EnvelopeGivesDataOrErrorText) {
         {R"({"success": true, "data": null})", std::nullopt, generic},
         {R"({"success": true})", QJsonValue(QJsonValue::Undefined), std::nullopt},
         {R"({"success": false, "error": "Duplicate name"})", std::nullopt, QStringLiteral("Duplicate name")},
+        {R"({"success": false, "data": null, "error": "Wrong password"})", std::nullopt,
+         QStringLiteral("Wrong password")},
         {R"({"success": 0, "data": {"id": 5}, "error": "Banned"})", std::nullopt, QStringLiteral("Banned")},
         {R"({"success": false})", std::nullopt, QString()},
         {R"({"data": {"id": 5}})", std::nullopt, QString()},
@@ -295,6 +297,7 @@ TEST_F(ChatAPIHandlerTest, CertificatesAreVerified) {
     devserver::RestSettings settings;
     settings.certificateFile = certificates.otherHostCertificate();
     settings.keyFile = certificates.otherHostKey();
+    settings.keepRequests = true;
     devserver::RestServer otherHost(settings);
     std::string reason;
     ASSERT_TRUE(otherHost.start("127.0.0.1", 0, reason)) << reason;

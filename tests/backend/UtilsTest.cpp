@@ -3,12 +3,11 @@
 #include "backend/NormalizedPlayerID.h"
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
+#include "platform/UserDefaults.h"
+#include "support/TemporaryProfile.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,19 +76,15 @@ TEST(Utils, WifiIsAnyReachableConnectionButAMobileOne) {
     EXPECT_FALSE(Utils::reachableViaWifi(R::Unknown, M::WiFi));
 }
 
+// The setting lives in the profile's user defaults, where every other setting of the program is.
 TEST(Utils, WifiSettingOverridesTheNetworkState) {
-    QTemporaryDir profile;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
-    QCoreApplication::setOrganizationName("VeltranoTest");
-    QCoreApplication::setApplicationName("UtilsTest");
-    QSettings settings;
-    settings.setValue(Utils::kWifiOverrideKey, true);
-    settings.sync();
+    testsupport::useTemporaryProfile();
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    defaults.setValue(QLatin1String(Utils::kWifiOverrideKey), true);
     EXPECT_TRUE(Utils::connectedViaWifi());
-    settings.setValue(Utils::kWifiOverrideKey, false);
-    settings.sync();
+    defaults.setValue(QLatin1String(Utils::kWifiOverrideKey), false);
     EXPECT_FALSE(Utils::connectedViaWifi());
+    defaults.remove(QLatin1String(Utils::kWifiOverrideKey));
 }
 
 TEST(NormalizedPlayerID, ReplacesEveryColon) {

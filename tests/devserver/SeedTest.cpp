@@ -23,8 +23,12 @@ TEST(SeedTest, ExampleSeedFillsTheStores) {
     ASSERT_EQ(rooms.size(), seed.at("rooms").size());
     EXPECT_EQ(rooms.at(0).at("host").at("name"), "G_1001");
     EXPECT_EQ(rooms.at(0).at("topic"), "Castle build");
-    // Two open rooms in the top category of player-hosted servers.
-    EXPECT_EQ(server.rooms().categories(0).at(0).at("room_count"), 2);
+    // Three open rooms in the top category of player-hosted servers: a public one and two private ones.
+    EXPECT_EQ(server.rooms().categories(0).at(0).at("room_count"), 3);
+    // G_1001 is a friend of G_1003 and invited to G_1002's private server.
+    const int ann = server.accounts().userIdByName("G_1001");
+    EXPECT_EQ(server.friends().friendIds(ann), std::set<int>{server.accounts().userIdByName("G_1003")});
+    EXPECT_EQ(server.friends().invitedRoomIds(ann).size(), 1u);
 }
 
 TEST(SeedTest, MalformedSeedsAreRefusedWithTheReason) {
@@ -41,6 +45,10 @@ TEST(SeedTest, MalformedSeedsAreRefusedWithTheReason) {
         {R"({"users": [{"name": "G_1", "password": "pw"}], "categories": [{"id": 3, "title": "Chats"}],
              "rooms": [{"host": "G_1", "topic": "x", "slots": "many"}]})",
          "a room has a value of the wrong type"},
+        {R"({"friends": [["G_404"]]})", "every friendship is a pair of account names"},
+        {R"({"users": [{"name": "G_1", "password": "pw"}, {"name": "G_2", "password": "pw"}],
+             "invitations": [{"from": "G_1", "to": "G_2", "topic": "Nowhere"}]})",
+         "an invitation names a room its sender does not host"},
     };
     for (const auto& [seed, reason] : cases) {
         SCOPED_TRACE(seed);

@@ -165,24 +165,32 @@ TEST_F(ChatControllerTest, KickCloseAndPermissionChangesAreObeyedOnlyFromTheRoom
 
     for (const int type : {ChatController::Kick, ChatController::PermissionChanged, ChatController::Close}) {
         SCOPED_TRACE(type);
-        // A peer that is not the host, even one whose text claims the host's identifier, is not obeyed. Its
-        // message confirms it, which shows that the message was taken and dropped.
-        const std::string strangerName = "STRANGER-" + std::to_string(type);
-        const auto stranger = addRawPeer(strangerName);
-        stranger->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
-        ASSERT_TRUE(waitUntil([&] {
-            return guest.peerConnectionManager()->isPeerConfirmed(QString::fromStdString(strangerName));
-        }));
-        EXPECT_TRUE(delegate.ofType(type).empty());
+        // A peer that is not the host, even one whose text claims the host's identifier or whose own name
+        // begins with it, is not obeyed. Its message confirms it, which shows that the message was taken and
+        // dropped.
+        for (const std::string& strangerName :
+             {"STRANGER-" + std::to_string(type), "HOST-SESSION-" + std::to_string(type)}) {
+            SCOPED_TRACE(strangerName);
+            const auto stranger = addRawPeer(strangerName);
+            stranger->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
+            ASSERT_TRUE(waitUntil([&] {
+                return guest.peerConnectionManager()->isPeerConfirmed(QString::fromStdString(strangerName));
+            }));
+            EXPECT_TRUE(delegate.ofType(type).empty());
+        }
 
         host->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
         ASSERT_TRUE(waitUntil([&] { return !delegate.ofType(type).empty(); }));
         EXPECT_EQ(delegate.ofType(type)[0].fromID, "HOST-SESSION");
     }
 
-    // Without a known host nothing of the kind is obeyed; lobby text still is.
+    // Without a known host nothing of the kind is obeyed, not even from a sender without a name; lobby text
+    // still is.
     guest.setRoomHostSessionID("");
     host->send(guestID, jsonOf(controlMessage(ChatController::Close, "HOST-SESSION")));
+    const QByteArray unnamedClose = jsonOf(controlMessage(ChatController::Close, ""));
+    guest.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(unnamedClose.constData()),
+                            static_cast<std::uint32_t>(unnamedClose.size()), "", false);
     host->send(guestID, jsonOf({{"fromName", "Host"}, {"to", "All"}, {"message", "still here"}}));
     ASSERT_TRUE(waitUntil([&] { return !delegate.ofType(0).empty(); }));
     EXPECT_EQ(delegate.ofType(ChatController::Close).size(), 1u);
@@ -255,6 +263,7 @@ TEST_F(ChatControllerTest, InitialisationFailsWhileThePortIsTakenAndMayBeTriedAg
     kit::P2PSwitchParam param;
     param.hostName = "TAKEN";
     param.port = 0;
+    param.interfaceNames = {"lo"};
     const auto taken = std::static_pointer_cast<kit::_P2PSwitch_Impl>(kit::P2PSwitch::create(param));
     ASSERT_TRUE(taken);
     ChatController controller;

@@ -20,6 +20,7 @@ protected:
         kit::P2PSwitchParam param;
         param.hostName = "ME";
         param.port = 0;
+        param.interfaceNames = {"lo"};
         p2p = kit::P2PSwitch::create(param);
         ASSERT_TRUE(p2p);
         manager = std::make_unique<ChatPeerConnectionManager>(p2p, voice);

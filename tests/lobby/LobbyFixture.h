@@ -68,6 +68,7 @@ struct RawPeer {
         param.listener = listener.get();
         param.listenerRef = kit::Ref<kit::Referable>(listener);
         param.checkInterval = 500;
+        param.interfaceNames = {"lo"};
         sw = kit::P2PSwitch::create(param);
         if (sw)
             sw->connectToService(testsupport::devNameServiceParam("127.0.0.1", servicePort));
@@ -112,6 +113,7 @@ protected:
         nameService = devserver::NameServiceServer::start(config, error);
         ASSERT_TRUE(nameService) << error;
         settings.switchPort = 0;
+        settings.switchInterfaces = {"lo"};
         settings.servicePort = nameService->addresses().at(0).port();
         // Quicker look-ups than a phone needs, so that peers find each other within a test.
         settings.checkInterval = 500;

@@ -15,6 +15,7 @@ protected:
     static constexpr const char* kKeys[] = {"VELTRANO_SWITCH_PORT",
                                             "VELTRANO_SWITCH_HOST_TIMEOUT",
                                             "VELTRANO_SWITCH_CHECK_INTERVAL",
+                                            "VELTRANO_SWITCH_INTERFACES",
                                             "VELTRANO_NAME_SERVICE",
                                             "VELTRANO_NAME_SERVICE_PORT",
                                             "VELTRANO_NAME_SERVICE_KEY",
@@ -37,6 +38,12 @@ TEST_F(LobbySettingsTest, BuiltInValuesWithoutSettings) {
     EXPECT_EQ(settings.servicePort, 12000u);
     EXPECT_EQ(settings.serviceKey, kit::HnsDefaults::kServiceKey);
     EXPECT_EQ(settings.serviceRsaKey.modulus.hex(), kit::HnsDefaults::serviceRsaKey().modulus.hex());
+    EXPECT_TRUE(settings.switchInterfaces.empty()) << "every interface";
+}
+
+TEST_F(LobbySettingsTest, SwitchInterfacesAreACommaSeparatedListOfNames) {
+    defaults().setValue(QLatin1String("VELTRANO_SWITCH_INTERFACES"), QStringLiteral(" eth0, ,lo,"));
+    EXPECT_EQ(LobbySettings::fromUserDefaults().switchInterfaces, (std::vector<std::string>{"eth0", "lo"}));
 }
 
 TEST_F(LobbySettingsTest, StoredValuesReplaceThemUnlessOfTheWrongFormWhichIsLoggedByKeyOnly) {

@@ -51,11 +51,11 @@ TEST(ChatPMServer, KeepsTheNameOnceFoundAndRetriesWhileThereIsNone) {
 
 TEST(ChatPMServer, MeanRatingLeavesOutTalliesNobodyRated) {
     const auto server = JsonMapper::recordFromJson<ChatPMServer>(QJsonDocument::fromJson(R"({"ratings": [
-        {"rating_id": 1, "ratings_count": 2, "rating_total_value": 10},
+        {"rating_id": 1, "ratings_count": 2, "rating_total_value": 7},
         {"rating_id": 2, "ratings_count": "1", "rating_total_value": "3"},
         {"rating_id": 3, "ratings_count": 0, "rating_total_value": 0}]})")
                                                                      .object());
-    EXPECT_FLOAT_EQ(server->getTotalRatings(), 4.0f);
+    EXPECT_FLOAT_EQ(server->getTotalRatings(), 3.25f) << "a tally of 7 over 2 has the mean 3.5";
     EXPECT_FALSE(server->ratings().at(2)->mean());
     EXPECT_FLOAT_EQ(ChatPMServer().getTotalRatings(), 0.0f);
     EXPECT_FLOAT_EQ(ChatRatingValue::meanRating({server->ratings().at(2)}), 0.0f);

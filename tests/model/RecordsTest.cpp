@@ -52,8 +52,9 @@ TEST(ChatUser, MeanRating) {
         value->ratings_count.set(ModelValue(count));
         return value;
     };
-    user.ratings.set({tally(10, 2), tally(3, 1)});
-    EXPECT_FLOAT_EQ(user.getTotalRatings(), 4.0f);
+    // 7 over 2 does not divide evenly: each tally's mean keeps its fraction.
+    user.ratings.set({tally(7, 2), tally(3, 1)});
+    EXPECT_FLOAT_EQ(user.getTotalRatings(), 3.25f);
     user.ratings.set({tally(0, 0)});
     EXPECT_FLOAT_EQ(user.getTotalRatings(), 0.0f);
 }

@@ -3,10 +3,12 @@
 #include "RawPeer.h"
 #include "kit/NetworkInterface.h"
 #include "p2p/P2PSwitchImpl.h"
+#include "p2p/P2PSwitchPackets.h"
 #include "support/ManualClockSource.h"
 #include "support/RecordingSwitchListener.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,24 @@ public:
     SocketAddress address() const { return SocketAddress(IPAddress::loopbackIPv4(), sw->port()); }
     void deliver(const SocketAddress& from, RawPeer::Bytes datagram) { sw->_processDatagram(from, datagram); }
     Ref<_P2PSwitch_Impl::_Host> host(const std::string& name) const { return sw->_getHost(name); }
+
+    // What reached the peer from this switch before the switch's answer to a knock from the peer, or nothing
+    // when that answer never came. The switch sends from one socket, in order, so once the answer is in,
+    // nothing it sent earlier is still on its way.
+    std::optional<std::vector<RawPeer::Received>> receivedBeforeKnockAnswer(RawPeer& peer) {
+        deliver(peer.address(), {0x01});
+        std::vector<RawPeer::Received> before;
+        while (std::optional<RawPeer::Received> received = peer.receive(5000)) {
+            const std::optional<PingRequest> ping =
+                received->type == static_cast<std::uint8_t>(P2PSwitchPacketType::PingRequest)
+                    ? PingRequest::read(received->body)
+                    : std::nullopt;
+            if (ping && ping->targetName.empty())
+                return before;
+            before.push_back(std::move(*received));
+        }
+        return std::nullopt;
+    }
 
     const Ref<testsupport::ManualClockSource> clock = std::make_shared<testsupport::ManualClockSource>();
     const Ref<testsupport::RecordingSwitchListener> listener =

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@ struct LiveSwitch {
         param.port = 0;
         param.listener = listener.get();
         param.listenerRef = Ref<Referable>(listener);
+        param.interfaceNames = {"lo"};
         sw = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
     }
     ~LiveSwitch() {
@@ -37,20 +39,29 @@ struct LiveSwitch {
     Ref<_P2PSwitch_Impl> sw;
 };
 
-// Repeats attempt every 100 ms until it returns true, for at most timeoutMillis.
-template <class Attempt> bool eventually(Attempt attempt, std::int64_t timeoutMillis = 15000) {
-    for (std::int64_t waited = 0; waited <= timeoutMillis; waited += 100) {
-        if (attempt())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 bool hasMessage(const std::vector<testsupport::RecordingSwitchListener::Message>& messages,
                 const std::string& from, const std::string& data) {
     return std::any_of(messages.begin(), messages.end(),
                        [&](const auto& message) { return message.from == from && message.data == data; });
+}
+
+// Sends again every 100 ms until a message from `from` with that text reaches the listener, for at most
+// timeoutMillis; returns as soon as it arrives.
+template <class Send>
+bool sendUntilHeard(Send send, testsupport::RecordingSwitchListener& listener, const std::string& from,
+                    const std::string& text, std::int64_t timeoutMillis = 15000) {
+    for (std::int64_t waited = 0; waited <= timeoutMillis; waited += 100) {
+        send();
+        if (listener.waitFor([&](const auto& messages) { return hasMessage(messages, from, text); }, 100))
+            return true;
+    }
+    return false;
+}
+
+// True once nothing holds the UDP port on loopback any more: whoever had it has closed its socket.
+bool portIsFree(std::uint32_t port) {
+    const Ref<Socket> probe = Socket::create(IPAddress::Family::IPv4);
+    return probe && probe->bind(SocketAddress(IPAddress::loopbackIPv4(), port));
 }
 
 TEST(P2PSwitchLoopbackTest, ThreeSwitchesFindEachOtherAndExchangeDirectly) {
@@ -69,11 +80,12 @@ TEST(P2PSwitchLoopbackTest, ThreeSwitchesFindEachOtherAndExchangeDirectly) {
                 continue;
             const std::string name = node.sw->hostName();
             const std::string text = "from " + name;
-            const bool arrived = eventually([&] {
-                node.sw->sendMessage(other.sw->hostName(), 7, text.data(),
-                                     static_cast<std::uint32_t>(text.size()), P2PSwitchSendMode::Direct);
-                return hasMessage(other.listener->messages(), name, text);
-            });
+            const bool arrived = sendUntilHeard(
+                [&] {
+                    node.sw->sendMessage(other.sw->hostName(), 7, text.data(),
+                                         static_cast<std::uint32_t>(text.size()), P2PSwitchSendMode::Direct);
+                },
+                *other.listener, name, text);
             EXPECT_TRUE(arrived) << name << " to " << other.sw->hostName();
         }
     }
@@ -103,6 +115,7 @@ TEST(P2PSwitchLoopbackTest, CreateOnABoundPortFailsWithTheBindMessage) {
     P2PSwitchParam param;
     param.hostName = "two";
     param.port = first.sw->port();
+    param.interfaceNames = {"lo"};
     EXPECT_FALSE(P2PSwitch::create(param));
     setLogSink({});
     EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -145,8 +158,15 @@ public:
         sw->close();
         std::lock_guard guard(mutex);
         ++calls;
+        called.notify_all();
+    }
+    // Waits up to timeoutMillis for the first call.
+    bool waitForCall(std::int64_t timeoutMillis) {
+        std::unique_lock lock(mutex);
+        return called.wait_for(lock, std::chrono::milliseconds(timeoutMillis), [&] { return calls > 0; });
     }
     std::mutex mutex;
+    std::condition_variable called;
     int calls = 0;
 };
 
@@ -157,6 +177,7 @@ TEST(P2PSwitchLoopbackTest, ListenerMayCloseTheSwitchFromItsCall) {
     param.port = 0;
     param.listener = closing.get();
     param.listenerRef = WeakRef<Referable>(closing);
+    param.interfaceNames = {"lo"};
     auto target = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
     ASSERT_TRUE(target);
     LiveSwitch sender("sender");
@@ -165,17 +186,24 @@ TEST(P2PSwitchLoopbackTest, ListenerMayCloseTheSwitchFromItsCall) {
     target->addHost("sender");
 
     const char data[] = "bye";
-    const bool called = eventually([&] {
+    bool called = false;
+    for (int attempt = 0; attempt < 150 && !called; ++attempt) {
         sender.sw->sendMessage("closer", 3, data, 3, P2PSwitchSendMode::Direct);
-        std::lock_guard guard(closing->mutex);
-        return closing->calls > 0;
-    });
+        called = closing->waitForCall(100);
+    }
     ASSERT_TRUE(called);
     EXPECT_FALSE(target->isOpened());
-    // Nothing more reaches the closed switch's listener.
+    // Nothing more reaches the closed switch's listener: once its receive thread has ended, which frees the
+    // port, what was sent meanwhile has been read and dropped or never will be read.
     for (int i = 0; i < 5; ++i)
         sender.sw->sendMessage("closer", 3, data, 3, P2PSwitchSendMode::Direct);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bool portFreed = false;
+    for (int attempt = 0; attempt < 1500 && !portFreed; ++attempt) {
+        portFreed = portIsFree(target->port());
+        if (!portFreed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(portFreed) << "the receive thread never ended";
     std::lock_guard guard(closing->mutex);
     EXPECT_EQ(closing->calls, 1);
 }

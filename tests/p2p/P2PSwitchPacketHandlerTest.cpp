@@ -72,7 +72,9 @@ TEST_F(P2PSwitchPacketHandlerTest, RefusedPingRequestsChangeNothingAndGetNoAnswe
     node.deliver(peer.address(), RawPeer::seal(static_cast<std::uint8_t>(kPingRequestType), Bytes(8)));
     EXPECT_FALSE(node.host("B"));
     EXPECT_FALSE(node.host("me"));
-    EXPECT_TRUE(peer.drain().empty());
+    const auto beforeAnswer = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(beforeAnswer);
+    EXPECT_TRUE(beforeAnswer->empty()) << "a refused request gets no answer";
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPeerId) {
@@ -80,12 +82,14 @@ TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPee
     EXPECT_FALSE(node.host("B")) << "a response makes no host";
 
     node.sw->addHost("B");
+    const auto host = node.host("B");
+    ASSERT_TRUE(host);
     node.clock->advanceMillis(1234);
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"other", "B", 1, 2, 77}));
-    EXPECT_TRUE(node.host("B")->directSessions().empty()) << "a response for another target is dropped";
+    EXPECT_TRUE(host->directSessions().empty()) << "a response for another target is dropped";
 
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 77}));
-    auto sessions = node.host("B")->directSessions();
+    auto sessions = host->directSessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0]->peerSessionId, 77u);
     EXPECT_EQ(sessions[0]->lastReceiveTime, node.clock->steadyMicros());
@@ -108,7 +112,10 @@ TEST_F(P2PSwitchPacketHandlerTest, DataMessagesNeedTheSessionIdAndBothNames) {
     EXPECT_EQ(messages[0].data, "ok");
     EXPECT_EQ(messages[1].id, 8u);
     EXPECT_EQ(messages[1].data, "");
-    EXPECT_NE(node.host("B")->directSessions()[0]->lastReceiveTime, 0);
+    const auto host = node.host("B");
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->directSessions().size(), 1u);
+    EXPECT_NE(host->directSessions()[0]->lastReceiveTime, 0);
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, RemovedHostsSessionIdsAreDroppedAndTheNameStartsAfresh) {
@@ -153,6 +160,8 @@ TEST_F(P2PSwitchPacketHandlerTest, AddressRequestIsAnsweredWithTheFirstSixteenUs
 
 TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
     const std::uint64_t id = introduce(peer);
+    const auto host = node.host("B");
+    ASSERT_TRUE(host);
     auto addresses = [&](std::vector<std::string> texts, std::uint64_t count) {
         MemoryWriter writer;
         writer.writeU8(static_cast<std::uint8_t>(P2PSwitchControlCode::Addresses));
@@ -162,21 +171,24 @@ TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
         return Bytes(writer.bytes().begin(), writer.bytes().end());
     };
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({}, 0)));
-    EXPECT_TRUE(node.host("B")->pingAddresses().empty());
+    EXPECT_TRUE(host->pingAddresses().empty());
 
     // Three announced, two carried, one of them unreadable as an address, one given twice.
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({"10.1.1.1:15000", "nonsense"}, 3)));
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({"10.1.1.1:15000", "[::1]:15001"}, 2)));
     const std::vector<SocketAddress> expected{SocketAddress::parse("10.1.1.1:15000"),
                                               SocketAddress::parse("[::1]:15001")};
-    EXPECT_EQ(node.host("B")->pingAddresses(), expected);
-    EXPECT_TRUE(node.host("B")->scanAddresses().empty());
+    EXPECT_EQ(host->pingAddresses(), expected);
+    EXPECT_TRUE(host->scanAddresses().empty());
     EXPECT_TRUE(node.listener->messages().empty());
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, KnockIsAnsweredWithAPingThatNamesNoTarget) {
     node.deliver(peer.address(), {0x02});
-    EXPECT_FALSE(peer.receive(50)) << "a single byte other than 01 is ignored";
+    const auto beforeAnswer = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(beforeAnswer);
+    EXPECT_TRUE(beforeAnswer->empty()) << "a single byte other than 01 is ignored";
+
     node.deliver(peer.address(), {0x01});
     auto ping = peer.receive();
     ASSERT_TRUE(ping);
@@ -191,9 +203,11 @@ TEST_F(P2PSwitchPacketHandlerTest, KnockIsAnsweredWithAPingThatNamesNoTarget) {
 TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFirstKeepsCarrying) {
     RawPeer second;
     node.sw->addHost("B");
+    const auto host = node.host("B");
+    ASSERT_TRUE(host);
     node.deliver(second.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 21}));
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 22}));
-    auto sessions = node.host("B")->directSessions();
+    auto sessions = host->directSessions();
     ASSERT_EQ(sessions.size(), 2u);
     for (const auto& session : sessions)
         session->alive = true;
@@ -204,15 +218,20 @@ TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFir
     auto message = DataMessage::read(arrived->body);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->receiverSessionId, 21u);
-    EXPECT_FALSE(peer.receive(50)) << "only the older session carries the message";
+    const auto toTheNewerSession = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(toTheNewerSession);
+    EXPECT_TRUE(toTheNewerSession->empty()) << "only the older session carries the message";
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
     std::set<std::uint64_t> ids;
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
-    for (std::uint32_t port = 1; port <= 50; ++port)
-        ids.insert(
-            node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port))->localSessionId);
+    ASSERT_TRUE(host);
+    for (std::uint32_t port = 1; port <= 50; ++port) {
+        const auto session = node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
+        ASSERT_TRUE(session);
+        ids.insert(session->localSessionId);
+    }
     EXPECT_EQ(ids.size(), 50u);
     EXPECT_EQ(ids.count(0), 0u);
     // A counter would give 50 neighbours; random ids spread over the whole range.
@@ -221,6 +240,7 @@ TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
 
 TEST_F(P2PSwitchPacketHandlerTest, TablesFedByStrangersAreBounded) {
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
+    ASSERT_TRUE(host);
     for (std::uint32_t port = 1; port <= _P2PSwitch_Impl::kMaxDirectSessionsPerHost + 5; ++port)
         node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
     EXPECT_EQ(host->directSessions().size(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost);

@@ -46,12 +46,14 @@ public:
     std::unique_ptr<devserver::NameServiceServer> server;
 };
 
-// Ticks the switch's clients and feeds it what arrives until every client is connected.
+// Ticks the switch's clients and feeds it what arrives until every client is connected (a generous limit
+// against a hang).
 bool connectClients(OfflineSwitch& node, const std::string& service = "GS") {
     auto clients = node.sw->getServiceClients(service);
     for (const Ref<HnsClient>& client : clients)
         client->tick();
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < giveUp) {
         if (std::all_of(clients.begin(), clients.end(),
                         [](const auto& client) { return client->isConnected(); }))
             return !clients.empty();
@@ -61,10 +63,49 @@ bool connectClients(OfflineSwitch& node, const std::string& service = "GS") {
     return false;
 }
 
-std::size_t relayedCount(hnstest::LoopbackHnsClient& peer, std::int64_t waitMillis) {
-    peer.pump(waitMillis);
-    std::lock_guard guard(peer.listener.mutex);
-    return peer.listener.messages.size() + peer.listener.broadcasts.size();
+// The message id of the markers below, which no send under test uses.
+constexpr std::uint64_t kMarkerId = 999;
+
+// Data messages that reached the peer's address directly, once nothing more can be on its way.
+std::size_t directlyArrived(OfflineSwitch& node, RawPeer& peer) {
+    const auto before = node.receivedBeforeKnockAnswer(peer);
+    EXPECT_TRUE(before) << "the answer to the knock never came";
+    return before ? static_cast<std::size_t>(std::count_if(before->begin(), before->end(),
+                                                            [](const RawPeer::Received& received) {
+                                                                return received.type ==
+                                                                       static_cast<std::uint8_t>(
+                                                                           P2PSwitchPacketType::DataMessage);
+                                                            }))
+                  : 0;
+}
+
+// What reached the peer's name-service clients relayed (messages and broadcasts) before a marker message that
+// each of the switch's clients of those services sends after it: a name service relays in order, so once
+// every peer has its marker, nothing earlier is still on its way. Forgets what it counted.
+std::size_t relayedBeforeMarkers(OfflineSwitch& node, const std::vector<std::string>& services,
+                                 std::initializer_list<hnstest::LoopbackHnsClient*> peers) {
+    const std::uint8_t marker[] = {'!'};
+    for (const std::string& service : services)
+        for (const Ref<HnsClient>& client : node.sw->getServiceClients(service))
+            client->sendMessage("B", kMarkerId, marker, 1);
+    const auto isMarker = [](const hnstest::Relayed& relayed) { return relayed.messageId == kMarkerId; };
+    const bool markersIn = hnstest::pumpUntil(peers, [&] {
+        return std::all_of(peers.begin(), peers.end(), [&](hnstest::LoopbackHnsClient* peer) {
+            std::lock_guard guard(peer->listener.mutex);
+            return std::any_of(peer->listener.messages.begin(), peer->listener.messages.end(), isMarker);
+        });
+    });
+    EXPECT_TRUE(markersIn) << "a marker never came";
+    std::size_t relayed = 0;
+    for (hnstest::LoopbackHnsClient* peer : peers) {
+        std::lock_guard guard(peer->listener.mutex);
+        relayed += peer->listener.broadcasts.size() + peer->listener.messages.size() -
+                   static_cast<std::size_t>(std::count_if(peer->listener.messages.begin(),
+                                                          peer->listener.messages.end(), isMarker));
+        peer->listener.messages.clear();
+        peer->listener.broadcasts.clear();
+    }
+    return relayed;
 }
 
 TEST(P2PSwitchSendModeTest, ModeTable) {
@@ -95,19 +136,14 @@ TEST(P2PSwitchSendModeTest, ModeTable) {
         for (std::uint32_t mode = 0; mode < 4; ++mode) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode);
             const char expected = row.outcomeByMode[mode];
-            const std::size_t relayedBefore = relayedCount(peerClient, 0);
             const char data[] = "m";
             EXPECT_EQ(node.sw->sendMessage("B", 100 + mode, data, 1, static_cast<P2PSwitchSendMode>(mode)),
                       expected != '-');
-            const bool relayExpected = expected == 'T' || expected == 'R';
-            std::size_t directArrived = peerAddress.receive(expected == 'D' ? 2000 : 10) ? 1 : 0;
-            directArrived += peerAddress.drain(1).size();
-            if (relayExpected)
-                hnstest::pumpUntil({&peerClient},
-                                   [&] { return relayedCount(peerClient, 0) > relayedBefore; });
-            const std::size_t relayedArrived = relayedCount(peerClient, 10) - relayedBefore;
-            EXPECT_EQ(directArrived, expected == 'D' ? 1u : 0u);
-            EXPECT_EQ(relayedArrived, relayExpected ? 1u : 0u);
+            // Without a connected client nothing of this switch can reach the name service.
+            const std::size_t relayedArrived =
+                row.clientConnected ? relayedBeforeMarkers(node, {"GS"}, {&peerClient}) : 0;
+            EXPECT_EQ(directlyArrived(node, peerAddress), expected == 'D' ? 1u : 0u);
+            EXPECT_EQ(relayedArrived, expected == 'T' || expected == 'R' ? 1u : 0u);
         }
         // An unknown mode sends nothing.
         EXPECT_FALSE(node.sw->sendMessage("B", 1, "m", 1, static_cast<P2PSwitchSendMode>(4)));
@@ -141,11 +177,8 @@ TEST(P2PSwitchSendModeTest, SeveralConnectedClientsRelayEachMessageAndBroadcastO
 
     EXPECT_TRUE(node.sw->sendMessage("B", 5, "x", 1, P2PSwitchSendMode::DirectOrRelay));
     node.sw->sendBroadcast(6, "y", 1);
-    auto delivered = [&](std::int64_t waitMillis) {
-        return relayedCount(peerViaFirst, waitMillis) + relayedCount(peerViaSecond, waitMillis);
-    };
-    EXPECT_TRUE(hnstest::pumpUntil({}, [&] { return delivered(5) >= 2; }));
-    EXPECT_EQ(delivered(200), 2u) << "one message and one broadcast, no second copies";
+    EXPECT_EQ(relayedBeforeMarkers(node, {"GS", "GS2"}, {&peerViaFirst, &peerViaSecond}), 2u)
+        << "one message and one broadcast, no second copies";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/gamecenter/LocalGameCenter.h"
 #include "platform/ui/MainWindow.h"
 
+#include <QListWidget>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -64,6 +65,16 @@ TEST(LocalGameCenterTest, TheSignInScreenListsTheDirectoryAndSignsTheChosenPlaye
     auto* signIn = static_cast<GameCenterSignInScreen*>(calls.screen);
     root->presentScreen(signIn, true);
     EXPECT_EQ(signIn->players().size(), 2);
+    // Each player is one row of one line, alias and identifier together.
+    auto* list = signIn->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        EXPECT_TRUE(item->text().contains(signIn->players()[row].alias)) << item->text().toStdString();
+        EXPECT_TRUE(item->text().contains(signIn->players()[row].playerID)) << item->text().toStdString();
+        EXPECT_LT(list->visualItemRect(item).height(), 2 * list->fontMetrics().height());
+    }
     EXPECT_FALSE(signIn->choosePlayer("G:4242"));
     EXPECT_TRUE(signIn->choosePlayer("G:1002"));
     EXPECT_EQ(root->presentedScreen(), nullptr) << "the screen closes";

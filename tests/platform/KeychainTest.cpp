@@ -3,6 +3,9 @@
 #include "support/SecretServiceSession.h"
 #include "support/TemporaryProfile.h"
 
+#include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -84,6 +87,44 @@ TEST(SecretServiceKeychainDeathTest, MissingServiceSaysWhatToStart) {
             std::exit(!stored && !found ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "Start a Secret Service");
+}
+
+// A keyring that does not answer (it waits for the user to type its password) holds no caller for ever, the
+// main thread's event loop keeps turning while it waits, and the user learns what to do.
+TEST(SecretServiceKeychainTest, AKeyringThatDoesNotAnswerHoldsNothingUpAndSaysWhatToDo) {
+    using platform::keychain::SecretServiceKeychain;
+    testsupport::useTemporaryProfile();
+    const std::string missing = testsupport::SecretServiceSession::start();
+    ASSERT_TRUE(missing.empty()) << missing;
+    SecretServiceKeychain keychain(QStringLiteral("app.veltrano.silent"));
+    ASSERT_TRUE(keychain.setItem(QStringLiteral("USER_ID"), "G_1"));
+
+    QStringList told;
+    SecretServiceKeychain::setUnavailableHandler([&told](const QString& whatToDo) { told.append(whatToDo); });
+    SecretServiceKeychain::setTimeLimit(std::chrono::milliseconds(300));
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+    ticker.start();
+    const pid_t keyring = testsupport::SecretServiceSession::keyringPid();
+    ASSERT_EQ(kill(keyring, SIGSTOP), 0);
+    const bool stored = keychain.setItem(QStringLiteral("USER_ID"), "G_2");
+    const bool found = keychain.item(QStringLiteral("USER_ID")).has_value();
+    kill(keyring, SIGCONT);
+    SecretServiceKeychain::setTimeLimit(SecretServiceKeychain::defaultTimeLimit);
+
+    EXPECT_FALSE(stored);
+    EXPECT_FALSE(found);
+    EXPECT_GT(turns, 0) << "the event loop stood still while the keychain waited";
+    EXPECT_TRUE(QTest::qWaitFor([&told] { return told.size() == 2; }));
+    SecretServiceKeychain::setUnavailableHandler({});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_TRUE(told[0].contains(QStringLiteral("did not answer within"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("unlock it"))) << told[0].toStdString();
+    // Once the keyring answers again, so does the keychain.
+    EXPECT_TRUE(keychain.item(QStringLiteral("USER_ID")).has_value());
+    keychain.removeAll();
 }
 
 } // namespace

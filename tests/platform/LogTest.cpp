@@ -4,14 +4,24 @@
 #include "support/TemporaryProfile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString logText() {
-    QFile file(platform::Profile::filePath(QStringLiteral("veltrano.log")));
+QString logPath(const QString& suffix = QString()) {
+    return platform::Profile::filePath(QStringLiteral("veltrano.log") + suffix);
+}
+
+QString logText(const QString& suffix = QString()) {
+    QFile file(logPath(suffix));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
+}
+
+bool isPrivate(const QString& path) {
+    return (QFile(path).permissions() &
+            (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)) == 0;
 }
 
 // Gives the source line of its log call.
@@ -20,14 +30,37 @@ int logSomething() {
     return __LINE__ - 1;
 }
 
-TEST(LogTest, LinesNameTheFunctionAndLineAndStayPrivate) {
+TEST(LogTest, LinesHaveATimeNameTheFunctionAndLineAndStayPrivate) {
     testsupport::useTemporaryProfile();
     const int line = logSomething();
-    EXPECT_TRUE(logText().contains(QStringLiteral("logSomething line %1 $ reply was 42\n").arg(line)))
-        << logText().toStdString();
-    const QFile::Permissions permissions =
-        QFile(platform::Profile::filePath(QStringLiteral("veltrano.log"))).permissions();
-    EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    const QRegularExpression expected(
+        QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} logSomething line %1 \\$ reply was 42\\n")
+            .arg(line));
+    EXPECT_TRUE(expected.match(logText()).hasMatch()) << logText().toStdString();
+    EXPECT_TRUE(isPrivate(logPath()));
+}
+
+TEST(LogTest, TheFileMovesAsideAtItsSizeLimitKeepingAFewOldOnes) {
+    testsupport::useTemporaryProfile();
+    constexpr qint64 limit = 400;
+    platform::setLogRotation({limit, 2});
+    for (int i = 0; i < 40; ++i) {
+        VLOG(QStringLiteral("line %1 of a run that would otherwise fill the disk").arg(i));
+    }
+    platform::setLogRotation({});
+
+    EXPECT_LE(QFile(logPath()).size(), limit);
+    EXPECT_TRUE(logText().contains(QStringLiteral("line 39 of")));
+    for (const QString& kept : {QStringLiteral(".1"), QStringLiteral(".2")}) {
+        EXPECT_TRUE(QFile::exists(logPath(kept))) << kept.toStdString();
+        EXPECT_LE(QFile(logPath(kept)).size(), limit);
+        EXPECT_TRUE(isPrivate(logPath(kept)));
+    }
+    EXPECT_FALSE(QFile::exists(logPath(QStringLiteral(".3")))) << "only two old files are kept";
+    // No line is lost or split across the newest files.
+    const QString recent = logText(QStringLiteral(".1")) + logText();
+    EXPECT_TRUE(recent.endsWith(QStringLiteral("line 39 of a run that would otherwise fill the disk\n")));
+    EXPECT_EQ(recent.count(QLatin1Char('\n')), recent.count(QStringLiteral(" $ ")));
 }
 
 } // namespace

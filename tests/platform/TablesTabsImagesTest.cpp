@@ -157,7 +157,8 @@ TEST(RemoteImageViewTest, ShowsThePlaceholderUntilThePictureArrives) {
 
     RemoteImageView broken;
     broken.setImageUrl(QUrl("http://127.0.0.1:1/none.png"), "icon_user.jpeg");
-    QTest::qWait(100);
+    EXPECT_TRUE(broken.isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !broken.isLoading(); }, 15000));
     EXPECT_TRUE(broken.showsPlaceholder()) << "a failed load keeps the placeholder";
 }
 

@@ -6,19 +6,29 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/ChatTVCell.h"
-#include "support/SecretServiceSession.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
+// The screen reads the process's account session, which never signs out once signed in: each test gives it
+// a session of its own, not yet signed in, over the in-memory keychain.
 class JoinRoomsVCTest : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
+        session = std::make_unique<AuthenticationManager>(ChatAPIHandler::sharedAPIClient(),
+                                                          SharedKeychain(keychainStore));
+        AuthenticationManager::setSharedInstance(session.get());
         signInSharedClient();
         alice = addHost(QStringLiteral("Alice"));
+    }
+
+    void TearDown() override {
+        ScreensFixture::TearDown();
+        AuthenticationManager::setSharedInstance(nullptr);
     }
 
     JoinRoomsVC* showChats() {
@@ -35,10 +45,10 @@ protected:
         return topics;
     }
 
+    std::unique_ptr<AuthenticationManager> session;
     int alice = 0;
 };
 
-// Runs first: the account session of the process is signed in by a later test and stays so.
 TEST_F(JoinRoomsVCTest, WithoutASignedInAccountATapIsRefusedBeforeAnyRequest) {
     ASSERT_FALSE(AuthenticationManager::sharedInstance().isAuthenticated());
     addRoom(alice, 3, "Talk", 4);
@@ -107,12 +117,10 @@ TEST_F(JoinRoomsVCTest, TheListIsRefreshedOnlyWhileTheScreenIsShown) {
 }
 
 TEST_F(JoinRoomsVCTest, ASignedInUserJoinsTheChatFoundBySearch) {
-    ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
     bool signedIn = false;
-    AuthenticationManager::sharedInstance().signupUser(QString::fromStdString(freshName()),
-                                                       QStringLiteral("Local Hero"),
-                                                       [&](const auto& error) { signedIn = !error; });
-    waitFor([&] { return AuthenticationManager::sharedInstance().isAuthenticated(); });
+    session->signupUser(QString::fromStdString(freshName()), QStringLiteral("Local Hero"),
+                        [&](const auto& error) { signedIn = !error; });
+    waitFor([&] { return session->isAuthenticated(); });
     addRoom(alice, 3, "Minecraft talk", 4);
     const int wanted = addRoom(alice, 3, "Redstone TALK", 4);
     JoinRoomsVC* chats = showChats();
@@ -128,7 +136,7 @@ TEST_F(JoinRoomsVCTest, ASignedInUserJoinsTheChatFoundBySearch) {
     results->selectRow({0, 0});
     waitFor([&] { return navigation->topScreen() != chats; });
     EXPECT_EQ(requestsFor("join").back().fields.at("chat_id"), std::to_string(wanted));
-    EXPECT_EQ(navigation->topScreen()->objectName(), QStringLiteral("ChatVC"));
+    EXPECT_NE(qobject_cast<ChatVC*>(navigation->topScreen()), nullptr);
     ASSERT_TRUE(delegate->currentChatRoom());
     EXPECT_EQ(delegate->currentChatRoom()->topic(), QStringLiteral("Redstone TALK"));
 }

@@ -7,10 +7,12 @@
 #include "model/ChatRoomCategory.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/RoomCategoryTVCell.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomEditVC.h"
@@ -75,6 +77,13 @@ TEST_F(RoomListVCTest, CategoriesLoadIntoTheCacheAndATapListsThatCategorysRooms)
     EXPECT_EQ(first->lblTitle()->text(), QStringLiteral("Servers"));
     EXPECT_EQ(first->lblDescription()->text(), QStringLiteral("Worlds hosted by players"));
     EXPECT_EQ(first->lblRoomCount()->text(), QStringLiteral("1"));
+    EXPECT_EQ(navigation->navigationBar()->titleLabel()->text(), QStringLiteral("Categories"));
+    // The texts keep clear of the row's edges.
+    for (QLabel* text : {first->lblTitle(), first->lblDescription(), first->lblRoomCount()}) {
+        const QRect inRow(text->mapTo(first, QPoint(0, 0)), text->size());
+        EXPECT_GE(inRow.left(), 10) << text->text().toStdString();
+        EXPECT_LE(inRow.right(), first->width() - 10) << text->text().toStdString();
+    }
     EXPECT_EQ(CacheController::getInstance().categories(), categories->categories());
 
     table->selectRow({0, 0});
@@ -133,7 +142,7 @@ TEST_F(RoomListVCTest, SearchKeepsTopicsInAnyCaseAndATapJoinsTheFilteredRoom) {
     results->selectRow({0, 2});
     waitFor([&] { return topScreen(navigation) != rooms; });
     EXPECT_EQ(requestsFor("join").back().fields.at("chat_id"), std::to_string(abbey));
-    EXPECT_EQ(topScreen(navigation)->objectName(), QStringLiteral("ChatVC"));
+    EXPECT_NE(qobject_cast<ChatVC*>(topScreen(navigation)), nullptr);
     ASSERT_TRUE(delegate->currentChatRoom());
     EXPECT_EQ(delegate->currentChatRoom()->id().toInt(), abbey);
     waitUntilLoaded(rooms);

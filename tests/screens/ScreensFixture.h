@@ -18,22 +18,14 @@
 
 // Screens as the user meets them: made from the main storyboard, shown in a navigation controller of a
 // phone-sized offscreen window, talking to the devserver over HTTPS through the shared REST client. The
-// screens that the tested ones lead to but that are not built here ("ChatVC") are plain stand-ins registered
-// under their identifiers. Game Center is scripted.
+// screens are registered as the program registers them. Game Center is scripted.
 class ScreensFixture : public BackendFixture {
 protected:
     void SetUp() override {
         BackendFixture::SetUp();
         // The account session's keychain is named after the application.
         QGuiApplication::setDesktopFileName(QStringLiteral("com.quellorin.veltrano.screens-tests"));
-        registerScreens(platform::Storyboard::main());
-        for (const char* standIn : {"ChatVC"}) {
-            platform::Storyboard::main().registerScreen(QString::fromLatin1(standIn), [standIn] {
-                auto* screen = new platform::Screen;
-                screen->setObjectName(QString::fromLatin1(standIn));
-                return screen;
-            });
-        }
+        registerOnce();
         keychainStore = std::make_shared<platform::keychain::MemoryKeychain>();
         delegate = std::make_unique<AppDelegate>([store = keychainStore] { return SharedKeychain(store); });
         platform::Application::shared().setDelegate(delegate.get());
@@ -54,6 +46,19 @@ protected:
         platform::Application::shared().setDelegate(nullptr);
         delegate.reset();
         BackendFixture::TearDown();
+    }
+
+    // The program's registration (main's), once per process; no stand-ins, so the tests navigate only where
+    // the program can.
+    static void registerOnce() {
+        static const bool registered = [] {
+            platform::Storyboard& storyboard = platform::Storyboard::main();
+            registerScreens(storyboard);
+            return true;
+        }();
+        (void)registered;
+        // A screen whose identifier was still empty when it was registered would hide here.
+        ASSERT_FALSE(platform::Storyboard::main().hasScreen(QString()));
     }
 
     // A fresh account name: the devserver keeps its accounts for the whole suite.

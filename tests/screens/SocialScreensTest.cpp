@@ -1,4 +1,5 @@
 #include "ScreensFixture.h"
+#include "backend/AuthenticationManager.h"
 #include "lobby/ChatController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationBar.h"
@@ -6,9 +7,11 @@
 #include "screens/social/HelpVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/SignupVC.h"
+#include "support/SecretServiceSession.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QTimer>
 
@@ -95,65 +98,91 @@ TEST_F(SocialScreensTest, TheLogInFormGivesUpAtTheTwentySecondCheck) {
     EXPECT_EQ(overlayTexts(login), QStringList{QStringLiteral("Connecting to Server ...")});
 }
 
-TEST_F(SocialScreensTest, TheFormsCheckTheirFieldsAndSendNothing) {
+TEST_F(SocialScreensTest, TheFormsCheckTheirFieldsThenSignTheNamedAccountUpAndIn) {
+    // The forms keep the account in the keychain, as the sign-in does: a Secret Service of the test's own.
+    const std::string secrets = testsupport::SecretServiceSession::start();
+    ASSERT_TRUE(secrets.empty()) << secrets;
     ChatController::getInstance().setIsConnected(true);
     LoginVC* login = show<LoginVC>(QStringLiteral("LoginVC"));
     login->checkChatConnection();
     EXPECT_TRUE(navigation->isNavigationBarHidden());
+
+    // Each form ends with the loading view gone and, when it was refused or left incomplete, one alert.
+    const auto expectOutcome = [&](platform::Screen* form, const QString& alert) {
+        waitUntilLoaded(form);
+        if (alert.isEmpty()) {
+            EXPECT_TRUE(alerts().isEmpty());
+            return;
+        }
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
+        EXPECT_EQ(alerts()[0]->message(), alert);
+        alerts()[0]->tapButton(QStringLiteral("OK"));
+    };
+    const QString incompleteLogIn = QStringLiteral("Please specify username and password");
     const struct {
         const char* user;
         const char* password;
-        bool accepted;
-    } logins[] = {{"", "pw", false}, {"me", "", false}, {"   ", "pw", true}, {"me@example.org", "pw", true}};
+        QString alert;
+    } logins[] = {{"", "pw", incompleteLogIn},
+                  {"me", "", incompleteLogIn},
+                  {"   ", "pw", QStringLiteral("Wrong name or password")}};
     for (const auto& test : logins) {
         SCOPED_TRACE(test.user);
         login->txtUserName()->setText(QString::fromLatin1(test.user));
         login->txtPassword()->setText(QString::fromLatin1(test.password));
         login->btnSignin()->click();
-        if (test.accepted) {
-            EXPECT_EQ(overlayTexts(login), QStringList{QStringLiteral("Loading")});
-            platform::ProgressOverlay::hideNewest(login, false);
-        } else {
-            ASSERT_EQ(alerts().size(), 1);
-            EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
-            EXPECT_EQ(alerts()[0]->message(), QStringLiteral("Please specify username and password"));
-            alerts()[0]->tapButton(QStringLiteral("OK"));
-        }
+        expectOutcome(login, test.alert);
     }
+    ASSERT_EQ(requestsFor("login").size(), 1u) << "only the complete form was sent";
+    EXPECT_EQ(requestsFor("login")[0].fields.at("name"), "   ");
 
     login->btnSignup()->click();
     auto* signup = qobject_cast<SignupVC*>(navigation->topScreen());
     ASSERT_NE(signup, nullptr);
     EXPECT_EQ(signup->title(), QStringLiteral("Signup"));
+    const std::string name = freshName();
+    const QString incompleteSignUp = QStringLiteral("Please specify valid info");
     const struct {
-        const char* user;
-        const char* email;
+        std::string user;
+        std::string email;
         const char* password;
-        bool accepted;
-    } signups[] = {{"me", "", "pw", false},
-                   {"", "me@example.org", "pw", false},
-                   {"me", "me@example.org", "", false},
-                   {"me", "me@example.org", "pw", true}};
+        QString alert;
+    } signups[] = {{"me", "", "pw", incompleteSignUp},
+                   {"", "me@example.org", "pw", incompleteSignUp},
+                   {"me", "me@example.org", "", incompleteSignUp},
+                   {name, name + "@example.org", "secret pw", QString()}};
     for (const auto& test : signups) {
         SCOPED_TRACE(test.email);
-        signup->txtUsername()->setText(QString::fromLatin1(test.user));
-        signup->txtEmail()->setText(QString::fromLatin1(test.email));
+        signup->txtUsername()->setText(QString::fromStdString(test.user));
+        signup->txtEmail()->setText(QString::fromStdString(test.email));
         signup->txtPassword()->setText(QString::fromLatin1(test.password));
         signup->btnSignup()->click();
-        if (test.accepted) {
-            EXPECT_EQ(overlayTexts(signup), QStringList{QStringLiteral("Loading")});
-        } else {
-            ASSERT_EQ(alerts().size(), 1);
-            EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
-            EXPECT_EQ(alerts()[0]->message(), QStringLiteral("Please specify valid info"));
-            alerts()[0]->tapButton(QStringLiteral("OK"));
-        }
+        expectOutcome(signup, test.alert);
     }
-    EXPECT_TRUE(server->requests().empty());
+    ASSERT_EQ(requestsFor("signup").size(), 1u);
+    EXPECT_EQ(requestsFor("signup")[0].fields.at("email"), name + "@example.org");
+    AuthenticationManager& session = AuthenticationManager::sharedInstance();
+    EXPECT_TRUE(session.isAuthenticated());
+    const QVariantMap credentials = session.getUserCredentials();
+    EXPECT_EQ(credentials.value(AuthenticationManager::userIdKey).toString(), QString::fromStdString(name));
+    EXPECT_EQ(credentials.value(AuthenticationManager::passwordKey).toString(), QStringLiteral("secret pw"));
+
+    // The new account logs in by its e-mail address.
+    navigation->popScreen(false);
+    login->txtUserName()->setText(QString::fromStdString(name + "@example.org"));
+    login->txtPassword()->setText(QStringLiteral("secret pw"));
+    login->btnSignin()->click();
+    expectOutcome(login, QString());
+    ASSERT_EQ(requestsFor("login").size(), 2u);
 }
 
 TEST_F(SocialScreensTest, TheHelpPageLoadsBehindTheLoadingViewAndAFailureIsShown) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // The page view trusts what the process trusts: the test CA for this test only.
+    const QSslConfiguration processDefault = QSslConfiguration::defaultConfiguration();
+    const auto restoreDefault =
+        qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(processDefault); });
+    QSslConfiguration tls = processDefault;
     tls.addCaCertificates(QString::fromStdString(testsupport::TestCertificates::get().caFile()));
     QSslConfiguration::setDefaultConfiguration(tls);
     server->setCannedReply("/versions/help", 200, "<html><body><h1>How to play</h1></body></html>");

@@ -38,7 +38,12 @@ public:
         }
         std::size_t arrived = 0;
         for (const auto& datagram : queued) {
-            if (std::bernoulli_distribution(lossRate_)(random_)) {
+            const bool lost = std::bernoulli_distribution(lossRate_)(random_);
+            {
+                std::lock_guard lock(mutex_);
+                losses_.push_back(lost);
+            }
+            if (lost) {
                 continue;
             }
             kit::Ref<LiveVoiceStreamer> receiver;
@@ -70,6 +75,12 @@ public:
     std::size_t sent() const {
         std::lock_guard lock(mutex_);
         return sent_;
+    }
+
+    // Whether each datagram handed over so far was lost, in the order they were sent.
+    std::vector<bool> losses() const {
+        std::lock_guard lock(mutex_);
+        return losses_;
     }
 
     std::size_t largestDatagram() const {
@@ -136,6 +147,7 @@ private:
     std::map<std::string, kit::WeakRef<LiveVoiceStreamer>> streamers_;
     std::deque<Datagram> queued_;
     std::vector<std::string> receivers_;
+    std::vector<bool> losses_;
     std::set<std::uint64_t> messageIds_;
     std::set<kit::P2PSwitchSendMode> sendModes_;
     std::size_t sent_ = 0;

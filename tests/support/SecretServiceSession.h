@@ -26,15 +26,20 @@ namespace testsupport {
 class SecretServiceSession {
 public:
     // Starts the session once per process. Gives an empty text when it runs, else what is missing.
-    static std::string start() {
-        static SecretServiceSession session;
-        return session.error_;
-    }
+    static std::string start() { return instance().error_; }
+
+    // The keyring's process, for tests that make it stop answering (SIGSTOP) for a while.
+    static pid_t keyringPid() { return instance().keyringPid_; }
 
     SecretServiceSession(const SecretServiceSession&) = delete;
     SecretServiceSession& operator=(const SecretServiceSession&) = delete;
 
 private:
+    static SecretServiceSession& instance() {
+        static SecretServiceSession session;
+        return session;
+    }
+
     SecretServiceSession() {
         char pattern[] = "/tmp/veltrano-secrets-XXXXXX";
         if (!mkdtemp(pattern)) {

@@ -41,6 +41,7 @@ public:
         param.port = 0;
         param.listener = listener.get();
         param.listenerRef = kit::Ref<kit::Referable>(listener);
+        param.interfaceNames = {"lo"};
         auto node = std::static_pointer_cast<kit::_P2PSwitch_Impl>(kit::P2PSwitch::create(param));
         if (!node) {
             fail("no switch could be opened for " + hostName);

@@ -38,8 +38,9 @@ public:
         return bob.audio->play(kTickSamples);
     }
 
-    // Frames alice sent, and the share of them that reached bob's queue for her.
+    // Frames alice sent, those of them that reached bob's queue for her, and their share.
     std::size_t framesSent() const { return captured_ / kFrameSamples; }
+    std::size_t framesRecovered() const { return receivedSamples_ / kFrameSamples; }
     double recoveredShare() const {
         return framesSent() == 0 ? 0 : double(receivedSamples_) / double(framesSent() * kFrameSamples);
     }

@@ -136,6 +136,8 @@ TEST(DatagramErrorCorrectionReceiveFilter, RestartsOfTheSendersNumbering) {
         {"a sender beginning again at 0", {50}, {0}, {0}},
         {"a sender beginning again, first datagrams lost", {50}, {0, 1, 2, 3}, {0, 1, 2, 3}},
         {"a late copy of an early datagram", {10}, {0, 1, 2}, {}},
+        {"16 past the datagram's newest frame: begun again", {19}, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {"15 past the datagram's newest frame: a late copy", {18}, {0, 1, 2, 3}, {}},
         {"a late frame not at the start", {50}, {30, 31}, {}},
     };
     for (const auto& c : cases) {

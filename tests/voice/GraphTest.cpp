@@ -1,5 +1,6 @@
 #include "voice/Graph.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -49,9 +50,10 @@ public:
         std::lock_guard lock(mutex_);
         return texts_;
     }
-    void waitFor(std::size_t count) {
+    // Waits until count packets have come, with a generous limit against a hang.
+    bool waitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return texts_.size() >= count; });
+        return changed_.wait_for(lock, std::chrono::seconds(15), [&] { return texts_.size() >= count; });
     }
 
 private:
@@ -136,11 +138,14 @@ TEST(Graph, ThreadReadsTheSourceAndReleaseStopsItWhileItWaits) {
     ASSERT_TRUE(graph->start());
     source->push("a");
     source->push("b");
-    sink->waitFor(2);
+    ASSERT_TRUE(sink->waitFor(2));
     EXPECT_EQ(sink->texts(), (std::vector<std::string>{"a!", "b!"}));
 
-    // The thread now waits on the source's event without a time limit; release must wake it and return.
+    // The thread now waits on the source's event without a time limit; release must wake it and wait for it
+    // to end. Its body holds the graph while it runs, so once it has ended only this reference is left, and
+    // no thread is left to take what comes next.
     graph->release();
+    EXPECT_EQ(graph.use_count(), 1) << "the graph's thread is still running";
     source->push("c");
     graph->processPacket(textPacket("d"));
     EXPECT_EQ(sink->texts().size(), 2u) << "nothing passes after release";

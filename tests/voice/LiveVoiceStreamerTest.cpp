@@ -107,7 +107,7 @@ TEST(LiveVoiceStreamer, StartWhileStartedLeavesOneCaptureAndOnePlayer) {
     EXPECT_EQ(device.streamer->getHost("peer")->queue.size(), 800u) << "one mixer took samples, not two";
 
     const Samples frame = constant(640, 100);
-    device.audio->capture(frame.data(), frame.size());
+    EXPECT_EQ(device.audio->capture(frame.data(), frame.size()), 1u) << "one capture stream took the frame";
     network.waitForSent(1);
     device.audio->capture(frame.data(), frame.size());
     network.waitForSent(2);
@@ -169,12 +169,15 @@ TEST(LiveVoiceStreamer, SendsToTheHostsItHasNow) {
     alice.audio->capture(frame.data(), frame.size());
     network.waitForSent(2);
 
+    // Frames go out one after the other, each to every host: once the frame after the one that follows the
+    // removal has gone to bob, everything sent for the one before has gone.
     alice.streamer->removeHost("carol");
     alice.audio->capture(frame.data(), frame.size());
-    network.waitForSent(3);
+    alice.audio->capture(frame.data(), frame.size());
+    network.waitForSent(4);
     auto receivers = network.receiversOfSent();
     std::sort(receivers.begin(), receivers.begin() + 2);
-    EXPECT_EQ(receivers, (std::vector<std::string>{"bob", "carol", "bob"}));
+    EXPECT_EQ(receivers, (std::vector<std::string>{"bob", "carol", "bob", "bob"}));
 }
 
 TEST(LiveVoiceStreamer, TwoPeersTalkingAtOnceAreBothHeard) {

@@ -2,6 +2,7 @@
 #include "support/SwitchVoiceNetwork.h"
 #include "support/VoiceCall.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -12,8 +13,9 @@
 #include <vector>
 
 // Real speech from espeak-ng goes through two streamers joined by the loopback switch, with random loss, and
-// through two real switches. The repetition of every frame in the next three datagrams promises that
-// independent loss p leaves about p^4 of the frames lost; what bob hears must still match what alice said.
+// through two real switches. Every frame rides in its own datagram and again in the next three, so a frame
+// is lost exactly when all four of those datagrams are: the seeded loss says which frames that leaves lost
+// (about p^4 of them at loss p); what bob hears must still match what alice said.
 
 namespace {
 
@@ -107,6 +109,20 @@ Alignment align(const Samples& said, const Samples& heard) {
     return result;
 }
 
+// The datagrams that carry each frame: its own and the next three.
+constexpr std::size_t kCopiesOfAFrame = 4;
+
+// The frames that no datagram carrying them brought, given which datagrams were lost in sending order.
+std::size_t countFramesLostInEveryCopy(const std::vector<bool>& lost) {
+    std::size_t count = 0;
+    for (std::size_t frame = 0; frame < lost.size(); ++frame) {
+        const auto copies = lost.begin() + static_cast<long>(frame);
+        const auto end = lost.begin() + static_cast<long>(std::min(lost.size(), frame + kCopiesOfAFrame));
+        count += std::all_of(copies, end, [](bool lostCopy) { return lostCopy; }) ? 1 : 0;
+    }
+    return count;
+}
+
 double rmsDecibels(const std::string& soxStats) {
     const auto at = soxStats.find("RMS lev dB");
     return at == std::string::npos ? 0 : std::stod(soxStats.substr(at + 10));
@@ -121,14 +137,14 @@ protected:
         saidRms = rmsDecibels(run("sox '" + workspace.path("speech.wav") + "' -n stats"));
     }
 
-    // Alice says the speech in the call; what bob hears is reported with sox's statistics and checked: the
-    // share of frames recovered against what repetition promises at this loss, the correlation with what
-    // she said, and the level, 6 dB down because the mixer plays every peer at half amplitude.
+    // What bob heard of the speech alice said in the call is reported with sox's statistics and checked: the
+    // frames lost against those whose every copy the network lost, the correlation with what she said, and
+    // the level, 6 dB down because the mixer plays every peer at half amplitude.
     template <class Call>
-    void expectHeard(const std::string& name, Call& call, double loss, double minWholeCorrelation) {
-        const Samples heard = call.talk(said);
+    void expectHeard(const std::string& name, const Call& call, const Samples& heard, double loss,
+                     std::size_t framesLostInEveryCopy, double minWholeCorrelation) {
         const Alignment alignment = align(said, heard);
-        const double promisedLost = std::pow(loss, 4);
+        const double promisedLost = std::pow(loss, kCopiesOfAFrame);
         const double lost = 1 - call.recoveredShare();
 
         std::string error;
@@ -141,14 +157,14 @@ protected:
         const double heardRms = rmsDecibels(stats);
 
         std::printf(
-            "%s, loss %2.0f %%: %zu frames, recovered %.4f (lost %.4f, repetition promises about %.4f), "
-            "delay %ld samples (%.1f ms), correlation whole %.3f, windowed %.3f, RMS %.2f dB against "
-            "%.2f dB said\n%s",
-            name.c_str(), loss * 100, call.framesSent(), call.recoveredShare(), lost, promisedLost,
-            alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed, heardRms, saidRms,
+            "%s, loss %2.0f %%: %zu frames, recovered %.4f (lost %.4f, %zu frames lost in every copy, "
+            "repetition promises about %.4f), delay %ld samples (%.1f ms), correlation whole %.3f, windowed "
+            "%.3f, RMS %.2f dB against %.2f dB said\n%s",
+            name.c_str(), loss * 100, call.framesSent(), call.recoveredShare(), lost, framesLostInEveryCopy,
+            promisedLost, alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed, heardRms, saidRms,
             stats.c_str());
 
-        EXPECT_LE(lost, promisedLost * 4 + 2.0 / double(call.framesSent())) << name;
+        EXPECT_EQ(call.framesSent() - call.framesRecovered(), framesLostInEveryCopy) << name;
         EXPECT_GE(alignment.whole, minWholeCorrelation) << name;
         EXPECT_GE(alignment.windowed, 0.9) << name;
         EXPECT_NEAR(heardRms, saidRms - 6.02 + 10 * std::log10(double(said.size()) / double(heard.size())),
@@ -172,7 +188,9 @@ TEST_F(Speech, ThroughTwoStreamersWithLoss) {
     };
     for (const Case& c : {Case{0.0, 0.9}, Case{0.1, 0.3}, Case{0.3, 0.3}}) {
         VoiceCall call(c.loss, 20261214);
-        expectHeard("loopback-" + std::to_string(int(c.loss * 100)), call, c.loss, c.minWholeCorrelation);
+        const Samples heard = call.talk(said);
+        expectHeard("loopback-" + std::to_string(int(c.loss * 100)), call, heard, c.loss,
+                    countFramesLostInEveryCopy(call.network.losses()), c.minWholeCorrelation);
     }
 }
 
@@ -181,7 +199,8 @@ TEST_F(Speech, ThroughTwoStreamersWithLoss) {
 TEST_F(Speech, ThroughTwoRealSwitches) {
     BasicVoiceCall<SwitchVoiceNetwork> call;
     ASSERT_EQ(call.network.failure(), "");
-    expectHeard("switches", call, 0, 0.9);
+    const Samples heard = call.talk(said);
+    expectHeard("switches", call, heard, 0, 0, 0.9);
     EXPECT_EQ(call.network.failure(), "");
     EXPECT_EQ(call.recoveredShare(), 1.0);
 }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -139,11 +140,32 @@ TEST_F(VPNManagerTest, ConfigurationWritesTheStartOptionsAndTheTunnelProtocolAnd
     EXPECT_EQ(protocol.providerBundleIdentifier, QStringLiteral("com.quellorin.veltrano.vpnprovider"));
     EXPECT_EQ(protocol.serverAddress, QStringLiteral("vpn.veltrano.app.example"));
     EXPECT_EQ(protocol.username, QStringLiteral("G_1234@7_42"));
-    EXPECT_EQ(protocol.passwordReference, password.toUtf8());
+    EXPECT_EQ(protocol.passwordReference, QByteArray("ref:1")) << "the keychain's reference, not the password";
     EXPECT_FALSE(protocol.disconnectOnSleep);
     EXPECT_EQ(protocol.providerConfiguration.keys(),
               QStringList{QStringLiteral("com.quellorin.veltrano.vpn-configuration-key.configuration-file")});
     EXPECT_EQ(QString::fromUtf8(protocol.providerConfiguration.first()), profile("prod"));
+}
+
+TEST_F(VPNManagerTest, TheTunnelFileHoldsOnlyTheKeychainReferenceOfThePassword) {
+    VPNManager vpn;
+    ASSERT_EQ(configure(vpn), QString());
+    QDirIterator files(TunnelPreferences::folder(), QDir::Files);
+    ASSERT_TRUE(files.hasNext());
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        EXPECT_FALSE(saved.contains(password.toUtf8()));
+        EXPECT_FALSE(saved.contains(password.toUtf8().toBase64()));
+    }
+
+    QVariantMap withoutReference = credentials();
+    withoutReference.insert(QStringLiteral("PASSWORD_REF"), QVariant());
+    QString error;
+    vpn.configureVPNWithCredentials(withoutReference, QStringLiteral("hub"), 1, 0, QStringLiteral("192.168.176.10"),
+                                    19132, [&](const QString& e) { error = e; });
+    EXPECT_EQ(error, QStringLiteral("The account password is not in the keychain"));
 }
 
 TEST_F(VPNManagerTest, TheProfileFollowsTheServer) {

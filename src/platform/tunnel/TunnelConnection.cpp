@@ -13,9 +13,7 @@
 
 namespace platform::tunnel {
 
-namespace {
-
-std::optional<TunnelStatus> statusOfLine(const QByteArray& line) {
+std::optional<TunnelStatus> statusOfProviderLine(const QByteArray& line) {
     static const std::map<QByteArray, TunnelStatus> statuses{
         {"connecting", TunnelStatus::Connecting},
         {"connected", TunnelStatus::Connected},
@@ -25,8 +23,6 @@ std::optional<TunnelStatus> statusOfLine(const QByteArray& line) {
     const auto found = statuses.find(line.trimmed());
     return found == statuses.end() ? std::nullopt : std::optional(found->second);
 }
-
-} // namespace
 
 TunnelConnection& TunnelConnection::forConfiguration(const QString& configurationIdentifier) {
     static std::map<QString, std::unique_ptr<TunnelConnection>> connections;
@@ -79,11 +75,13 @@ bool TunnelConnection::startVPNTunnel(const QVariantMap& options, QString& error
         return false;
     }
     provider_ = provider;
+    startOptions_ = options;
     connect(provider, &QProcess::readyReadStandardOutput, this, &TunnelConnection::readStatusLines);
     connect(provider, &QProcess::finished, this, [this, provider] {
         readStatusLines();
         provider->deleteLater();
         provider_ = nullptr;
+        startOptions_.clear();
         setStatus(TunnelStatus::Disconnected);
     });
     const QJsonObject handOver{
@@ -120,7 +118,7 @@ void TunnelConnection::readStatusLines() {
     if (!provider_)
         return;
     while (provider_->canReadLine()) {
-        const std::optional<TunnelStatus> status = statusOfLine(provider_->readLine());
+        const std::optional<TunnelStatus> status = statusOfProviderLine(provider_->readLine());
         // Once asked to stop, the tunnel only goes down.
         if (status && status_ != TunnelStatus::Disconnecting)
             setStatus(*status);

@@ -12,7 +12,7 @@ namespace platform::tunnel {
 
 // The running side of one saved configuration. Starting runs the provider program set up for the
 // configuration's provider bundle identifier, with no arguments, and hands it on standard input one JSON
-// object: "configuration" (the saved configuration, its password included), "options" (the start options)
+// object: "configuration" (the saved configuration, with the keychain reference of its password), "options" (the start options)
 // and "profileFolder" (where the app group's defaults live). Secrets never go on its command line or into
 // its environment. The provider reports its state as lines on standard output ("connecting", "connected",
 // "reasserting", "disconnecting"); its exit means disconnected. Stopping asks it to end (SIGTERM) and ends it
@@ -29,6 +29,8 @@ public:
     static QString providerProgramKey(const QString& providerBundleIdentifier);
 
     TunnelStatus status() const { return status_; }
+    // The options the running provider was started with; empty while none runs.
+    const QVariantMap& startOptions() const { return startOptions_; }
 
     // Starts the provider of the saved configuration with the options. True when the provider runs (also
     // when it already did); else false with the reason in error (also while a stopped provider is ending).
@@ -50,6 +52,7 @@ private:
     QString identifier_;
     TunnelStatus status_ = TunnelStatus::Disconnected;
     QPointer<QProcess> provider_;
+    QVariantMap startOptions_;
 };
 
 } // namespace platform::tunnel

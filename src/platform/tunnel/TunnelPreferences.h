@@ -9,8 +9,8 @@
 namespace platform::tunnel {
 
 // The application's saved VPN configurations: one JSON file each in the "tunnels" folder of the profile.
-// They hold the tunnel's password, so the folder is owner-only (0700) and every file is written owner-only
-// (0600) before anything goes into it. Used from the main thread.
+// They hold account details and the keychain reference of the tunnel's password, so the folder is owner-only
+// (0700) and every file is written owner-only (0600) before anything goes into it. Used from the main thread.
 class TunnelPreferences {
 public:
     // The folder, made (or put back) owner-only.

@@ -6,14 +6,24 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+constexpr int kMinimumBoxWidth = 120;
+// Space kept between the box and the sides of the view it covers.
+constexpr int kSideMargin = 20;
+
+} // namespace
 
 ProgressOverlay::ProgressOverlay(QWidget* view, const QString& text)
     : QWidget(view), label_(new QLabel(text)) {
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("progressBox"));
-    box->setStyleSheet(QStringLiteral("#progressBox { background: rgba(0, 0, 0, 200); border-radius: 10px; }"
+    // Opaque, so the screen behind never shows through the text.
+    box->setStyleSheet(QStringLiteral("#progressBox { background: rgb(40, 40, 40); border-radius: 10px; }"
                                       "QLabel { color: white; }"));
     auto* indicator = new QProgressBar(box);
     indicator->setRange(0, 0); // no known end: a busy indicator
@@ -28,7 +38,15 @@ ProgressOverlay::ProgressOverlay(QWidget* view, const QString& text)
     outer->addStretch(1);
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    box->setMinimumWidth(120);
+    box->setMinimumWidth(kMinimumBoxWidth);
+    // A wrapping label in a centred box gets neither the width nor the height of its text from the layouts:
+    // it takes the width of its text (up to what the view leaves) and the height of its lines.
+    const QMargins margins = boxLayout->contentsMargins();
+    const int available = std::max(kMinimumBoxWidth, view->width() - 2 * kSideMargin) - margins.left() -
+                          margins.right();
+    const int width = std::min(label_->fontMetrics().horizontalAdvance(text) + 1, available);
+    label_->setFixedWidth(width);
+    label_->setMinimumHeight(label_->heightForWidth(width));
 }
 
 ProgressOverlay* ProgressOverlay::showOver(QWidget* view, const QString& text, bool animated) {

@@ -7,12 +7,11 @@
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace platform {
 
 namespace {
-
-constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
 
 // Image views live on the main thread; so do the loader and the cache.
 QNetworkAccessManager& loader() {
@@ -50,11 +49,18 @@ void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderNam
     }
     QNetworkReply* reply = loader().get(QNetworkRequest(url));
     reply_ = reply;
+    // A picture announced or arriving larger than the limit is given up at once, and so is one that is slow.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxPictureBytes) {
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxPictureBytes) {
             reply->abort();
         }
     });
+    QTimer::singleShot(loadTimeLimit_, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
         QPixmap picture;

@@ -5,18 +5,23 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
+#include <chrono>
 
 class QNetworkReply;
 
 namespace platform {
 
 // An image view that shows a placeholder from the image store until the picture at a URL has arrived.
-// Pictures are kept in a small in-memory cache shared by every view. The corners may be rounded and a border
-// drawn, as user pictures are.
+// Pictures are kept in a small in-memory cache shared by every view. A picture larger than kMaxPictureBytes,
+// or one that takes longer than the load time limit to arrive, is given up and the placeholder stays. The
+// corners may be rounded and a border drawn, as user pictures are.
 class RemoteImageView : public QLabel {
     Q_OBJECT
 
 public:
+    static constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDefaultLoadTimeLimit{20000};
+
     explicit RemoteImageView(QWidget* parent = nullptr);
     ~RemoteImageView() override;
 
@@ -25,6 +30,11 @@ public:
     QUrl imageUrl() const { return url_; }
     // True while the placeholder is on show.
     bool showsPlaceholder() const { return showsPlaceholder_; }
+    // True while a picture is on its way: once false, the view shows what it will show.
+    bool isLoading() const { return !reply_.isNull(); }
+
+    // For the loads that start from now on.
+    void setLoadTimeLimit(std::chrono::milliseconds limit) { loadTimeLimit_ = limit; }
 
     void setCornerRadius(qreal radius);
     void setBorder(qreal width, const QColor& color);
@@ -45,6 +55,7 @@ private:
     qreal borderWidth_ = 0;
     QColor borderColor_;
     QPointer<QNetworkReply> reply_;
+    std::chrono::milliseconds loadTimeLimit_ = kDefaultLoadTimeLimit;
 };
 
 } // namespace platform

@@ -73,6 +73,8 @@ protected:
     }
     // The screens a container has on show; they follow its appearance.
     virtual QList<Screen*> visibleChildScreens() const { return {}; }
+    // A screen made in code names itself, so the storyboard finds the segues that start from it.
+    void setStoryboardIdentifier(const QString& identifier) { storyboardIdentifier_ = identifier; }
 
     // Containers adopt a child (or release it with nullptr as the container).
     static void setParentScreen(Screen* child, Screen* container);

@@ -19,6 +19,12 @@ bool Storyboard::hasScreen(const QString& identifier) const {
     return screens_.contains(identifier);
 }
 
+QStringList Storyboard::identifiers() const {
+    QStringList list = screens_.keys();
+    list.sort();
+    return list;
+}
+
 Screen* Storyboard::instantiate(const QString& identifier) {
     const auto found = screens_.constFind(identifier);
     if (found == screens_.constEnd()) {

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform {
@@ -27,6 +28,8 @@ public:
 
     void registerScreen(const QString& identifier, Factory factory);
     bool hasScreen(const QString& identifier) const;
+    // Every registered screen identifier, sorted.
+    QStringList identifiers() const;
     // A new screen of that identifier, or null (with a warning) for an identifier nobody registered.
     Screen* instantiate(const QString& identifier);
 

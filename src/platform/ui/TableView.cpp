@@ -15,7 +15,6 @@ TableView::TableView(QWidget* parent) : QScrollArea(parent), content_(new QWidge
     setWidgetResizable(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
 }

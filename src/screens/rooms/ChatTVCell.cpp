@@ -4,7 +4,9 @@
 #include "model/ChatUser.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
+#include "screens/rooms/ListControls.h"
 #include "screens/rooms/RoomLists.h"
+#include "screens/rooms/StarRow.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,33 +14,16 @@
 
 const QString ChatTVCell::reuseIdentifier = QStringLiteral("ChatTVCell");
 
-namespace {
-
-platform::ImageView* icon(QWidget* parent, int side) {
-    auto* view = new platform::ImageView(parent);
-    view->setFixedSize(side, side);
-    return view;
-}
-
-} // namespace
-
 ChatTVCell::ChatTVCell()
     : platform::TableViewCell(reuseIdentifier), txtTitle_(new QLabel(this)),
       txtDescription_(new QLabel(this)), txtOwner_(new QLabel(this)), lblUsers_(new QLabel(this)),
-      icoVoice_(icon(this, 20)), icoOnline_(icon(this, 12)), icoPhoneType_(icon(this, 20)),
-      icoNetwork_(icon(this, 20)), maskChatFull_(new QWidget(this)) {
+      icoVoice_(iconView(this, 20)), icoOnline_(iconView(this, 12)), icoPhoneType_(iconView(this, 20)),
+      icoNetwork_(iconView(this, 20)), stars_(new StarRow(this)), maskChatFull_(new QWidget(this)) {
     setSelectionStyle(SelectionStyle::None);
     txtTitle_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     txtDescription_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));
     txtOwner_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));
     lblUsers_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));
-    auto* starRow = new QHBoxLayout;
-    starRow->setSpacing(1);
-    for (auto& star : stars_) {
-        star = icon(this, 14);
-        starRow->addWidget(star);
-    }
-    starRow->addStretch(1);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(icoOnline_, 0, 0);
@@ -47,7 +32,7 @@ ChatTVCell::ChatTVCell()
     layout->addWidget(txtDescription_, 1, 1, 1, 2);
     layout->addWidget(txtOwner_, 2, 1);
     layout->addWidget(lblUsers_, 2, 2);
-    layout->addLayout(starRow, 3, 1);
+    layout->addWidget(stars_, 3, 1);
     auto* icons = new QHBoxLayout;
     icons->addWidget(icoPhoneType_);
     icons->addWidget(icoNetwork_);
@@ -80,20 +65,15 @@ void ChatTVCell::setValue(std::shared_ptr<ChatRoom> room) {
     // A reused cell may have shown a full room before.
     setUserFull(filled == places);
     const std::shared_ptr<ChatUser> host = chat.host();
-    setStarValue(host ? static_cast<int>(host->getTotalRatings()) : 0);
+    setStarValue(host ? StarRow::valueForRating(host->getTotalRatings()) : 0);
 }
 
 void ChatTVCell::setStarValue(int value) {
-    for (int number = 1; number <= 5; ++number) {
-        QString name;
-        if (value < 0 || value > 5) {
-            name = QStringLiteral("star_white.png");
-        } else {
-            name =
-                number <= value ? QStringLiteral("star_green_on.png") : QStringLiteral("star_green_off.png");
-        }
-        star(number)->setImageName(name);
-    }
+    stars_->setStarValue(value);
+}
+
+platform::ImageView* ChatTVCell::star(int number) const {
+    return stars_->star(number);
 }
 
 void ChatTVCell::setUserFull(bool full) {

@@ -2,11 +2,11 @@
 
 #include "platform/ui/TableViewCell.h"
 
-#include <array>
 #include <memory>
 
 class ChatRoom;
 class QLabel;
+class StarRow;
 
 namespace platform {
 class ImageView;
@@ -38,7 +38,7 @@ public:
     platform::ImageView* icoPhoneType() const { return icoPhoneType_; }
     platform::ImageView* icoNetwork() const { return icoNetwork_; }
     // star(1) to star(5).
-    platform::ImageView* star(int number) const { return stars_.at(number - 1); }
+    platform::ImageView* star(int number) const;
     QWidget* maskChatFull() const { return maskChatFull_; }
 
 protected:
@@ -54,6 +54,6 @@ private:
     platform::ImageView* icoOnline_;
     platform::ImageView* icoPhoneType_;
     platform::ImageView* icoNetwork_;
-    std::array<platform::ImageView*, 5> stars_;
+    StarRow* stars_;
     QWidget* maskChatFull_;
 };

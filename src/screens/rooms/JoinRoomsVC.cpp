@@ -11,6 +11,7 @@
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/ChatTVCell.h"
+#include "screens/rooms/ListControls.h"
 #include "screens/rooms/RoomLists.h"
 
 #include <QHBoxLayout>
@@ -35,14 +36,6 @@ qint64 privacyOf(bool isPrivate, bool isFriends) {
 
 } // namespace
 
-QPushButton* JoinRoomsVC::tabButton(const QString& title) {
-    auto* button = new QPushButton(title, this);
-    button->setFlat(true);
-    button->setAutoFillBackground(true);
-    connect(button, &QPushButton::clicked, this, [this, button] { onBtnClick(button); });
-    return button;
-}
-
 void JoinRoomsVC::viewDidLoad() {
     setTitle(QStringLiteral("Join Chat"));
     if (platform::NavigationController* navigation = navigationController()) {
@@ -50,18 +43,14 @@ void JoinRoomsVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ = new QPushButton;
-    barBtnNewRoom_->setFixedSize(kBarButtonSide, kBarButtonSide);
-    barBtnNewRoom_->setFlat(true);
-    barBtnNewRoom_->setIcon(platform::ImageStore::image(QStringLiteral("icon_search.png"),
-                                                        QSize(kBarButtonSide, kBarButtonSide)));
-    barBtnNewRoom_->setIconSize(QSize(kBarButtonSide, kBarButtonSide));
-    connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { searchButtonClicked(); });
+    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
+                                    [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
-    btnPublic_ = tabButton(QStringLiteral("Public"));
-    btnPrivate_ = tabButton(QStringLiteral("Private"));
-    btnFriends_ = tabButton(QStringLiteral("Friends"));
+    const auto onTab = [this](QObject* sender) { onBtnClick(sender); };
+    btnPublic_ = tabButton(this, QStringLiteral("Public"), onTab);
+    btnPrivate_ = tabButton(this, QStringLiteral("Private"), onTab);
+    btnFriends_ = tabButton(this, QStringLiteral("Friends"), onTab);
     searchBar_ = new platform::SearchBar(this);
     searchBar_->setTintColor(kTabColor);
     searchBar_->hide();
@@ -122,11 +111,7 @@ void JoinRoomsVC::refreshView() {
 
 void JoinRoomsVC::onBtnClick(QObject* sender) {
     if (sender == btnPublic_ || sender == btnPrivate_ || sender == btnFriends_) {
-        for (QPushButton* button : {btnPublic_, btnPrivate_, btnFriends_}) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::Button, button == sender ? kTabColor : QColor(Qt::transparent));
-            button->setPalette(palette);
-        }
+        paintTabs({btnPublic_, btnPrivate_, btnFriends_}, qobject_cast<QPushButton*>(sender), kTabColor);
         isPublic_ = sender == btnPublic_;
         isPrivate_ = sender == btnPrivate_;
         isFriends_ = sender == btnFriends_;

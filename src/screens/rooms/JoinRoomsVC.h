@@ -61,7 +61,6 @@ protected:
 
 private:
     const RecordList<ChatRoom>& roomsOf(const platform::TableView& table) const;
-    QPushButton* tabButton(const QString& title);
 
     bool isPublic_ = true;
     bool isPrivate_ = false;

@@ -8,6 +8,11 @@
 
 const QString RoomCategoryTVCell::reuseIdentifier = QStringLiteral("CategoryTVCell");
 
+namespace {
+// Space between the texts and the edges of the row.
+constexpr QMargins kContentMargins(15, 6, 15, 6);
+} // namespace
+
 RoomCategoryTVCell::RoomCategoryTVCell()
     : platform::TableViewCell(reuseIdentifier), lblTitle_(new QLabel(this)),
       lblDescription_(new QLabel(this)), lblRoomCount_(new QLabel(this)) {
@@ -17,7 +22,7 @@ RoomCategoryTVCell::RoomCategoryTVCell()
     lblRoomCount_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     lblRoomCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kContentMargins);
     layout->addWidget(lblTitle_, 0, 0);
     layout->addWidget(lblDescription_, 1, 0);
     layout->addWidget(lblRoomCount_, 0, 1, 2, 1);

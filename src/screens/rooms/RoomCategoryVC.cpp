@@ -21,6 +21,7 @@ constexpr int kRowHeight = 65;
 }
 
 void RoomCategoryVC::viewDidLoad() {
+    setTitle(QStringLiteral("Categories"));
     tvCategories_ = new platform::TableView(this);
     tvCategories_->setRowHeight(kRowHeight);
     tvCategories_->registerCell(RoomCategoryTVCell::reuseIdentifier, [] { return new RoomCategoryTVCell; });

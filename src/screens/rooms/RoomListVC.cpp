@@ -4,13 +4,13 @@
 #include "model/ChatRoom.h"
 #include "model/ChatRoomCategory.h"
 #include "platform/ui/ActionSheetStringPicker.h"
-#include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
+#include "screens/rooms/ListControls.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "screens/rooms/RoomTVCell.h"
@@ -31,13 +31,8 @@ void RoomListVC::setValue(std::shared_ptr<ChatRoomCategory> category) {
 }
 
 void RoomListVC::viewDidLoad() {
-    barBtnNewRoom_ = new QPushButton;
-    barBtnNewRoom_->setFixedSize(kBarButtonSide, kBarButtonSide);
-    barBtnNewRoom_->setFlat(true);
-    barBtnNewRoom_->setIcon(
-        platform::ImageStore::image(QStringLiteral("icon_new.png"), QSize(kBarButtonSide, kBarButtonSide)));
-    barBtnNewRoom_->setIconSize(QSize(kBarButtonSide, kBarButtonSide));
-    connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { newRoom(); });
+    barBtnNewRoom_ =
+        barImageButton(this, QStringLiteral("icon_new.png"), kBarButtonSide, [this] { newRoom(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     categories_ = CacheController::getInstance().categories();

@@ -2,6 +2,7 @@
 
 #include "app/JoinHandOff.h"
 #include "app/ScreenHelpers.h"
+#include "backend/AuthenticationManager.h"
 #include "backend/ChatAPIHandler.h"
 #include "backend/Utils.h"
 #include "model/ChatRoom.h"
@@ -9,7 +10,9 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/Screen.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 QString hostDisplayName(const ChatRoom& room) {
     const std::shared_ptr<ChatUser> host = room.host();
@@ -30,12 +33,11 @@ RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const
     return matching;
 }
 
-void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
-                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
+void loadRooms(platform::Screen* screen, const RoomListRequest& request,
+               std::function<void(RecordList<ChatRoom>)> onLoaded) {
     showLoadingView(screen);
     QPointer<platform::Screen> self(screen);
-    ChatAPIHandler::sharedAPIClient().getRooms(
-        categoryId, willGetOffline, gameType, privacy,
+    request(
         [self, onLoaded](const QJsonValue& data) {
             if (!self) {
                 return;
@@ -64,21 +66,48 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
         });
 }
 
-void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
+void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
+                  qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded) {
+    loadRooms(
+        screen,
+        [=](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().getRooms(categoryId, willGetOffline, gameType, privacy,
+                                                       std::move(onSuccess), std::move(onError));
+        },
+        std::move(onLoaded));
+}
+
+void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, then = std::move(then)] {
+        const QString userId =
+            AuthenticationManager::sharedInstance().keychain().getString(AuthenticationManager::userIdKey);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, then, userId] {
+                if (guard) {
+                    then(userId.isEmpty() ? QVariant() : QVariant(userId));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request,
+                        std::function<void()> onJoined) {
     showLoadingView(screen);
     QPointer<platform::Screen> self(screen);
-    ChatAPIHandler::sharedAPIClient().joinRoom(
-        room.id().json().toVariant(), Utils::connectedViaWifi(), Utils::getPhoneType(),
-        [self](const QJsonValue& data) {
+    request(
+        [self, onJoined = std::move(onJoined)](const QJsonValue& data) {
             if (!self) {
                 return;
             }
-            handleJoinRoom(data.toObject(), [self] {
+            handleJoinRoom(data.toObject(), [self, onJoined] {
                 if (!self) {
                     return;
                 }
                 removeLoadingView(self);
-                self->performSegue(QStringLiteral("joinRoom"), self);
+                onJoined();
             });
         },
         [self](const QString& error) {
@@ -88,4 +117,16 @@ void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
             removeLoadingView(self);
             showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
         });
+}
+
+void joinListedRoom(platform::Screen* screen, const ChatRoom& room) {
+    const QVariant chatId = room.id().json().toVariant();
+    joinThroughHandOff(
+        screen,
+        [chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(),
+                                                       Utils::getPhoneType(), std::move(onSuccess),
+                                                       std::move(onError));
+        },
+        [screen] { screen->performSegue(QStringLiteral("joinRoom"), screen); });
 }

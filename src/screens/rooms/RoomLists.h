@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/ChatAPIHandler.h"
 #include "model/ModelRecord.h"
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class ChatRoom;
+class QObject;
 
 namespace platform {
 class Screen;
@@ -22,12 +24,33 @@ QString hostDisplayName(const ChatRoom& room);
 // The rooms whose topic contains the text, compared without regard to case, in list order.
 RecordList<ChatRoom> roomsMatchingTopic(const RecordList<ChatRoom>& rooms, const QString& text);
 
-// Loads a room list behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
+// A room list request of the REST client, started with the completions it must call.
+using RoomListRequest =
+    std::function<void(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError)>;
+
+// Runs the request behind the screen's loading view, fills in the hosts' Game Center aliases and hands the
 // rooms to onLoaded; a failure shows the "Error" alert and calls nothing. Nothing is called once the screen
 // is gone.
+void loadRooms(platform::Screen* screen, const RoomListRequest& request,
+               std::function<void(RecordList<ChatRoom>)> onLoaded);
+
+// Loads a room list of the backend's room lists as loadRooms does.
 void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool willGetOffline, qint64 gameType,
                   qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded);
 
-// Joins the room behind the screen's loading view, makes it the session's current room and performs the
-// screen's segue "joinRoom"; a failure shows the "ERROR" alert.
+// Reads the signed-in account's user identifier ("USER_ID" of the credentials; null when there is none) off
+// the main thread, as it comes from the keychain, and hands it to then on the main thread while the context
+// lives.
+void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then);
+
+// A join request of the REST client, started with the completions it must call.
+using JoinRequest = std::function<void(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError)>;
+
+// Runs the join request behind the screen's loading view and hands its reply to the join hand-off; once the
+// room is the session's current room, the loading view goes and onJoined runs. A failure removes the loading
+// view and shows the "ERROR" alert; nothing else changes. Nothing is called once the screen is gone.
+void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request, std::function<void()> onJoined);
+
+// Joins the room (a chat or a room of the categories) and performs the screen's segue "joinRoom".
 void joinListedRoom(platform::Screen* screen, const ChatRoom& room);
+

@@ -1,6 +1,7 @@
 #include "screens/social/LoginVC.h"
 
 #include "app/ScreenHelpers.h"
+#include "backend/AuthenticationManager.h"
 #include "lobby/ChatController.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageStore.h"
@@ -93,6 +94,8 @@ void LoginVC::onBtnSigninTapped() {
         return;
     }
     showLoadingView(this);
+    AuthenticationManager::sharedInstance().loginWithName(txtUserName_->text(), txtPassword_->text(),
+                                                          accountFormOutcome(this));
 }
 
 void LoginVC::onBtnSignupTapped() {

@@ -8,8 +8,8 @@ class QScrollArea;
 class QTimer;
 
 // The log-in form. When it opens it waits for the lobby to reach the peer-to-peer service, showing
-// "Connecting to Server ...", and says "Auto Login..." when a session token is stored; its buttons check the
-// fields or open the sign-up form. The form itself sends nothing to the backend.
+// "Connecting to Server ...", and says "Auto Login..." when a session token is stored. Its sign-in button
+// checks the fields and logs the named account in; its sign-up button opens the sign-up form.
 class LoginVC : public platform::Screen {
     Q_OBJECT
 

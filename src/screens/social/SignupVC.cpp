@@ -1,6 +1,7 @@
 #include "screens/social/SignupVC.h"
 
 #include "app/ScreenHelpers.h"
+#include "backend/AuthenticationManager.h"
 #include "platform/ui/ImageStore.h"
 #include "screens/social/FormFields.h"
 
@@ -34,4 +35,6 @@ void SignupVC::onBtnSignupTapped() {
         return;
     }
     showLoadingView(this);
+    AuthenticationManager::sharedInstance().signupWithName(txtUsername_->text(), txtEmail_->text(),
+                                                           txtPassword_->text(), accountFormOutcome(this));
 }

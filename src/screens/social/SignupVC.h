@@ -5,8 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
-// "Signup": a form with user name, e-mail and password whose button checks the three fields. It sends
-// nothing to the backend.
+// "Signup": a form with user name, e-mail and password whose button checks the three fields and signs the
+// account up.
 class SignupVC : public platform::Screen {
     Q_OBJECT
 

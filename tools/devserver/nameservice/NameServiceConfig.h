@@ -21,7 +21,8 @@ struct NameServiceConfig {
     std::string serviceKey{kit::HnsDefaults::kServiceKey};
     // A session that sends nothing for this long is forgotten.
     std::uint32_t sessionTimeoutMillis = 60000;
-    // Registrations beyond this many are refused, so strangers cannot grow the table without end.
+    // At most this many sessions, so strangers cannot grow the table without end; a registration into a full
+    // table takes the place of the session silent longest.
     std::size_t maxSessions = 10000;
     // The clocks to read; the real ones when null.
     kit::Ref<kit::ClockSource> clock;

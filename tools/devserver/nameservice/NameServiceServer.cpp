@@ -17,6 +17,8 @@ namespace HnsWire = kit::HnsWire;
 constexpr std::size_t kMaxHostDataLength = 1024;
 // How long the receive loop waits before it looks at the stop request and expiries again.
 constexpr std::int64_t kWaitMillis = 200;
+// How often silent sessions are swept out of the table.
+constexpr std::int64_t kSweepMicros = 1'000'000;
 
 } // namespace
 
@@ -48,7 +50,7 @@ std::unique_ptr<NameServiceServer> NameServiceServer::start(const NameServiceCon
 NameServiceServer::NameServiceServer(const NameServiceConfig& config)
     : key_(kit::sha256(config.serviceKey)),
       sessionTimeoutMicros_(static_cast<std::int64_t>(config.sessionTimeoutMillis) * 1000),
-      clock_(config.clock ? config.clock : kit::ClockSource::system()), sessions_(config.maxSessions) {}
+      clock_(config.clock ? config.clock : kit::ClockSource::system()), sessions_(config.maxSessions, sessionTimeoutMicros_) {}
 
 NameServiceServer::~NameServiceServer() {
     if (thread_) {
@@ -77,7 +79,7 @@ void NameServiceServer::setReportedAddress(std::optional<std::string> text) {
 
 bool NameServiceServer::sendUnknownSession(const std::string& hostName) {
     std::lock_guard guard(mutex_);
-    const NameServiceSession* session = sessions_.findByName(hostName);
+    const NameServiceSession* session = sessions_.findByName(hostName, steadyNow());
     if (!session) {
         return false;
     }
@@ -89,7 +91,7 @@ bool NameServiceServer::sendUnknownSession(const std::string& hostName) {
 
 bool NameServiceServer::sendInnerMessage(const std::string& hostName, std::span<const std::uint8_t> message) {
     std::lock_guard guard(mutex_);
-    const NameServiceSession* session = sessions_.findByName(hostName);
+    const NameServiceSession* session = sessions_.findByName(hostName, steadyNow());
     if (!session) {
         return false;
     }
@@ -112,8 +114,12 @@ void NameServiceServer::run(kit::Thread& thread) {
                 receiveFrom(i);
             }
         }
+        // Silent sessions are swept on this timer only; a look-up never finds one in between.
         std::lock_guard guard(mutex_);
-        sessions_.expire(steadyNow(), sessionTimeoutMicros_);
+        if (steadyNow() - lastSweep_ >= kSweepMicros) {
+            sessions_.expire(steadyNow());
+            lastSweep_ = steadyNow();
+        }
     }
 }
 
@@ -138,7 +144,6 @@ void NameServiceServer::handleDatagram(std::size_t socketIndex, const kit::Socke
         return;
     }
     std::lock_guard guard(mutex_);
-    sessions_.expire(steadyNow(), sessionTimeoutMicros_);
     switch (static_cast<HnsPacketType>(classified.type)) {
     case HnsPacketType::InitializeSession:
         handleInitializeSession(socketIndex, from, classified.body);
@@ -184,7 +189,7 @@ void NameServiceServer::handleClientMessage(std::size_t socketIndex, const kit::
     if (!reader.readU64(sessionId)) {
         return;
     }
-    NameServiceSession* session = sessions_.findById(sessionId);
+    NameServiceSession* session = sessions_.findById(sessionId, steadyNow());
     if (!session) {
         send(socketIndex, from, HnsPacketType::UnknownSession, {});
         return;
@@ -199,7 +204,7 @@ void NameServiceServer::handleClientMessage(std::size_t socketIndex, const kit::
     }
     session->address = from;
     session->socketIndex = socketIndex;
-    session->lastSeen = steadyNow();
+    sessions_.touch(*session, steadyNow());
     handleInnerMessage(*session, *message);
 }
 
@@ -231,7 +236,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         if (!reader.readString(hostName, HnsWire::kMaxStringLength)) {
             return;
         }
-        const NameServiceSession* found = sessions_.findByName(hostName);
+        const NameServiceSession* found = sessions_.findByName(hostName, steadyNow());
         reply.writeU8(static_cast<std::uint8_t>(HnsMessageCode::FoundHost));
         reply.writeString(hostName);
         reply.writeString(found ? found->address.toString() : std::string());
@@ -247,7 +252,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         reader.readString(target, HnsWire::kMaxStringLength);
         reader.readU64(messageId);
         const auto data = reader.readRest();
-        const NameServiceSession* to = sessions_.findByName(target);
+        const NameServiceSession* to = sessions_.findByName(target, steadyNow());
         if (!reader.failed() && to && data.size() <= HnsWire::kMaxDataSize) {
             relay(*to, HnsMessageCode::ReceiveMessage, session.hostName, messageId, data);
         }
@@ -260,7 +265,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         if (reader.failed() || data.size() > HnsWire::kMaxDataSize) {
             return;
         }
-        for (const NameServiceSession* to : sessions_.all()) {
+        for (const NameServiceSession* to : sessions_.all(steadyNow())) {
             if (to->id != session.id) {
                 relay(*to, HnsMessageCode::ReceiveBroadcast, session.hostName, messageId, data);
             }

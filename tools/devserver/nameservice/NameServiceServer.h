@@ -51,13 +51,15 @@ public:
     // Sends message (code byte and fields) to the host as a ServerMessage, exactly as given. False when the
     // host has no session.
     bool sendInnerMessage(const std::string& hostName, std::span<const std::uint8_t> message);
+    // Handles one datagram as if it had arrived from the address on the socket of that index (for fuzzing:
+    // the answers go to the address).
+    void handleDatagram(std::size_t socketIndex, const kit::SocketAddress& from,
+                        std::span<std::uint8_t> datagram);
 
 private:
     explicit NameServiceServer(const NameServiceConfig& config);
     void run(kit::Thread& thread);
     void receiveFrom(std::size_t socketIndex);
-    void handleDatagram(std::size_t socketIndex, const kit::SocketAddress& from,
-                        std::span<std::uint8_t> datagram);
     void handleInitializeSession(std::size_t socketIndex, const kit::SocketAddress& from,
                                  std::span<const std::uint8_t> body);
     void handleClientMessage(std::size_t socketIndex, const kit::SocketAddress& from,
@@ -81,6 +83,7 @@ private:
 
     std::mutex mutex_; // the session table and the reported address
     NameServiceSessions sessions_;
+    std::int64_t lastSweep_ = 0; // steady µs; guarded by mutex_
     std::optional<std::string> reportedAddress_;
 };
 

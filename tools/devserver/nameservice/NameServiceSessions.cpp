@@ -10,27 +10,44 @@ NameServiceSession* NameServiceSessions::open(const std::string& hostName, const
     if (const auto existing = idByName_.find(hostName); existing != idByName_.end()) {
         remove(existing->second);
     }
-    if (byId_.size() >= maxSessions_) {
+    if (maxSessions_ == 0) {
         return nullptr;
+    }
+    if (byId_.size() >= maxSessions_) {
+        remove(byContact_.front());
     }
     std::uint64_t id = 0;
     while (id == 0 || byId_.contains(id)) {
         id = kit::randomU64();
     }
     idByName_[hostName] = id;
-    NameServiceSession& session = byId_[id];
-    session = {id, hostName, hostData, address, socketIndex, now};
-    return &session;
+    Entry& entry = byId_[id];
+    entry.session = {id, hostName, hostData, address, socketIndex, now};
+    entry.place = byContact_.insert(byContact_.end(), id);
+    return &entry.session;
 }
 
-NameServiceSession* NameServiceSessions::findById(std::uint64_t id) {
+NameServiceSession* NameServiceSessions::findById(std::uint64_t id, std::int64_t now) {
     const auto found = byId_.find(id);
-    return found == byId_.end() ? nullptr : &found->second;
+    if (found == byId_.end()) {
+        return nullptr;
+    }
+    if (isSilent(found->second.session, now)) {
+        remove(id);
+        return nullptr;
+    }
+    return &found->second.session;
 }
 
-NameServiceSession* NameServiceSessions::findByName(const std::string& hostName) {
+NameServiceSession* NameServiceSessions::findByName(const std::string& hostName, std::int64_t now) {
     const auto found = idByName_.find(hostName);
-    return found == idByName_.end() ? nullptr : findById(found->second);
+    return found == idByName_.end() ? nullptr : findById(found->second, now);
+}
+
+void NameServiceSessions::touch(NameServiceSession& session, std::int64_t now) {
+    session.lastSeen = now;
+    Entry& entry = byId_.at(session.id);
+    byContact_.splice(byContact_.end(), byContact_, entry.place);
 }
 
 void NameServiceSessions::remove(std::uint64_t id) {
@@ -38,24 +55,23 @@ void NameServiceSessions::remove(std::uint64_t id) {
     if (found == byId_.end()) {
         return;
     }
-    idByName_.erase(found->second.hostName);
+    idByName_.erase(found->second.session.hostName);
+    byContact_.erase(found->second.place);
     byId_.erase(found);
 }
 
-void NameServiceSessions::expire(std::int64_t now, std::int64_t timeoutMicros) {
-    std::erase_if(byId_, [&](const auto& entry) {
-        if (now - entry.second.lastSeen <= timeoutMicros) {
-            return false;
-        }
-        idByName_.erase(entry.second.hostName);
-        return true;
-    });
+void NameServiceSessions::expire(std::int64_t now) {
+    while (!byContact_.empty() && isSilent(byId_.at(byContact_.front()).session, now)) {
+        remove(byContact_.front());
+    }
 }
 
-std::vector<NameServiceSession*> NameServiceSessions::all() {
+std::vector<NameServiceSession*> NameServiceSessions::all(std::int64_t now) {
     std::vector<NameServiceSession*> sessions;
-    for (auto& [id, session] : byId_) {
-        sessions.push_back(&session);
+    for (auto& [id, entry] : byId_) {
+        if (!isSilent(entry.session, now)) {
+            sessions.push_back(&entry.session);
+        }
     }
     return sessions;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 // The development name service's table of registered hosts: one session per host name, found by session id or
-// by name, forgotten after a silence.
+// by name, forgotten after a silence. Kept in order of last contact, so a full table makes room for a newcomer
+// by dropping the session silent longest, and no datagram ever scans the table.
 
 #include "kit/SocketAddress.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,24 +27,40 @@ struct NameServiceSession {
 
 class NameServiceSessions {
 public:
-    explicit NameServiceSessions(std::size_t maxSessions) : maxSessions_(maxSessions) {}
+    NameServiceSessions(std::size_t maxSessions, std::int64_t timeoutMicros)
+        : maxSessions_(maxSessions), timeoutMicros_(timeoutMicros) {}
 
-    // A new session for the host, replacing any older one of the same name; null when the table is full.
+    // A new session for the host, replacing any older one of the same name; when the table is full, the
+    // session silent longest makes room. Null only for a table of no sessions.
     NameServiceSession* open(const std::string& hostName, const std::string& hostData,
                              const kit::SocketAddress& address, std::size_t socketIndex, std::int64_t now);
-    NameServiceSession* findById(std::uint64_t id);
-    NameServiceSession* findByName(const std::string& hostName);
+    // A session silent for longer than the timeout is gone, whether or not expire has run since.
+    NameServiceSession* findById(std::uint64_t id, std::int64_t now);
+    NameServiceSession* findByName(const std::string& hostName, std::int64_t now);
+    // Notes a contact from the session's host.
+    void touch(NameServiceSession& session, std::int64_t now);
     void remove(std::uint64_t id);
-    // Forgets every session silent for longer than timeoutMicros.
-    void expire(std::int64_t now, std::int64_t timeoutMicros);
+    // Forgets every session silent for longer than the timeout; the cost is that of the sessions forgotten.
+    void expire(std::int64_t now);
 
-    std::vector<NameServiceSession*> all();
+    std::vector<NameServiceSession*> all(std::int64_t now);
     std::size_t size() const { return byId_.size(); }
 
 private:
+    struct Entry {
+        NameServiceSession session;
+        std::list<std::uint64_t>::iterator place; // in byContact_
+    };
+
+    bool isSilent(const NameServiceSession& session, std::int64_t now) const {
+        return now - session.lastSeen > timeoutMicros_;
+    }
+
     std::size_t maxSessions_;
-    std::unordered_map<std::uint64_t, NameServiceSession> byId_;
+    std::int64_t timeoutMicros_;
+    std::unordered_map<std::uint64_t, Entry> byId_;
     std::unordered_map<std::string, std::uint64_t> idByName_;
+    std::list<std::uint64_t> byContact_; // session ids, the one silent longest first
 };
 
 } // namespace devserver

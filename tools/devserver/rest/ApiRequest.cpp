@@ -20,6 +20,43 @@ std::string fieldText(const nlohmann::json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
+// Requests nest a level or two; a limit keeps a hostile body from nesting deep enough that converting a value
+// back to text (which recurses) runs out of stack.
+constexpr int kMaxJsonDepth = 32;
+
+// Whether arrays and objects nest deeper than kMaxJsonDepth, brackets inside strings aside; read without
+// recursion.
+bool nestsTooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The JSON value of a text from a client; discarded when it is not JSON or nests too deep.
+nlohmann::json parseClientJson(const std::string& text) {
+    if (nestsTooDeep(text))
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(text, nullptr, false);
+}
+
 } // namespace
 
 std::string ApiRequest::field(const std::string& name) const {
@@ -64,7 +101,7 @@ bool ApiRequest::flag(const std::string& name) const {
 std::vector<std::string> ApiRequest::list(const std::string& name) const {
     if (!has(name))
         return {};
-    const nlohmann::json array = nlohmann::json::parse(field(name), nullptr, false);
+    const nlohmann::json array = parseClientJson(field(name));
     if (!array.is_array())
         throw ApiError("Parameter " + name + " is not an array");
     std::vector<std::string> texts;
@@ -96,9 +133,9 @@ std::optional<ApiRequest> ApiRequest::parse(const httplib::Request& request, std
         for (const auto& [key, array] : arrays)
             parsed.fields[key] = array.dump();
     } else if (parsed.contentType == "application/json") {
-        parsed.json = nlohmann::json::parse(request.body, nullptr, false);
+        parsed.json = parseClientJson(request.body);
         if (!parsed.json.is_object()) {
-            reason = "the body is not a JSON object";
+            reason = "the body is not a JSON object of at most " + std::to_string(kMaxJsonDepth) + " levels";
             return std::nullopt;
         }
         for (const auto& [key, value] : parsed.json.items())

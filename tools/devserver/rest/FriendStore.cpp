@@ -8,6 +8,42 @@ using nlohmann::json;
 
 FriendStore::FriendStore(AccountStore& accounts, RoomStore& rooms) : accounts_(accounts), rooms_(rooms) {}
 
+void FriendStore::seed(const json& seed) {
+    const json friendships = seed.value("friends", json::array());
+    const json invitations = seed.value("invitations", json::array());
+    if (!friendships.is_array() || !invitations.is_array())
+        throw ApiError("\"friends\" and \"invitations\" must be arrays");
+    const auto userNamed = [this](const json& name) {
+        if (!name.is_string())
+            throw ApiError("friends and invitations name users by their account name");
+        return accounts_.userIdByName(name.get<std::string>());
+    };
+    for (const json& pair : friendships) {
+        if (!pair.is_array() || pair.size() != 2)
+            throw ApiError("every friendship is a pair of account names");
+        const int first = userNamed(pair.at(0));
+        const int second = userNamed(pair.at(1));
+        const std::lock_guard lock(mutex_);
+        friendships_[{first, second}] = accepted;
+    }
+    for (const json& row : invitations) {
+        if (!row.is_object() || !row.contains("topic") || !row.at("topic").is_string())
+            throw ApiError("every invitation needs \"from\", \"to\" and the \"topic\" of a room");
+        const int fromId = userNamed(row.value("from", json()));
+        const int toId = userNamed(row.value("to", json()));
+        RoomStore::ListFilter hosted;
+        hosted.hostId = fromId;
+        std::optional<int> chatId;
+        for (const json& room : rooms_.rooms(hosted)) {
+            if (room.at("topic") == row.at("topic"))
+                chatId = room.at("id").get<int>();
+        }
+        if (!chatId)
+            throw ApiError("an invitation names a room its sender does not host");
+        invite(fromId, *chatId, {toId});
+    }
+}
+
 json FriendStore::friendEntry(int friendId, int status) const {
     const json info = accounts_.userInfo(friendId);
     return json{{"info", info},     {"name", info.at("alias")}, {"image_url", info.at("image_url")},
@@ -129,6 +165,16 @@ void FriendStore::invite(int fromId, int chatId, const std::vector<int>& toIds) 
         Invitation& created = invitations_[nextInvitationId_];
         created = Invitation{nextInvitationId_++, fromId, toId, chatId, 0};
     }
+}
+
+std::set<int> FriendStore::invitedRoomIds(int userId) const {
+    const std::lock_guard lock(mutex_);
+    std::set<int> rooms;
+    for (const auto& [id, invitation] : invitations_) {
+        if (invitation.toId == userId && invitation.status != 2)
+            rooms.insert(invitation.chatId);
+    }
+    return rooms;
 }
 
 json FriendStore::answerInvitation(int userId, int invitationId, bool accept) {

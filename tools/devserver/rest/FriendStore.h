@@ -23,6 +23,11 @@ public:
 
     FriendStore(AccountStore& accounts, RoomStore& rooms);
 
+    // Adds the friendships and invitations of a seed whose users and rooms are there already:
+    // {"friends": [[account name, account name]], "invitations": [{"from", "to": account names, "topic": of a
+    // room that "from" hosts}]}. Throws ApiError on a malformed seed.
+    void seed(const nlohmann::json& seed);
+
     // The user's friend entries in one state: {"info", "status", "invite_status", "social_source"}.
     nlohmann::json friends(int userId, int status) const;
     std::set<int> friendIds(int userId) const;
@@ -40,6 +45,8 @@ public:
     // 2 declined).
     nlohmann::json inviteFriends(int userId, int chatId) const;
     void invite(int fromId, int chatId, const std::vector<int>& toIds);
+    // The rooms the user is invited to and did not decline.
+    std::set<int> invitedRoomIds(int userId) const;
     nlohmann::json answerInvitation(int userId, int invitationId, bool accept);
     // New invitations to the user, as {"id", "user_from", "user_to", "chat_room", "status"}.
     nlohmann::json invitations(int userId) const;

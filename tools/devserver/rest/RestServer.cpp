@@ -1,11 +1,14 @@
 #include "rest/RestServer.h"
 
 #include "rest/ApiError.h"
+#include "rest/DeadlineSslServer.h"
 #include "rest/FriendsApi.h"
 #include "rest/RoomsApi.h"
 #include "rest/UsersApi.h"
 
+#include <charconv>
 #include <csignal>
+#include <limits>
 #include <httplib.h>
 
 namespace devserver {
@@ -28,6 +31,28 @@ json failure(const std::string& error) {
     return json{{"success", false}, {"data", nullptr}, {"error", error}};
 }
 
+// Pictures come as multipart uploads; every other request is a small form or JSON object.
+std::size_t bodyLimit(const httplib::Request& request) {
+    return request.get_header_value("Content-Type").rfind("multipart/form-data", 0) == 0
+               ? RestServer::kMaxPictureBody
+               : RestServer::kMaxBody;
+}
+
+// The body length a request announces; 0 when it announces none (a chunked body).
+std::size_t announcedLength(const httplib::Request& request) {
+    const std::string text = request.get_header_value("Content-Length");
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<std::size_t>::max();
+    return error == std::errc() && end == text.data() + text.size() ? length : 0;
+}
+
+void refuseTooLarge(httplib::Response& response) {
+    response.status = 413;
+    response.set_header("Connection", "close");
+}
+
 } // namespace
 
 RestServer::RestServer(RestSettings settings) : settings_(std::move(settings)) {}
@@ -46,8 +71,8 @@ std::string RestServer::publicBase() const {
 }
 
 bool RestServer::start(const std::string& address, int port, std::string& reason) {
-    server_ =
-        std::make_unique<httplib::SSLServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str());
+    server_ = std::make_unique<DeadlineSslServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str(),
+                                                  settings_.requestTime);
     if (!server_->is_valid()) {
         reason =
             "cannot load the certificate " + settings_.certificateFile + " or the key " + settings_.keyFile;
@@ -78,6 +103,7 @@ void RestServer::stop() {
 void RestServer::seed(const json& seed) {
     accounts_.seed(seed);
     rooms_.seed(seed);
+    friends_.seed(seed);
 }
 
 std::vector<ApiRequest> RestServer::requests() const {
@@ -101,6 +127,8 @@ void RestServer::clearCannedReplies() {
 }
 
 void RestServer::keep(const ApiRequest& request) {
+    if (!settings_.keepRequests)
+        return;
     const std::lock_guard lock(mutex_);
     requests_.push_back(request);
 }
@@ -116,6 +144,16 @@ bool RestServer::answerCanned(const std::string& path, httplib::Response& respon
 }
 
 void RestServer::installRoutes() {
+    // A body announced above the largest limit is refused before any of it is read; the others are read up to
+    // that limit and checked against their own in the handler, so that their senders get the answer.
+    server_->set_payload_max_length(kMaxPictureBody);
+    server_->set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        if (announcedLength(request) <= kMaxPictureBody)
+            return httplib::Server::HandlerResponse::Unhandled;
+        refuseTooLarge(response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
     server_->Get(R"(/versions/([^/]+))",
                  [this](const httplib::Request& request, httplib::Response& response) {
                      std::string reason;
@@ -139,7 +177,12 @@ void RestServer::installRoutes() {
 
     server_->Get(
         R"(/images/(\d+)\.jpg)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::optional<std::string> picture = accounts_.picture(std::stoi(request.matches[1]));
+            const std::string digits = request.matches[1];
+            int userId = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), userId);
+            const std::optional<std::string> picture =
+                error == std::errc() && end == digits.data() + digits.size() ? accounts_.picture(userId)
+                                                                              : std::nullopt;
             if (!picture) {
                 response.status = 404;
                 return;
@@ -147,8 +190,18 @@ void RestServer::installRoutes() {
             response.set_content(*picture, "image/jpeg");
         });
 
+    // A help page of the local backend, for the help screen of local runs (VELTRANO_HELP_PAGE_URL).
+    server_->Get("/help", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body><h2>Veltrano help</h2><p>Host a world or a chat from the servers menu, "
+                             "or join one from the lists. Open the side menu with its bar button or Ctrl+M."
+                             "</p></body></html>",
+                             "text/html");
+    });
+
     server_->Post(R"(/chatserver/apis/([a-z]+)\.php)",
                   [this](const httplib::Request& request, httplib::Response& response) {
+                      if (request.body.size() > bodyLimit(request))
+                          return refuseTooLarge(response);
                       std::string reason;
                       const std::optional<ApiRequest> parsed = ApiRequest::parse(request, reason);
                       if (!parsed) {

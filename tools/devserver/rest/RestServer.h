@@ -5,6 +5,7 @@
 #include "rest/FriendStore.h"
 #include "rest/RoomStore.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,11 +16,12 @@
 #include <vector>
 
 namespace httplib {
-class SSLServer;
 struct Response;
 } // namespace httplib
 
 namespace devserver {
+
+class DeadlineSslServer;
 
 struct RestSettings {
     std::string certificateFile;                                     // PEM chain of the server certificate
@@ -28,13 +30,22 @@ struct RestSettings {
     std::set<std::string> outdatedClients;                           // identifiers answered with HTTP 410
     std::string backendAddress; // "backendAddress" of the look-up; empty: the address and port served on
     std::string vpnAddress = "203.0.113.20";
+    // Keeps every look-up and operation request read, bodies included, for tests to see (requests()); a
+    // served backend keeps none.
+    bool keepRequests = false;
+    // The time a connection has for its TLS handshake and for sending each request.
+    std::chrono::milliseconds requestTime{10000};
 };
 
 // The stand-in of the backend's REST service over HTTPS: the address look-up below "/versions" and the
 // operations below "/chatserver/apis" in the success/data/error envelope, on in-memory stores. It serves on a
-// thread pool of its own until stopped. Every look-up and operation request it could read is kept for tests.
+// thread pool of its own until stopped. Bodies above a limit (kMaxPictureBody for multipart uploads of
+// pictures, kMaxBody for the rest) are refused with 413 before they are read.
 class RestServer {
 public:
+    static constexpr std::size_t kMaxPictureBody = 4 * 1024 * 1024;
+    static constexpr std::size_t kMaxBody = 64 * 1024;
+
     explicit RestServer(RestSettings settings);
     ~RestServer();
 
@@ -51,7 +62,7 @@ public:
     // ApiError on a malformed seed.
     void seed(const nlohmann::json& seed);
 
-    // The look-up and operation requests read so far, oldest first.
+    // The look-up and operation requests read so far, oldest first, when the settings keep them.
     std::vector<ApiRequest> requests() const;
     void clearRequests();
 
@@ -72,7 +83,7 @@ private:
     std::string publicBase() const;
 
     RestSettings settings_;
-    std::unique_ptr<httplib::SSLServer> server_;
+    std::unique_ptr<DeadlineSslServer> server_;
     std::thread thread_;
     int port_ = 0;
     std::string address_;

@@ -209,7 +209,7 @@ json RoomStore::rooms(const ListFilter& filter) const {
                 list.push_back(roomJson(candidate));
             continue;
         }
-        if (candidate.status != 1 || (filter.publicOnly && !candidate.settings.isPublic))
+        if (candidate.status != 1)
             continue;
         if (filter.friendIds.empty()) {
             list.push_back(roomJson(candidate));
@@ -400,6 +400,25 @@ void RoomStore::setPorts(int userId, const std::string& hubId, const std::vector
 json RoomStore::pmServers() const {
     const std::lock_guard lock(mutex_);
     return pmServers_;
+}
+
+json RoomStore::pmServerRooms() const {
+    const std::lock_guard lock(mutex_);
+    const auto field = [](const json& server, const char* key, const json& fallback) {
+        return server.contains(key) ? server.at(key) : fallback;
+    };
+    json list = json::array();
+    for (const json& server : pmServers_) {
+        list.push_back({{"id", server.at("id")},
+                        {"category_id", 2},
+                        {"desc", field(server, "desc", "")},
+                        {"slots", field(server, "maxplayers", 0)},
+                        {"slots_filled", field(server, "numplayers", 0)},
+                        {"survival", field(server, "survival", 1)},
+                        {"status", 1},
+                        {"pm_server", server}});
+    }
+    return list;
 }
 
 json RoomStore::pmServer(int pmServerId) const {

@@ -22,9 +22,9 @@ public:
     explicit RoomStore(AccountStore& accounts);
 
     // Adds the reference data of a seed: {"categories": [{"id", "title", "desc", "parent_cat_id"}],
-    // "pmservers": [{"id", "hostname", "hostip", "hostport", ...}], "rooms": [{"host": account name,
-    // "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms name seeded
-    // users. Throws ApiError on a malformed seed.
+    // "pmservers": [{"id", "hostname", "hostip", "hostport", optional "survival", ...}], "rooms": [{"host":
+    // account name, "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms
+    // name seeded users. Throws ApiError on a malformed seed.
     void seed(const nlohmann::json& seed);
 
     // What the host chooses for a room.
@@ -46,7 +46,6 @@ public:
     struct ListFilter {
         std::optional<int> categoryId;
         std::optional<int> hostId; // rooms of one host, open or closed
-        bool publicOnly = false;   // else every open room
         std::set<int> friendIds;   // when set: the open rooms friends host or are in, marked for the list
     };
 
@@ -84,6 +83,10 @@ public:
     void setPorts(int userId, const std::string& hubId, const std::vector<int>& ports);
 
     nlohmann::json pmServers() const;
+    // The PocketMine servers as rows of a room list: the server's identifier, description ("desc"), player
+    // counts ("maxplayers" as "slots", "numplayers" as "slots_filled") and game mode ("survival", 1 unless
+    // the server row says otherwise), and the server itself in "pm_server".
+    nlohmann::json pmServerRooms() const;
     nlohmann::json pmServer(int pmServerId) const;
 
 private:

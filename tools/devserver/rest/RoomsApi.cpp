@@ -77,7 +77,7 @@ json RoomsApi::handle(const std::string& file, const ApiRequest& request) {
     }
     if (file == "pmservers") {
         if (request.action == "getpmservers")
-            return rooms_.pmServers();
+            return rooms_.pmServerRooms();
         if (request.action == "get")
             return rooms_.pmServer(request.number("pm_id"));
         throw ApiError("Unknown action " + request.action);
@@ -96,12 +96,40 @@ json RoomsApi::list(const ApiRequest& request, int userId) const {
         if (filter.friendIds.empty())
             return json::array();
     } else if (type.empty()) {
-        request.number("chat_type");
-        filter.publicOnly = request.number("privacy") == 0;
+        return byGameTypeAndPrivacy(request, userId, rooms_.rooms(filter));
     } else {
         throw ApiError("Unknown list type " + type);
     }
     return rooms_.rooms(filter);
+}
+
+json RoomsApi::byGameTypeAndPrivacy(const ApiRequest& request, int userId, const json& rooms) const {
+    const int gameType = request.number("chat_type");
+    const int privacy = request.number("privacy");
+    if (gameType < 0 || gameType > 2)
+        throw ApiError("Unknown game type " + std::to_string(gameType));
+    std::set<int> invitedRooms;
+    std::set<int> friendIds;
+    if (privacy == 1)
+        invitedRooms = friends_.invitedRoomIds(userId);
+    else if (privacy == 2)
+        friendIds = friends_.friendIds(userId);
+    else if (privacy != 0)
+        throw ApiError("Unknown privacy " + std::to_string(privacy));
+    json listed = json::array();
+    for (const json& room : rooms) {
+        const int hostId = room.at("host").at("id");
+        const bool isPublic = room.at("public") == 1;
+        bool shown = isPublic;
+        if (privacy == 1)
+            shown = !isPublic && (hostId == userId || invitedRooms.count(room.at("id")));
+        else if (privacy == 2)
+            shown = friendIds.count(hostId) > 0;
+        const bool survival = room.at("survival") == 1;
+        if (shown && (gameType == 0 || survival == (gameType == 1)))
+            listed.push_back(room);
+    }
+    return listed;
 }
 
 json RoomsApi::withInvitations(json reply) const {

@@ -24,6 +24,11 @@ private:
     nlohmann::json chats(const ApiRequest& request, int userId);
     nlohmann::json hubs(const ApiRequest& request, int userId);
     nlohmann::json list(const ApiRequest& request, int userId) const;
+    // The rooms a list by "privacy" shows the user (0 the public rooms, 1 the private rooms the user hosts or
+    // is invited to, 2 the rooms the user's friends host) of the game type "chat_type" (0 all, 1 survival,
+    // 2 creative).
+    nlohmann::json byGameTypeAndPrivacy(const ApiRequest& request, int userId,
+                                        const nlohmann::json& rooms) const;
     // The join reply with the room's invitations, when it has any.
     nlohmann::json withInvitations(nlohmann::json reply) const;
 

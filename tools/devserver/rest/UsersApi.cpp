@@ -41,8 +41,15 @@ json UsersApi::handle(const ApiRequest& request) {
         accounts_.changePassword(userId, request.required("cur_password"), request.required("new_password"));
         return true;
     }
-    if (action == "getinfo")
-        return accounts_.userInfo(request.number("user_id"));
+    if (action == "getinfo") {
+        const int about = request.number("user_id");
+        json info = accounts_.userInfo(about);
+        // Another user's e-mail, lobby session and push token are theirs alone.
+        if (about != userId)
+            for (const char* personal : {"email", "session_id", "device_token"})
+                info.erase(personal);
+        return info;
+    }
     if (action == "setimage") {
         if (request.number("user_id") != userId)
             throw ApiError("Only your own picture can be changed");

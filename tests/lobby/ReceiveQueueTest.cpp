@@ -1,0 +1,46 @@
+#include "LobbyFixture.h"
+
+#include <thread>
+
+namespace {
+
+class ReceiveQueueTest : public LobbyFixture {
+protected:
+    // Feeds the payload to the controller from a thread of its own, as the switch's receive thread does.
+    static void receiveOnOtherThread(ChatController& controller, const QByteArray& payload, int times) {
+        std::thread receiver([&] {
+            for (int index = 0; index < times; ++index) {
+                const std::string sender = "SENDER-" + std::to_string(index);
+                controller.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(payload.constData()),
+                                             static_cast<std::uint32_t>(payload.size()), sender.c_str(), false);
+            }
+        });
+        receiver.join();
+    }
+};
+
+TEST_F(ReceiveQueueTest, WithoutALobbyNothingWaitsAndAFloodIsCutAtTheBound) {
+    ChatController& controller = addController();
+    RecordingDelegate& delegate = delegateOf(controller);
+    const QByteArray text = R"({"fromName": "Eve", "to": "All", "message": "hi", "isComingMsg": false})";
+
+    receiveOnOtherThread(controller, text, 10);
+    EXPECT_EQ(controller.pendingMessages(), 0) << "dropped on the receive thread";
+
+    controller.startCommunication();
+    receiveOnOtherThread(controller, text, ChatController::kMaxPendingMessages + 50);
+    EXPECT_EQ(controller.pendingMessages(), ChatController::kMaxPendingMessages);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(controller.pendingMessages(), 0);
+    EXPECT_EQ(delegate.deliveries.size(), std::size_t(ChatController::kMaxPendingMessages));
+
+    // Once the main thread has caught up, messages are taken again; those queued when the lobby closes are
+    // not delivered.
+    receiveOnOtherThread(controller, text, 3);
+    controller.stopCommunication();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(controller.pendingMessages(), 0);
+    EXPECT_EQ(delegate.deliveries.size(), std::size_t(ChatController::kMaxPendingMessages));
+}
+
+} // namespace

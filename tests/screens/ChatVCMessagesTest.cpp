@@ -1,0 +1,285 @@
+// The lobby screen's conversation: sending, receiving, the host's controls, permissions and leaving, with the
+// other players on lobby controllers of their own.
+
+#include "screens/lobby/ChatVC.h"
+
+#include "model/ChatUserPermission.h"
+#include "p2p/P2PSwitch.h"
+#include "platform/ui/NavigationItem.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "LobbyScreenFixture.h"
+
+namespace {
+
+using ChatVCMessagesTest = LobbyScreenFixture;
+
+// The devserver's permission levels.
+constexpr int kBanned = 1;
+constexpr int kMember = 2;
+constexpr int kMuted = 3;
+
+TEST_F(ChatVCMessagesTest, SendingNeedsTheConnectionAndTextAndShowsTheLineAsTheUsersOwn) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    ChatVC* chat = openLobby(hostedRoom(alice.id, 3, "Talk"));
+    waitUntilConfirmed(alice);
+    waitFor([&] { return chat->messages().size() == 1; }); // Alice's answer to the join
+    ChatController& lobby = ChatController::getInstance();
+
+    // Not connected yet: the alert even for an empty field, and the text stays.
+    lobby.setIsConnected(false);
+    chat->btnSend()->click();
+    platform::Alert* alert = waitForAlertTitled(QStringLiteral("Connection"));
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("Please try again a few seconds later. Still trying to connect to server."));
+    alert->tapButton(QStringLiteral("OK"));
+    chat->txtMessageToSend()->setText(QStringLiteral("wait"));
+    chat->btnSend()->click();
+    waitForAlertTitled(QStringLiteral("Connection"))->tapButton(QStringLiteral("OK"));
+    EXPECT_EQ(chat->txtMessageToSend()->text(), QStringLiteral("wait"));
+    lobby.setIsConnected(true);
+
+    chat->txtMessageToSend()->clear();
+    chat->btnSend()->click();
+    EXPECT_EQ(chat->messages().size(), 1) << "an empty text is not sent";
+
+    chat->txtMessageToSend()->setText(QStringLiteral("Anyone for a build?"));
+    QTest::keyClick(chat->txtMessageToSend(), Qt::Key_Return);
+    EXPECT_TRUE(chat->txtMessageToSend()->text().isEmpty());
+    EXPECT_EQ(rowsShown(chat).back(),
+              std::make_pair(MessageTVCell::outMessageIdentifier, QStringLiteral("Anyone for a build?")));
+    waitFor([&] { return !alice.recorder->ofType(0).empty(); });
+    EXPECT_EQ(alice.recorder->ofType(0)[0]->message(), QStringLiteral("Anyone for a build?"));
+    EXPECT_EQ(alice.recorder->ofType(0)[0]->fromName(), QStringLiteral("Local Hero"));
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    const int room = hostedRoom(alice.id, 3, "Talk");
+    ChatVC* chat = openLobby(room);
+    waitUntilConfirmed(alice);
+    waitUntilLoaded(chat);
+    waitFor([&] { return requestsFor("get").size() == 2; }); // at load and on appearing
+
+    alice.lobby->sendMessage(QStringLiteral("Hello from a long way away, with a text long enough to take "
+                                            "several lines of the bubble"));
+    waitFor([&] { return chat->messages().size() == 2; });
+    EXPECT_EQ(requestsFor("get").size(), 2u) << "typed text does not refresh";
+
+    Player& bob = addPlayer(QStringLiteral("Bob"));
+    server->rooms().join(bob.id, room, {});
+    bob.lobby->sendJoinRoom();
+    waitFor([&] { return requestsFor("get").size() == 3; });
+    waitFor([&] { return ChatController::getInstance().peerConnectionManager()->isPeerConfirmed(bob.session()); });
+    EXPECT_EQ(rowsShown(chat).back(),
+              std::make_pair(MessageTVCell::inMessageIdentifier, QStringLiteral("A new user Bob joined")));
+    waitUntilLoaded(chat);
+    // After the refresh Bob is one of the room's users the lobby reaches.
+    waitFor([&] { return chat->getUserFromSessionId(bob.session()) != nullptr; });
+    EXPECT_TRUE(ChatController::getInstance().peerConnectionManager()->findPeerById(bob.session()));
+
+    // Rows follow the text and never go below 70 points; the incoming rows name their sender.
+    for (int row = 0; row < chat->tvMessages()->numberOfRows(0); ++row) {
+        const int height = chat->heightForRow(*chat->tvMessages(), {0, row});
+        EXPECT_GE(height, MessageTVCell::kMinimumRowHeight);
+        EXPECT_EQ(height, MessageTVCell::rowHeight(chat->messages().at(row)->message()));
+    }
+    EXPECT_EQ(MessageTVCell::rowHeight(QString()), 70);
+    EXPECT_GT(chat->heightForRow(*chat->tvMessages(), {0, 1}), 70);
+    auto* fromAlice = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, 1}));
+    EXPECT_EQ(fromAlice->lblSender()->text(), QStringLiteral("Alice"));
+    EXPECT_EQ(fromAlice->bgChat()->objectName(), QStringLiteral("bg_chat_other"));
+    EXPECT_LE(fromAlice->bgChat()->width(), MessageTVCell::kTextWidth + 25);
+}
+
+TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
+    struct Case {
+        const char* name;
+        int type;
+        bool alerts;
+    };
+    const Case cases[] = {{"kicked", ChatController::Kick, false}, {"closed", ChatController::Close, true}};
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    Player& mallory = addPlayer(QStringLiteral("Mallory"));
+    const int room = hostedRoom(alice.id, 3, "Talk");
+    server->rooms().join(mallory.id, room, {});
+    const QString mySession = ChatController::getInstance().clientSessionID();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alice.recorder->messages.clear();
+        const std::size_t leaves = requestsFor("leave").size();
+        ChatVC* chat = openLobby(room);
+        waitUntilConfirmed(alice);
+        waitUntilConfirmed(mallory);
+
+        // A guest's kick or close is ignored; the host's text after it still arrives.
+        const auto fromMallory = mallory.lobby->createMessage(QStringLiteral("gone"), QStringLiteral("All"), c.type);
+        mallory.lobby->sendChatMessage(*fromMallory, mySession);
+        alice.lobby->sendChatMessage(*alice.lobby->sendMessage(QStringLiteral("still here")), mySession);
+        waitFor([&] { return rowsShown(chat).back().second == QStringLiteral("still here"); });
+        EXPECT_TRUE(lobbyOnShow());
+
+        if (c.type == ChatController::Kick)
+            alice.lobby->sendKickUser(mySession, QStringLiteral("Local Hero"));
+        else
+            alice.lobby->sendCloseRoom();
+        if (c.alerts) {
+            platform::Alert* alert = waitForAlertTitled(QStringLiteral("SERVER"));
+            EXPECT_EQ(alert->message(), QStringLiteral("Host has left the lobby"));
+            EXPECT_TRUE(lobbyOnShow()) << "the room is left on OK";
+            alert->tapButton(QStringLiteral("OK"));
+        }
+        waitFor([&] { return !lobbyOnShow(); });
+        EXPECT_FALSE(ChatController::getInstance().communicationStarted());
+        waitFor([&] { return !alice.recorder->ofType(ChatController::Leave).empty(); });
+        waitFor([&] { return requestsFor("leave").size() == leaves + 1; });
+        EXPECT_EQ(requestsFor("leave").back().fields.at("chat_id"), std::to_string(room));
+        server->rooms().join(alice.id, room, {});
+    }
+}
+
+TEST_F(ChatVCMessagesTest, LeavingClosesForTheHostLeavesForAGuestAndSaysNothingWhenBanned) {
+    struct Case {
+        const char* name;
+        bool hosted;
+        bool banned;
+        QString question;
+        int messageType; // 0: none
+    };
+    const Case cases[] = {
+        {"a guest", false, false, QStringLiteral("Are you sure you wish to leave the server?"),
+         ChatController::Leave},
+        {"the host", true, false, QStringLiteral("If you leave the Lobby, the server will be taken offline."),
+         ChatController::Close},
+        {"a banned guest", false, true, QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player& other = addPlayer(QStringLiteral("Alice"));
+        const int room = hostedRoom(c.hosted ? me : other.id, 3, "Talk");
+        if (c.hosted) {
+            server->rooms().join(other.id, room, {});
+            other.lobby->setRoomHostSessionID(ChatController::getInstance().clientSessionID());
+        }
+        ChatVC* chat = openLobby(room);
+        waitUntilConfirmed(other);
+
+        if (c.banned) {
+            server->accounts().setPermission(me, room, kBanned);
+            other.lobby->sendUpdatePermission(ChatController::getInstance().clientSessionID());
+            platform::Alert* alert = waitForAlertTitled(QStringLiteral("Permission"));
+            EXPECT_EQ(alert->message(), QStringLiteral("You are not allowed any more in this chat room."));
+        } else {
+            chat->backBarBtn()->click();
+            platform::Alert* alert = waitForAlertTitled(QStringLiteral("Info"));
+            EXPECT_EQ(alert->message(), c.question);
+            EXPECT_EQ(alert->buttonTitles(), (QStringList{QStringLiteral("Leave"), QStringLiteral("Cancel")}));
+            alert->tapButton(QStringLiteral("Cancel"));
+            EXPECT_TRUE(lobbyOnShow());
+            chat->backBarBtn()->click();
+            waitForAlertTitled(QStringLiteral("Info"))->tapButton(QStringLiteral("Leave"));
+        }
+        waitFor([&] { return !lobbyOnShow(); });
+        EXPECT_FALSE(ChatController::getInstance().communicationStarted());
+        EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
+        waitFor([&] { return !requestsFor("leave").empty(); });
+
+        // A marker sent after leaving: once it has arrived, so has any lobby message sent on leaving. The
+        // lobby forgot its peers on leaving; the marker needs the peer's host again.
+        ChatController& lobby = ChatController::getInstance();
+        lobby.getSwich()->addHost(other.session().toStdString());
+        lobby.sendChatMessage(*lobby.createMessage(QStringLiteral("marker"), other.session(), ChatController::JoinReply),
+                              other.session());
+        waitFor([&] {
+            const auto replies = other.recorder->ofType(ChatController::JoinReply);
+            return std::any_of(replies.begin(), replies.end(),
+                               [](const auto& reply) { return reply->message() == QStringLiteral("marker"); });
+        });
+        for (const int type : {ChatController::Leave, ChatController::Close})
+            EXPECT_EQ(other.recorder->ofType(type).size(), type == c.messageType ? 1u : 0u) << type;
+        lobby.getSwich()->removeHost(other.session().toStdString());
+        for (platform::Alert* alert : alerts())
+            alert->tapButton(QStringLiteral("OK"));
+        server->accounts().setPermission(me, room, kMember);
+    }
+}
+
+TEST_F(ChatVCMessagesTest, TheMicrophoneFollowsTheRoomsVoiceAndTheVoicePermission) {
+    struct Case {
+        const char* name;
+        bool voiceRoom;
+        int permission;
+        bool micEnabled;
+    };
+    const Case cases[] = {
+        {"a room without voice", false, kMember, false},
+        {"a muted user in a voice room", true, kMuted, false},
+        {"a member in a voice room", true, kMember, true},
+    };
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int room = hostedRoom(alice.id, 3, "Talk", c.voiceRoom);
+        server->accounts().setPermission(me, room, c.permission);
+        ChatVC* chat = openLobby(room);
+        EXPECT_EQ(chat->btnMic()->isEnabled(), c.micEnabled);
+        EXPECT_FALSE(chat->bMicEnabled());
+        EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_off.png"));
+        EXPECT_TRUE(chat->txtMessageToSend()->isEnabled());
+        EXPECT_TRUE(chat->btnSend()->isEnabled());
+        waitUntilLoaded(chat);
+    }
+
+    // A switched-on microphone goes off when the host mutes the user.
+    ChatVC* chat = qobject_cast<ChatVC*>(navigation->topScreen());
+    waitUntilConfirmed(alice);
+    chat->btnMic()->click();
+    EXPECT_TRUE(chat->bMicEnabled());
+    EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_on.png"));
+    server->accounts().setPermission(me, delegate->currentChatRoom()->id().toInt(), kMuted);
+    alice.lobby->sendUpdatePermission(ChatController::getInstance().clientSessionID());
+    waitFor([&] { return !chat->btnMic()->isEnabled(); });
+    EXPECT_FALSE(chat->bMicEnabled());
+    EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_off.png"));
+    EXPECT_EQ(rowsShown(chat).back().second, QStringLiteral("Host(Alice) updated your permission"));
+    server->accounts().setPermission(me, delegate->currentChatRoom()->id().toInt(), kMember);
+}
+
+TEST_F(ChatVCMessagesTest, EditedSettingsAreAnnouncedToEveryPeerWhenTheLobbyShowsAgain) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    Player& bob = addPlayer(QStringLiteral("Bob"));
+    const int room = hostedRoom(me, 3, "Talk");
+    for (Player* guest : {&alice, &bob}) {
+        server->rooms().join(guest->id, room, {});
+        guest->lobby->setRoomHostSessionID(ChatController::getInstance().clientSessionID());
+    }
+    ChatVC* chat = openLobby(room);
+    waitUntilConfirmed(alice);
+    waitUntilConfirmed(bob);
+    waitUntilLoaded(chat);
+
+    // As the settings screen leaves an edited room behind it.
+    navigation->pushScreen(new platform::Screen, false);
+    delegate->currentChatRoom()->isDirty.set(true);
+    navigation->popScreen(false);
+    for (Player* guest : {&alice, &bob}) {
+        waitFor([&] { return !guest->recorder->ofType(ChatController::PermissionChanged).empty(); });
+        const auto changed = guest->recorder->ofType(ChatController::PermissionChanged)[0];
+        EXPECT_EQ(changed->message(), QStringLiteral("Host(Local Hero) updated chat settings"));
+        EXPECT_EQ(changed->to(), QStringLiteral("All"));
+    }
+}
+
+TEST_F(ChatVCMessagesTest, AClosedRoomIsPoppedBeforeTheLobbyShows) {
+    const int room = hostedRoom(addHost(QStringLiteral("Alice")), 3, "Talk");
+    openLobby(room, [](nlohmann::json& reply) { reply["chat"]["status"] = 0; });
+    EXPECT_FALSE(lobbyOnShow());
+    EXPECT_EQ(navigation->screens().size(), 1);
+    EXPECT_FALSE(ChatController::getInstance().communicationStarted());
+    EXPECT_TRUE(requestsFor("leave").empty()) << "popped without leaving";
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "screens/lobby/ChatVC.h"
+
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "screens/lobby/MessageTVCell.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "LobbyScreenFixture.h"
+
+namespace {
+
+using platform::tunnel::TunnelStatus;
+
+using ChatVCTest = LobbyScreenFixture;
+
+TEST_F(ChatVCTest, AChatStartsTheLobbyWithTheRoomsPeersAndHostAndNeverTouchesTheVPN) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    const int room = hostedRoom(alice.id, 3, "Redstone talk");
+    ChatVC* chat = openLobby(room);
+
+    ChatController& lobby = ChatController::getInstance();
+    EXPECT_TRUE(lobby.communicationStarted());
+    EXPECT_EQ(lobby.roomHostSessionID(), alice.session());
+    EXPECT_TRUE(lobby.peerConnectionManager()->findPeerById(alice.session()).has_value());
+    EXPECT_FALSE(lobby.peerConnectionManager()->findPeerById(lobby.clientSessionID()).has_value());
+    waitFor([&] { return !alice.recorder->ofType(ChatController::Join).empty(); });
+    EXPECT_EQ(alice.recorder->ofType(ChatController::Join)[0]->message(),
+              QStringLiteral("A new user Local Hero joined"));
+    waitUntilConfirmed(alice);
+
+    QStringList titles;
+    for (const QLabel* label : chat->navigationItem()->titleView()->findChildren<QLabel*>())
+        titles.append(label->text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Redstone talk"), QStringLiteral("online")}));
+    EXPECT_TRUE(chat->navigationItem()->hidesBackButton());
+    EXPECT_EQ(chat->navigationItem()->leftItem(), chat->backBarBtn());
+    EXPECT_EQ(chat->backBarBtn()->text(), QStringLiteral("Back"));
+    EXPECT_EQ(chat->navigationItem()->rightItem(), chat->barBtnEditRoom());
+    // Alice's answer to the join is shown as hers.
+    waitFor([&] { return !chat->messages().isEmpty(); });
+    EXPECT_EQ(rowsShown(chat), (std::vector<std::pair<QString, QString>>{
+                                   {MessageTVCell::inMessageIdentifier, "Alice is online at the moment"}}));
+    EXPECT_EQ(chat->vpnManager(), nullptr);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
+    waitUntilLoaded(chat);
+    EXPECT_TRUE(alerts().isEmpty());
+}
+
+TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
+    struct Case {
+        const char* name;
+        int category;
+        bool bot, hosted, wifi;
+        qint64 port;
+        QString instruction;
+    };
+    const Case cases[] = {
+        {"a guest without Wi-Fi", 1, false, false, false, 19132,
+         QStringLiteral("add an External Server with Server Address: 192.168.176.10 Port: 19132")},
+        {"a guest of a bot's room on Wi-Fi", 2, true, false, true, 19120,
+         QStringLiteral("select the \u2018Friends\u2019 tab and select \u2018Veltrano\u2019 from the list")},
+        {"a bot's room without Wi-Fi still names the game's port", 1, true, false, false, 19120,
+         QStringLiteral("Port: 19132 (You only need to do this once)")},
+        {"the host on Wi-Fi", 1, false, true, true, 19132,
+         QStringLiteral("select the \u2018World\u2019 you would like to host")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setWifi(c.wifi);
+        const int host = c.hosted ? me : addHost(QStringLiteral("Alice"));
+        const int room = hostedRoom(host, c.category, "World");
+        ChatVC* chat = openLobby(room, [&](nlohmann::json& reply) { reply["chat"]["bot"] = c.bot ? 1 : 0; });
+
+        platform::Alert* alert = waitForAlertTitled(QStringLiteral("All Set!"));
+        EXPECT_TRUE(alert->message().contains(c.instruction)) << alert->message().toStdString();
+        ASSERT_NE(chat->vpnManager(), nullptr);
+        const QVariantMap options = chat->vpnManager()->options();
+        EXPECT_EQ(options.value(VPNManager::optionKey("source-port")).toLongLong(), c.port);
+        EXPECT_EQ(options.value(VPNManager::optionKey("source-address")).toString(), ChatVC::gameAddress);
+        EXPECT_EQ(options.value(VPNManager::optionKey("chat-identifier")).toLongLong(), room);
+        EXPECT_EQ(options.value(VPNManager::optionKey("server-type")).toLongLong(), 0);
+        EXPECT_EQ(chat->vpnManager()->delegate(), chat);
+        alert->tapButton(QStringLiteral("OK"));
+        waitUntilLoaded(chat);
+        EXPECT_TRUE(alerts().isEmpty());
+        ASSERT_TRUE(lobbyOnShow());
+    }
+    auto* chat = qobject_cast<ChatVC*>(navigation->topScreen());
+    chat->vpnManager()->disconnect();
+    waitFor([&] { return chat->vpnManager()->manager()->connection().status() == TunnelStatus::Disconnected; });
+}
+
+TEST_F(ChatVCTest, TheVPNGoingDownShowsTheTunnelsErrorOrTheDefaultAndOKLeaves) {
+    struct Case {
+        const char* script;
+        QString message;
+    };
+    const Case cases[] = {
+        {"connected,error=The VPN server refused the account,exit=1",
+         QStringLiteral("The VPN server refused the account")},
+        {"connected,exit=0",
+         QStringLiteral("You've been disconnected from the VPN. You won't be able to establish connections "
+                        "between MCPE server and MCPE client. ")},
+    };
+    const int room = hostedRoom(addHost(QStringLiteral("Alice")), 1, "World");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        testsupport::FakeTunnelProvider::script(c.script);
+        openLobby(room);
+        platform::Alert* alert = waitForAlertTitled(QStringLiteral("ERROR"));
+        EXPECT_EQ(alert->message(), c.message);
+        EXPECT_EQ(platform::UserDefaults(AppDelegate::appGroupSuite).string(AppDelegate::tunnelErrorKey),
+                  QString())
+            << "the error is shown once";
+        for (platform::Alert* other : alerts())
+            other->tapButton(QStringLiteral("OK"));
+        waitFor([&] { return !lobbyOnShow(); });
+        EXPECT_FALSE(ChatController::getInstance().communicationStarted());
+    }
+}
+
+TEST_F(ChatVCTest, AFailedVPNSetUpKeepsTheLobbyOpen) {
+    platform::UserDefaults::standard().remove(
+        platform::tunnel::TunnelConnection::providerProgramKey(VPNManager::providerBundleIdentifier));
+    ChatVC* chat = openLobby(hostedRoom(addHost(QStringLiteral("Alice")), 1, "World"));
+    platform::Alert* alert = waitForAlertTitled(QStringLiteral("ERROR"));
+    EXPECT_TRUE(alert->message().startsWith(
+        QStringLiteral("Connection to the VPN failed due to the following error. No tunnel provider program")));
+    EXPECT_TRUE(alert->message().endsWith(
+        QStringLiteral("You won't be able to establish connections between MCPE server and MCPE client.")));
+    alert->tapButton(QStringLiteral("OK"));
+    waitUntilLoaded(chat);
+    EXPECT_TRUE(lobbyOnShow());
+    EXPECT_TRUE(ChatController::getInstance().communicationStarted());
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "ScreensFixture.h"
+#include "app/AppAuthenticationEnvironment.h"
+#include "app/JoinHandOff.h"
+#include "backend/Utils.h"
+#include "kit/MemoryAudioDevice.h"
+#include "backend/AuthenticationManager.h"
+#include "lobby/ChatController.h"
+#include "lobby/ChatControllerDelegate.h"
+#include "lobby/ChatPeerConnectionManager.h"
+#include "model/ChatMessage.h"
+#include "model/ChatRoom.h"
+#include "model/ChatUser.h"
+#include "nameservice/NameServiceServer.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
+#include "screens/lobby/MessageTVCell.h"
+#include "support/FakeTunnelProvider.h"
+#include "vpn/MCPECommsHandler.h"
+#include "vpn/VPNManager.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+#include <list>
+
+// Last: it undefines Qt's "signals".
+#include "support/SecretServiceSession.h"
+
+// Keeps the lobby messages a controller delivers.
+class LobbyRecorder : public QObject, public ChatControllerDelegate {
+public:
+    void onReceivedMessage(const std::shared_ptr<ChatMessage>& message, const QString&) override {
+        messages.push_back(message);
+    }
+    // The messages of one type (0: typed text).
+    std::vector<std::shared_ptr<ChatMessage>> ofType(int type) const {
+        std::vector<std::shared_ptr<ChatMessage>> found;
+        for (const auto& message : messages) {
+            const ModelValue kind = message->messageType();
+            if ((kind.isEmpty() ? 0 : kind.toInt()) == type)
+                found.push_back(message);
+        }
+        return found;
+    }
+    std::vector<std::shared_ptr<ChatMessage>> messages;
+};
+
+// The lobby screen with everything it talks to real: the devserver over HTTPS for the rooms, the
+// development name service and real switches on loopback for the lobby, the fake tunnel provider for the
+// VPN. The application's lobby controller is the signed-in user's device; other players are lobby
+// controllers of their own, each with a devserver account that names its session.
+class LobbyScreenFixture : public ScreensFixture {
+protected:
+    struct Player {
+        int id = 0;
+        std::unique_ptr<ChatController> lobby;
+        std::unique_ptr<LobbyRecorder> recorder = std::make_unique<LobbyRecorder>();
+        QString session() const { return lobby->clientSessionID(); }
+    };
+
+    static void SetUpTestSuite() {
+        ScreensFixture::SetUpTestSuite();
+        devserver::NameServiceConfig config;
+        config.listen = {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), 0)};
+        std::string error;
+        nameService = devserver::NameServiceServer::start(config, error);
+        ASSERT_TRUE(nameService) << error;
+        lobbySettings.switchPort = 0;
+        lobbySettings.servicePort = nameService->addresses().at(0).port();
+        lobbySettings.checkInterval = 500;
+        ChatController& lobby = ChatController::getInstance();
+        ASSERT_TRUE(lobby.initChatControllerWithDomain(QStringLiteral("127.0.0.1"), lobbySettings));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.isConnected(); }, 30000));
+        ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
+    }
+
+    static void TearDownTestSuite() {
+        ChatController::getInstance().releaseResource();
+        nameService.reset();
+        ScreensFixture::TearDownTestSuite();
+    }
+
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        AuthenticationManager::sharedInstance().setEnvironment(
+            std::make_shared<AppAuthenticationEnvironment>(ChatController::getInstance()));
+        testsupport::FakeTunnelProvider::setUpFor(VPNManager::providerBundleIdentifier);
+        testsupport::FakeTunnelProvider::script("");
+        setWifi(false);
+        std::optional<bool> signedIn;
+        AuthenticationManager::sharedInstance().signupUser(
+            QString::fromStdString(freshName()), QStringLiteral("Local Hero"),
+            [&](const std::optional<ChatAPIError>& error) { signedIn = !error; });
+        waitFor([&] { return signedIn.has_value(); });
+        ASSERT_TRUE(*signedIn);
+        ASSERT_TRUE(delegate->userLoggedIn());
+        me = static_cast<int>(delegate->userLoggedIn()->id().toInt());
+    }
+
+    void TearDown() override {
+        ChatController& lobby = ChatController::getInstance();
+        lobby.setVoiceEnabled(false);
+        lobby.stopCommunication();
+        lobby.setDelegate(nullptr);
+        lobby.setRoomHostSessionID(QString());
+        MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
+        window.reset();
+        players.clear();
+        QSettings().remove(QLatin1String(Utils::kWifiOverrideKey));
+        ScreensFixture::TearDown();
+    }
+
+    static void setWifi(bool wifi) {
+        QSettings().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
+    }
+
+    // Another player with a device in the lobby, listening for the signed-in user.
+    Player& addPlayer(const QString& alias) {
+        Player& player = players.emplace_back();
+        player.lobby = std::make_unique<ChatController>(kit::MemoryAudioDevice::create());
+        EXPECT_TRUE(player.lobby->initChatControllerWithDomain(QStringLiteral("127.0.0.1"), lobbySettings));
+        player.lobby->setDelegate(player.recorder.get());
+        player.lobby->setClientName(alias);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.lobby->isConnected(); }, 30000));
+        const std::string name = freshName();
+        player.id = server->accounts()
+                        .signUp(name, name + "@example.org", "pw",
+                                {player.session().toStdString(), "", alias.toStdString()})
+                        .at("userinfo")
+                        .at("id");
+        gameCenter->addPlayer({QString::fromStdString("G:" + name.substr(2)), alias, {}});
+        player.lobby->setSessionIDs({ChatController::getInstance().clientSessionID()});
+        player.lobby->startCommunication();
+        return player;
+    }
+
+    // Enters the room as the signed-in user the way a join does (the backend's join, the hand-off), then
+    // shows the lobby over a list screen, as the join paths' segue does.
+    ChatVC* openLobby(int room, const std::function<void(nlohmann::json&)>& changeReply = {}) {
+        nlohmann::json reply = server->rooms().join(me, room, {});
+        if (changeReply)
+            changeReply(reply);
+        closeLobby();
+        bool handedOff = false;
+        handleJoinRoom(QJsonDocument::fromJson(QByteArray::fromStdString(reply.dump())).object(),
+                       [&] { handedOff = true; });
+        waitFor([&] { return handedOff; });
+        navigation = new platform::NavigationController(new platform::Screen);
+        window->setRootScreen(navigation);
+        auto* chat = qobject_cast<ChatVC*>(platform::Storyboard::main().instantiate(ChatVC::storyboardID));
+        navigation->pushScreen(chat, false);
+        return chat;
+    }
+
+    // Takes the screens on show away at once, so that nothing of an earlier lobby answers any more.
+    void closeLobby() {
+        if (navigation) {
+            window->setRootScreen(new platform::Screen);
+            delete navigation;
+            navigation = nullptr;
+        }
+    }
+
+    // Until both devices have heard of each other.
+    void waitUntilConfirmed(const Player& player) {
+        ChatController& lobby = ChatController::getInstance();
+        waitFor([&]() -> bool {
+            return lobby.peerConnectionManager()->isPeerConfirmed(player.session()) &&
+                   player.lobby->peerConnectionManager()->isPeerConfirmed(lobby.clientSessionID());
+        });
+    }
+
+    // An open room of the host with the host in it.
+    int hostedRoom(int host, int category, const std::string& topic, bool voice = false) {
+        const int room = addRoom(host, category, topic, 6, voice);
+        server->rooms().join(host, room, {});
+        return room;
+    }
+
+    platform::Alert* waitForAlertTitled(const QString& title) {
+        platform::Alert* found = nullptr;
+        waitFor([&] {
+            for (platform::Alert* alert : alerts()) {
+                if (alert->title() == title)
+                    found = alert;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    // The texts of the lobby's table rows with the prototype each row uses.
+    static std::vector<std::pair<QString, QString>> rowsShown(ChatVC* chat) {
+        std::vector<std::pair<QString, QString>> rows;
+        for (int row = 0; row < chat->tvMessages()->numberOfRows(0); ++row) {
+            auto* cell = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, row}));
+            rows.emplace_back(cell->reuseIdentifier(), cell->txtMessage()->text());
+        }
+        return rows;
+    }
+
+    bool lobbyOnShow() const { return qobject_cast<ChatVC*>(navigation->topScreen()) != nullptr; }
+
+    static inline std::unique_ptr<devserver::NameServiceServer> nameService;
+    static inline LobbySettings lobbySettings;
+    int me = 0;
+    std::list<Player> players;
+};

@@ -1,0 +1,44 @@
+#include "ScreenGallery.h"
+
+#include "ScreensFixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <fstream>
+
+// The gallery of scripts/screenshots, run here against a backend seeded with the example seed, so a screen
+// that cannot be shown fails the suite.
+class ScreenGalleryTest : public ScreensFixture {
+protected:
+    static void SetUpTestSuite() {
+        ScreensFixture::SetUpTestSuite();
+        std::ifstream seed(VELTRANO_EXAMPLE_SEED);
+        ASSERT_TRUE(seed) << VELTRANO_EXAMPLE_SEED;
+        server->seed(nlohmann::json::parse(seed));
+    }
+};
+
+TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    ScreenGallery gallery({serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()),
+                           out.path()});
+    const QStringList failures = gallery.run(platform::Storyboard::main());
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    const QStringList identifiers = platform::Storyboard::main().identifiers();
+    const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    for (qsizetype index = 0; index < identifiers.size(); ++index) {
+        const QString name =
+            QStringLiteral("%1-%2.png").arg(index + 1, 2, 10, QLatin1Char('0')).arg(identifiers.at(index));
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    }
+    for (const char* scene : {"LoginVC-empty-fields", "SignupVC-empty-fields", "RoomListVC-category-picker"})
+        EXPECT_EQ(files.filter(QLatin1String(scene)).size(), 1) << scene;
+    for (const QString& file : files) {
+        const QImage picture(QDir(out.path()).filePath(file));
+        EXPECT_EQ(picture.size(), QSize(platform::MainWindow::kWidth, platform::MainWindow::kHeight))
+            << file.toStdString();
+    }
+}

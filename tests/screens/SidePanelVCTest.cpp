@@ -1,0 +1,238 @@
+#include "screens/menu/SidePanelVC.h"
+
+#include "ScreensFixture.h"
+#include "app/HomeVC.h"
+#include "backend/AuthenticationManager.h"
+#include "backend/CacheController.h"
+#include "lobby/ChatController.h"
+#include "model/ChatRatingMetaInfo.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/NavigationItem.h"
+#include "rest/ApiError.h"
+#include "screens/social/LoginVC.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+class SidePanelVCTest : public ScreensFixture {
+protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        authentication =
+            std::make_unique<AuthenticationManager>(ChatAPIHandler::sharedAPIClient(), SharedKeychain(keychainStore));
+    }
+
+    void TearDown() override {
+        window->setRootScreen(new platform::Screen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        authentication.reset();
+        platform::UserDefaults::standard().remove(QStringLiteral("token"));
+        ScreensFixture::TearDown();
+    }
+
+    // The home container as the program shows it, with a side menu that asks this test's account session
+    // whether the user is signed in.
+    SidePanelVC* startHome(std::chrono::milliseconds pollInterval = 10s) {
+        home = new HomeVC;
+        root = new platform::NavigationController(home);
+        root->setNavigationBarHidden(true, false);
+        window->setRootScreen(root);
+        menu = new SidePanelVC({nullptr, authentication.get(), nullptr, pollInterval});
+        home->setLeftPanel(menu);
+        // As the container loads the menu it makes.
+        menu->loadViewIfNeeded();
+        return menu;
+    }
+
+    platform::Screen* centre() const {
+        return qobject_cast<platform::NavigationController*>(home->centerPanel())->topScreen();
+    }
+
+    void signIn() {
+        authentication->signupUser(QString::fromStdString(freshName()), QStringLiteral("Local Hero"), {});
+        waitFor([&] { return authentication->isAuthenticated(); });
+    }
+
+    static std::size_t countRequests() { return requestsFor("newRequests").size(); }
+
+    // Runs one more request through the shared client to its end, so the answers to the requests sent before
+    // it have been handled.
+    static void settle() {
+        Outcome outcome;
+        ChatAPIHandler::sharedAPIClient().getNewRequestCount(onSuccess(outcome), onError(outcome));
+        wait(outcome);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<AuthenticationManager> authentication;
+    HomeVC* home = nullptr;
+    platform::NavigationController* root = nullptr;
+    SidePanelVC* menu = nullptr;
+};
+
+TEST_F(SidePanelVCTest, EveryEntryOpensAFreshScreenAsTheCentreAndClosesTheMenu) {
+    startHome();
+    const struct {
+        QPushButton* (SidePanelVC::*button)() const;
+        const char* identifier;
+    } entries[] = {
+        {&SidePanelVC::btnServers, "ServersVC"},       {&SidePanelVC::btnChats, "ChatsVC"},
+        {&SidePanelVC::btnMyChats, "MyChatsVC"},       {&SidePanelVC::btnMyFriends, "MyFriendsVC"},
+        {&SidePanelVC::btnInvitations, "InviteVC"},    {&SidePanelVC::btnFriendsRequest, "RequestVC"},
+        {&SidePanelVC::btnBanList, "BanListVC"},       {&SidePanelVC::btnHelp, "HelpVC"},
+        {&SidePanelVC::btnHistory, "HistoryVC"},       {&SidePanelVC::btnHistory, "HistoryVC"},
+    };
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.identifier);
+        const QPointer<platform::Screen> before = centre();
+        home->showLeftPanel(false);
+        (menu->*entry.button)()->click();
+        EXPECT_EQ(centre()->storyboardIdentifier(), QLatin1String(entry.identifier));
+        EXPECT_FALSE(home->isLeftPanelOpen());
+        // Also the screen already shown is made anew.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(before.isNull());
+    }
+}
+
+TEST_F(SidePanelVCTest, TheMenuOpensFromTheCentresBarButtonAndFromTheKeyboard) {
+    startHome();
+    for (const char* identifier : {"ServersVC", "HistoryVC"}) {
+        home->setCenterPanelWithStoryBoardID(QLatin1String(identifier));
+        auto* menuButton = qobject_cast<QPushButton*>(centre()->navigationItem()->leftItem());
+        ASSERT_TRUE(menuButton) << identifier;
+        menuButton->click();
+        EXPECT_TRUE(home->isLeftPanelOpen());
+        EXPECT_EQ(menu->appearance(), platform::Screen::Appearance::Appeared);
+        menuButton->click();
+        EXPECT_FALSE(home->isLeftPanelOpen());
+    }
+    QShortcut* shortcut = home->findChild<QShortcut*>();
+    ASSERT_TRUE(shortcut);
+    EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+M")));
+    emit shortcut->activated();
+    EXPECT_TRUE(home->isLeftPanelOpen());
+    emit shortcut->activated();
+    EXPECT_FALSE(home->isLeftPanelOpen());
+}
+
+TEST_F(SidePanelVCTest, TheProfileOpensOnlyForASignedInUser) {
+    startHome();
+    home->setCenterPanelWithStoryBoardID(QStringLiteral("HelpVC"));
+    home->showLeftPanel(false);
+    menu->btnProfile()->click();
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+    EXPECT_EQ(alert->message(), QStringLiteral("Unable to open you profile. You should be logged in to Game Center."));
+    EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(centre()->storyboardIdentifier(), QStringLiteral("HelpVC"));
+    EXPECT_TRUE(home->isLeftPanelOpen());
+    alert->tapButton(QStringLiteral("OK"));
+
+    signIn();
+    menu->btnProfile()->click();
+    EXPECT_EQ(centre()->storyboardIdentifier(), QStringLiteral("ProfileVC"));
+    EXPECT_FALSE(home->isLeftPanelOpen());
+}
+
+TEST_F(SidePanelVCTest, TheBadgesShowTheCountsAndHideAtZero) {
+    signInSharedClient();
+    startHome();
+    const struct {
+        const char* name;
+        int status;
+        std::string body;
+        bool invitationsShown;
+        const char* invitations;
+        bool requestsShown;
+        const char* requests;
+    } cases[] = {
+        {"counts", 200, R"({"success": true, "data": {"invitations": 2, "requests": 3}, "error": null})", true, "2",
+         true, "3"},
+        {"a failed request changes nothing", 500, "oops", true, "2", true, "3"},
+        {"refused", 200, R"({"success": false, "data": null, "error": "Invalid token"})", true, "2", true, "3"},
+        {"zero and more", 200, R"({"success": true, "data": {"invitations": 0, "requests": 3}, "error": null})",
+         false, "0", true, "3"},
+        {"null", 200, R"({"success": true, "data": {"invitations": null, "requests": "1"}, "error": null})",
+         false, "0", true, "1"},
+        {"left out", 200, R"({"success": true, "data": {"invitations": 4}, "error": null})", true, "4", false,
+         "0"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        server->setCannedReply("/chatserver/apis/friends.php", test.status, test.body);
+        menu->getInviteCount();
+        settle();
+        EXPECT_EQ(menu->lblBadge1()->text(), QLatin1String(test.invitations));
+        EXPECT_EQ(menu->lblBadge2()->text(), QLatin1String(test.requests));
+        EXPECT_EQ(menu->lblBadge1()->isHidden(), !test.invitationsShown);
+        EXPECT_EQ(menu->lblBadge2()->isHidden(), !test.requestsShown);
+    }
+}
+
+TEST_F(SidePanelVCTest, TheCountsArePolledUntilTheMenuFirstDisappearsThenAskedOnEveryAppearance) {
+    signInSharedClient();
+    startHome(20ms);
+    // Polling runs from the menu's load, before it was ever shown.
+    ASSERT_TRUE(menu->inviteTimer());
+    const std::size_t atStart = countRequests();
+    waitFor([&] { return countRequests() >= atStart + 2; });
+
+    home->showLeftPanel(false);
+    home->showCenterPanel(false);
+    EXPECT_FALSE(menu->inviteTimer());
+
+    // What the timer sent before it stopped has come back; from now on only appearances ask.
+    settle();
+    const std::size_t afterHiding = countRequests();
+    home->showLeftPanel(false);
+    settle();
+    EXPECT_EQ(countRequests(), afterHiding + 2); // the appearance's request and settle's own
+    EXPECT_FALSE(menu->inviteTimer());
+}
+
+TEST_F(SidePanelVCTest, LogOutEndsTheSessionThenClearsItHereAndShowsTheLogInForm) {
+    signInSharedClient();
+    const std::string token = ChatAPIHandler::sharedAPIClient().userToken().toStdString();
+    startHome();
+    ChatController::getInstance().setClientName(QStringLiteral("Local Hero"));
+    CacheController::getInstance().setRatings({std::make_shared<ChatRatingMetaInfo>()});
+    platform::UserDefaults::standard().setValue(QStringLiteral("token"), QStringLiteral("stored"));
+
+    home->showLeftPanel(false);
+    menu->btnLogout()->click();
+    // The menu closes before the backend answers.
+    EXPECT_FALSE(home->isLeftPanelOpen());
+    EXPECT_FALSE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
+
+    waitFor([&] { return qobject_cast<LoginVC*>(root->topScreen()) != nullptr; });
+    EXPECT_TRUE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
+    EXPECT_EQ(ChatController::getInstance().clientName(), QString());
+    EXPECT_TRUE(CacheController::getInstance().ratings().isEmpty());
+    EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("token")));
+    const auto logouts = requestsFor("logout");
+    ASSERT_EQ(logouts.size(), 1u);
+    EXPECT_EQ(logouts.back().field("token"), token);
+    EXPECT_THROW(server->accounts().userForToken(token), devserver::ApiError);
+}
+
+TEST_F(SidePanelVCTest, ARefusedLogOutLeavesTheSessionAsItWas) {
+    signInSharedClient();
+    const QString token = ChatAPIHandler::sharedAPIClient().userToken();
+    startHome();
+    server->setCannedReply("/chatserver/apis/users.php", 200,
+                           R"({"success": false, "data": null, "error": "Try later"})");
+    home->showLeftPanel(false);
+    menu->btnLogout()->click();
+    EXPECT_FALSE(home->isLeftPanelOpen());
+    settle();
+    ASSERT_EQ(requestsFor("logout").size(), 1u);
+    EXPECT_EQ(ChatAPIHandler::sharedAPIClient().userToken(), token);
+    EXPECT_EQ(root->topScreen(), home);
+    EXPECT_TRUE(alerts().isEmpty());
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace platform {
+class Screen;
+class Storyboard;
+} // namespace platform
+
+// Renders every screen of a storyboard the way the running program shows it (the centre of the home
+// container, the side menu as its open left panel) into PNG files of the phone window's size, signed in
+// against a backend, plus the alerts and sheets that a screen shows without a network fault. Needs a
+// QApplication and a profile folder; talks only to the given backend.
+class ScreenGallery {
+public:
+    struct Settings {
+        // host:port of the backend's REST service and the CA file that signed its certificate.
+        QString backendHost;
+        QString caFile;
+        // Where the pictures go: NN-<storyboard id>.png, and NN-<storyboard id>-<scene>.png.
+        QString outputFolder;
+        // The Game Center player the gallery signs in as.
+        QString playerID = QStringLiteral("G:100000001");
+        QString alias = QStringLiteral("Player");
+    };
+
+    // A way to bring up an alert or a sheet on a screen that is on show.
+    struct Scene {
+        QString screenID;
+        QString name;
+        std::function<void(platform::Screen* screen)> show;
+    };
+
+    explicit ScreenGallery(Settings settings);
+    ~ScreenGallery();
+
+    // Signs in and renders every screen the storyboard holds; gives what could not be shown, empty when all
+    // were. The files written are in written().
+    QStringList run(platform::Storyboard& storyboard);
+    QStringList written() const { return written_; }
+
+    // The alerts and sheets of the screens that have any.
+    static QList<Scene> scenes();
+
+private:
+    struct Session;
+
+    QString signIn();
+    void visitARoom();
+    // Shows the screen in a fresh window, lets it load, runs the scene when given, and saves the window.
+    QString render(const QString& identifier, const QString& fileName, const Scene* scene);
+
+    Settings settings_;
+    std::unique_ptr<Session> session_;
+    QStringList written_;
+};
