@@ -83,7 +83,7 @@ TEST_F(MyRoomsListVCTest, HostingASavedServerOpensItsHubAndTheLobbyInHostingMode
     waitFor([&] { return navigation->topScreen() != list; });
     const devserver::ApiRequest hub = requestsFor("createHub").back();
     EXPECT_EQ(hub.fields.at("chat_id"), std::to_string(world));
-    EXPECT_EQ(navigation->topScreen()->objectName(), QStringLiteral("ChatVC"));
+    EXPECT_EQ(navigation->topScreen()->storyboardIdentifier(), QStringLiteral("ChatVC"));
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::hosting);
     ASSERT_TRUE(delegate->currentChatRoom());
     EXPECT_EQ(delegate->currentChatRoom()->id().toInt(), world);
