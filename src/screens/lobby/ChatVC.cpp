@@ -19,6 +19,8 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/MessageTVCell.h"
+#include "screens/rooms/EditRoomVC.h"
+#include "screens/rooms/RoomEditVC.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
@@ -206,11 +208,13 @@ void ChatVC::setTabBarHidden(bool hidden) {
 
 void ChatVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
     platform::Screen::prepareForSegue(segue, sender);
-    if (segue.identifier == QLatin1String("ChatDetailSegue")) {
-        // The room settings screen edits the session's current room: its setValue gets room().
-    } else if (segue.identifier == QLatin1String("showRoomInfo")) {
-        // The room form shows the room under its category: its setValue gets
-        // CacheController::getInstance().getRoomCategoryFromId(room()->category_id()) and room().
+    // The room settings and the room form edit the session's current room.
+    if (auto* settings = qobject_cast<EditRoomVC*>(segue.destination);
+        settings && segue.identifier == QLatin1String("ChatDetailSegue")) {
+        settings->setValue(room());
+    } else if (auto* form = qobject_cast<RoomEditVC*>(segue.destination);
+               form && segue.identifier == QLatin1String("showRoomInfo") && room()) {
+        form->setValue(CacheController::getInstance().getRoomCategoryFromId(room()->category_id()), room());
     }
 }
 

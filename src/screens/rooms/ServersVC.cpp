@@ -7,6 +7,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Segue.h"
 #include "screens/rooms/JoinServersVC.h"
+#include "screens/rooms/MyRoomsListVC.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -112,5 +113,9 @@ void ServersVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
             servers->setServerType(serverType);
         }
     }
-    // "HostChatSegue": the own-rooms list takes hostViewTypeFor(sender) with setViewType once it is built.
+    if (segue.identifier == hostChatSegue) {
+        if (auto* ownRooms = qobject_cast<MyRoomsListVC*>(segue.destination)) {
+            ownRooms->setViewType(hostViewTypeFor(sender));
+        }
+    }
 }
