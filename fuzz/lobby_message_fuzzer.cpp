@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -35,14 +36,15 @@ ChatController& lobby() {
     // The lobby's log lines go to a throw-away profile, not the user's.
     static QTemporaryDir profile;
     static ReadingDelegate delegate;
-    static ChatController* controller = [] {
+    // Made after the application and so destroyed before it: the switch's threads end while Qt still stands.
+    static const std::unique_ptr<ChatController> controller = [] {
         platform::Profile::setFolder(profile.path());
         LobbySettings settings;
         settings.switchPort = 0;
         settings.switchInterfaces = {"lo"}; // nothing broadcast onto the machine's network
         // No name service: nothing answers on the discard port.
         settings.servicePort = 9;
-        auto* made = new ChatController();
+        auto made = std::make_unique<ChatController>();
         if (!made->initChatControllerWithDomain(QStringLiteral("127.0.0.1"), settings))
             std::abort();
         made->setDelegate(&delegate);

@@ -22,7 +22,6 @@
 #include "vpn/VPNManager.h"
 
 #include <QJsonDocument>
-#include <QSettings>
 #include <list>
 
 // Last: it undefines Qt's "signals".
@@ -108,12 +107,12 @@ protected:
         MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
         window.reset();
         players.clear();
-        QSettings().remove(QLatin1String(Utils::kWifiOverrideKey));
+        platform::UserDefaults::standard().remove(QLatin1String(Utils::kWifiOverrideKey));
         ScreensFixture::TearDown();
     }
 
     static void setWifi(bool wifi) {
-        QSettings().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
+        platform::UserDefaults::standard().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
     }
 
     // Another player with a device in the lobby, listening for the signed-in user.

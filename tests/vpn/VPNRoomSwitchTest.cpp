@@ -47,7 +47,8 @@ protected:
     static QString enter(VPNManager& vpn, qint64 chatID) {
         QString error = QStringLiteral("not called");
         vpn.configureVPNWithCredentials({{QStringLiteral("USER_TOKEN"), QStringLiteral("token")},
-                                         {QStringLiteral("USER_ID"), QStringLiteral("G:1")}},
+                                         {QStringLiteral("USER_ID"), QStringLiteral("G:1")},
+                                         {QStringLiteral("PASSWORD_REF"), QByteArray("ref:1")}},
                                         QStringLiteral("hub:%1").arg(chatID), chatID, 0,
                                         QStringLiteral("192.168.176.10"), 19132,
                                         [&](const QString& e) { error = e; });

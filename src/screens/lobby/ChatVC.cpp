@@ -208,13 +208,16 @@ void ChatVC::setTabBarHidden(bool hidden) {
 
 void ChatVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
     platform::Screen::prepareForSegue(segue, sender);
-    // The room settings and the room form edit the session's current room.
     if (auto* settings = qobject_cast<EditRoomVC*>(segue.destination);
         settings && segue.identifier == QLatin1String("ChatDetailSegue")) {
+        // The settings screen edits the session's current room itself, so the lobby sees its changes.
         settings->setValue(room());
     } else if (auto* form = qobject_cast<RoomEditVC*>(segue.destination);
-               form && segue.identifier == QLatin1String("showRoomInfo") && room()) {
-        form->setValue(CacheController::getInstance().getRoomCategoryFromId(room()->category_id()), room());
+               form && segue.identifier == QLatin1String("showRoomInfo")) {
+        const std::shared_ptr<ChatRoom> current = room();
+        form->setValue(current ? CacheController::getInstance().getRoomCategoryFromId(current->category_id())
+                               : nullptr,
+                       current);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
+#include "screens/rooms/EditRoomVC.h"
 #include "screens/rooms/JoinServersVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "vpn/MCPECommsHandler.h"
@@ -151,6 +152,10 @@ void JoinServersVC::joinPMServer(const ChatRoom& room) {
 void JoinServersVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
     platform::Screen::prepareForSegue(segue, sender);
     removeLoadingView(this);
-    // "joinHostedServer": the in-room screen takes the application delegate's currentChatRoom with setValue
-    // once it is built.
+    if (segue.identifier == QLatin1String("joinHostedServer")) {
+        if (auto* inRoom = qobject_cast<EditRoomVC*>(segue.destination)) {
+            AppDelegate* delegate = getAppDelegate();
+            inRoom->setValue(delegate ? delegate->currentChatRoom() : nullptr);
+        }
+    }
 }

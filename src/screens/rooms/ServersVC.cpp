@@ -114,8 +114,10 @@ void ServersVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
         }
     }
     if (segue.identifier == hostChatSegue) {
-        if (auto* ownRooms = qobject_cast<MyRoomsListVC*>(segue.destination)) {
-            ownRooms->setViewType(hostViewTypeFor(sender));
+        const QString viewType = hostViewTypeFor(sender);
+        auto* ownRooms = qobject_cast<MyRoomsListVC*>(segue.destination);
+        if (ownRooms && !viewType.isEmpty()) {
+            ownRooms->setViewType(viewType);
         }
     }
 }
