@@ -5,6 +5,7 @@
 #include "model/ChatUserFriend.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TableView.h"
 #include "screens/rooms/AddRoomVC.h"
 #include "screens/rooms/MyRoomTVCell.h"
@@ -226,6 +227,11 @@ TEST_F(MyRoomsListVCTest, EditingASavedChatKeepsEarlierPicksAndMarksTheRoomDirty
     EXPECT_EQ(form->controllerPanelHeight(), 0);
     EXPECT_EQ(form->mTextTitle()->text(), QStringLiteral("Old talk"));
     EXPECT_FALSE(form->mSwitchPrivate()->isChecked());
+    // The friends picker pushed over the form goes back with "Done".
+    navigation->pushScreen(new platform::Screen, false);
+    EXPECT_EQ(navigation->navigationBar()->backButton()->text().remove(QStringLiteral("‹")).trimmed(),
+              QStringLiteral("Done"));
+    navigation->popScreen(false);
 
     auto friendWithAccount = std::make_shared<ChatUserFriend>();
     friendWithAccount->info.set(std::make_shared<ChatUser>());

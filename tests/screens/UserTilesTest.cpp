@@ -1,13 +1,20 @@
-// The user actions popover and the user tile, as the in-room screen and the friends screen show them.
+// The user actions popover, the user tile and the room-user row, as the in-room screen, the friends screen
+// and the room's users list show them.
 
+#include "backend/CacheController.h"
+#include "model/ChatRatingMetaInfo.h"
 #include "model/ChatUser.h"
 #include "model/ChatUserFriend.h"
+#include "model/JsonMapper.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/StarRatingView.h"
+#include "screens/rooms/UserTVCell.h"
 #include "screens/social/FriendCell.h"
 #include "screens/social/PopoverVC.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -148,4 +155,32 @@ TEST(FriendCellTest, TilesOfFriendsAndUsers) {
     EXPECT_EQ(userTile.mImageStatus()->imageName(), QStringLiteral("icon_online.png"));
     userTile.setSelected(true);
     EXPECT_EQ(userTile.mImagePicked()->imageName(), QString());
+}
+
+TEST(UserTVCellTest, TheFirstRatingIsShownByItsKindsTextAndItsStatusOnTheButton) {
+    CacheController::getInstance().setRatings(JsonMapper::recordsFromJson<ChatRatingMetaInfo>(
+        QJsonDocument::fromJson(R"([{"id": 2, "title": "Builder", "max_value": 5,
+                                    "custom_values": ["None", "Poor", "Fair", "Good", "Great", "Master"]}])")
+            .array()));
+    struct Case {
+        const char* user;
+        QString stars;
+        QString status;
+    } cases[] = {
+        {R"({"id": 1, "name": "G_1", "status": 0})", QStringLiteral("No Ratings"), QStringLiteral("online")},
+        {R"({"id": 2, "alias": "Steve", "status": 1,
+             "ratings": [{"rating_id": 2, "ratings_count": 2, "rating_total_value": 7}]})",
+         QStringLiteral("Good"), QStringLiteral("left")},
+        {R"({"id": 3, "name": "G_3", "ratings": [{"rating_id": 9, "ratings_count": 1, "rating_total_value": 4}]})",
+         QStringLiteral("4"), QStringLiteral("online")},
+    };
+    UserTVCell cell;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.user);
+        cell.setValue(JsonMapper::recordFromJson<ChatUser>(QJsonDocument::fromJson(each.user).object()));
+        EXPECT_EQ(cell.lblStars()->text(), each.stars);
+        EXPECT_EQ(cell.btnBanned()->text(), each.status);
+    }
+    EXPECT_EQ(cell.lblUserName()->text(), QStringLiteral("G_3"));
+    CacheController::getInstance().setRatings({});
 }
