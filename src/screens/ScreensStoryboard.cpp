@@ -67,12 +67,21 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
-    // The side menu and the screens only it opens. "Chats" browses the rooms by category.
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists the
+    // user's own chats to host.
     const QString chats = QStringLiteral("ChatsVC");
+    const QString myChats = QStringLiteral("MyChatsVC");
     storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });
     storyboard.registerSegue(HomeVC::storyboardID, SidePanelVC::logoutSegueID, LoginVC::storyboardID);
     storyboard.registerScreen(chats, [] { return new RoomCategoryVC; });
     storyboard.registerSegue(chats, QStringLiteral("segueCategoryRooms"), RoomListVC::storyboardID);
+    storyboard.registerScreen(myChats, [] {
+        auto* ownChats = new MyRoomsListVC;
+        ownChats->setViewType(MyRoomsListVC::hostChat);
+        return ownChats;
+    });
+    storyboard.registerSegue(myChats, QStringLiteral("AddRoomSegue"), AddRoomVC::storyboardID);
+    storyboard.registerSegue(myChats, QStringLiteral("joinRoom"), ChatVC::storyboardID);
     storyboard.registerScreen(HistoryVC::storyboardID, [] { return new HistoryVC; });
     storyboard.registerSegue(HistoryVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
 }

@@ -6,6 +6,7 @@
 #include "platform/keychain/MemoryKeychain.h"
 #include "platform/ui/MainWindow.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -27,6 +28,9 @@ protected:
 
     void TearDown() override {
         platform::Application::shared().setDelegate(nullptr);
+        // What a launch queued on the shared application ends here, with no delegate, instead of reaching the
+        // next test's.
+        QCoreApplication::sendPostedEvents(&platform::Application::shared(), QEvent::MetaCall);
         platform::Application::shared().setState(platform::Application::State::Inactive);
         window.reset();
         delegate.reset();

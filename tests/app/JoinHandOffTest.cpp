@@ -50,7 +50,8 @@ QJsonObject joinReply(bool withPmServer, bool withInvitations, bool hostAmongUse
 void waitUntilSettled() {
     ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(15000));
     const auto markerRan = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(qApp, [markerRan] { *markerRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [markerRan] { *markerRan = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *markerRan; }, 15000));
 }
 

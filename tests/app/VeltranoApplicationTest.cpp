@@ -5,6 +5,7 @@
 #include "app/PlaceholderScreen.h"
 #include "model/ChatUser.h"
 #include "platform/Application.h"
+#include "platform/Profile.h"
 #include "platform/gamecenter/GameCenter.h"
 #include "platform/gamecenter/GameCenterSignInScreen.h"
 #include "platform/ui/NavigationController.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,6 +103,9 @@ TEST_F(VeltranoApplicationTest, WithAPlayerDirectoryThePlayerSignsInOnTheSignInS
         R"({"players": [{"playerID": "G:1", "alias": "Steve"}, {"playerID": "G:2", "alias": "Alex"}]})");
     players.close();
     QString error;
+    // The start moves the process to that profile; the next tests find theirs, and its log, again.
+    const auto restoreProfile =
+        qScopeGuard([profile = platform::Profile::folder()] { platform::Profile::setFolder(profile); });
     const auto arguments =
         parse({"--profile", folder.filePath("profile"), "--players", players.fileName()}, &error);
     VeltranoApplication application(makeServices(1h));

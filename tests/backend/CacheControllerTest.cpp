@@ -69,8 +69,9 @@ TEST_F(CacheControllerTest, StringIdLookUpSearchesEveryNetworkOfTheLastReply) {
 }
 
 TEST(CacheController, EmptyTablesFindNothingAndTheInstanceIsShared) {
-    CacheController& cache = CacheController::getInstance();
-    EXPECT_EQ(&cache, &CacheController::getInstance());
+    EXPECT_EQ(&CacheController::getInstance(), &CacheController::getInstance());
+    // A cache of its own: the shared one holds what a sign-in of an earlier test handed it.
+    const CacheController cache;
     EXPECT_FALSE(cache.getRoomCategoryFromId(ModelValue(1)));
     EXPECT_FALSE(cache.getPermissionFromType(0));
     EXPECT_EQ(cache.getVoicePermission(ModelValue(1)), 0);

@@ -7,9 +7,11 @@
 #include "support/ManualClockSource.h"
 #include "support/RecordingSwitchListener.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kit {
@@ -34,6 +36,19 @@ public:
     SocketAddress address() const { return SocketAddress(IPAddress::loopbackIPv4(), sw->port()); }
     void deliver(const SocketAddress& from, RawPeer::Bytes datagram) { sw->_processDatagram(from, datagram); }
     Ref<_P2PSwitch_Impl::_Host> host(const std::string& name) const { return sw->_getHost(name); }
+
+    // Feeds the switch what arrives on its sockets until condition holds; false once a generous limit has
+    // passed (a guard against a hang, never a measurement).
+    template <class Condition> bool receiveUntil(Condition condition) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            if (sw->_receiveOnce() == _P2PSwitch_Impl::ReceiveResult::Idle)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
 
     // What reached the peer from this switch before the switch's answer to a knock from the peer, or nothing
     // when that answer never came. The switch sends from one socket, in order, so once the answer is in,

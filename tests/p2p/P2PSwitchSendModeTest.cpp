@@ -46,21 +46,15 @@ public:
     std::unique_ptr<devserver::NameServiceServer> server;
 };
 
-// Ticks the switch's clients and feeds it what arrives until every client is connected (a generous limit
-// against a hang).
+// Ticks the switch's clients and feeds it what arrives until every client is connected.
 bool connectClients(OfflineSwitch& node, const std::string& service = "GS") {
     auto clients = node.sw->getServiceClients(service);
     for (const Ref<HnsClient>& client : clients)
         client->tick();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (std::all_of(clients.begin(), clients.end(),
-                        [](const auto& client) { return client->isConnected(); }))
-            return !clients.empty();
-        node.sw->_receiveOnce();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return !clients.empty() && node.receiveUntil([&] {
+        return std::all_of(clients.begin(), clients.end(),
+                           [](const auto& client) { return client->isConnected(); });
+    });
 }
 
 // The message id of the markers below, which no send under test uses.
@@ -70,13 +64,13 @@ constexpr std::uint64_t kMarkerId = 999;
 std::size_t directlyArrived(OfflineSwitch& node, RawPeer& peer) {
     const auto before = node.receivedBeforeKnockAnswer(peer);
     EXPECT_TRUE(before) << "the answer to the knock never came";
-    return before ? static_cast<std::size_t>(std::count_if(before->begin(), before->end(),
-                                                            [](const RawPeer::Received& received) {
-                                                                return received.type ==
-                                                                       static_cast<std::uint8_t>(
-                                                                           P2PSwitchPacketType::DataMessage);
-                                                            }))
-                  : 0;
+    return before
+               ? static_cast<std::size_t>(std::count_if(
+                     before->begin(), before->end(),
+                     [](const RawPeer::Received& received) {
+                         return received.type == static_cast<std::uint8_t>(P2PSwitchPacketType::DataMessage);
+                     }))
+               : 0;
 }
 
 // What reached the peer's name-service clients relayed (messages and broadcasts) before a marker message that

@@ -21,16 +21,6 @@ protected:
         port = server->addresses().at(0).port();
     }
 
-    // Feeds the switch what arrives until condition holds (at most a few seconds).
-    template <class Condition> bool receiveUntil(Condition condition) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            if (condition())
-                return true;
-            node.sw->_receiveOnce();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
     Ref<HnsClient> connectedClient() {
         EXPECT_TRUE(node.sw->connectToService(testsupport::devNameServiceParam("127.0.0.1", port)));
         auto clients = node.sw->getServiceClients("GS");
@@ -38,7 +28,7 @@ protected:
         if (clients.empty())
             return nullptr;
         clients[0]->tick();
-        EXPECT_TRUE(receiveUntil([&] { return clients[0]->isConnected(); }));
+        EXPECT_TRUE(node.receiveUntil([&] { return clients[0]->isConnected(); }));
         return clients[0];
     }
 
@@ -118,7 +108,7 @@ TEST_F(P2PSwitchServiceTest, RelayedMessagesAndBroadcastsReachTheListener) {
     const std::uint8_t hello[] = {'h', 'i'};
     stranger.client->sendMessage("me", 9, hello, 2);
     stranger.client->sendBroadcast(10, hello, 2);
-    ASSERT_TRUE(receiveUntil([&] { return node.listener->messages().size() == 2; }));
+    ASSERT_TRUE(node.receiveUntil([&] { return node.listener->messages().size() == 2; }));
     auto messages = node.listener->messages();
     EXPECT_EQ(messages[0].from, "B");
     EXPECT_EQ(messages[0].id, 9u);
@@ -137,7 +127,7 @@ TEST_F(P2PSwitchServiceTest, RelayedMessagesAndBroadcastsReachTheListener) {
     node.interfaces.push_back({"eth0", IPAddress::parse("10.0.0.5"), IPAddress::parse("255.255.255.0")});
     const std::uint8_t request[] = {static_cast<std::uint8_t>(P2PSwitchControlCode::RequestAddresses)};
     stranger.client->sendMessage("me", 0, request, 1);
-    ASSERT_TRUE(receiveUntil([&] {
+    ASSERT_TRUE(node.receiveUntil([&] {
         stranger.pump(1);
         std::lock_guard guard(stranger.listener.mutex);
         return !stranger.listener.messages.empty();

@@ -161,8 +161,8 @@ protected:
             "repetition promises about %.4f), delay %ld samples (%.1f ms), correlation whole %.3f, windowed "
             "%.3f, RMS %.2f dB against %.2f dB said\n%s",
             name.c_str(), loss * 100, call.framesSent(), call.recoveredShare(), lost, framesLostInEveryCopy,
-            promisedLost, alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed, heardRms, saidRms,
-            stats.c_str());
+            promisedLost, alignment.delay, alignment.delay / 16.0, alignment.whole, alignment.windowed,
+            heardRms, saidRms, stats.c_str());
 
         EXPECT_EQ(call.framesSent() - call.framesRecovered(), framesLostInEveryCopy) << name;
         EXPECT_GE(alignment.whole, minWholeCorrelation) << name;
