@@ -291,3 +291,25 @@ TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALea
     EXPECT_EQ(leave.fields.at("sID"), hub.toStdString());
     rooms.emplace_back(myId, room->id().toInt());
 }
+
+TEST_F(EditRoomVCTest, ABanTheBackendRefusesLeavesTheUserAndThePopover) {
+    const int room = addRoom(alice, 3, "Alice's talk", 4);
+    server->rooms().join(alice, room, {});
+    server->rooms().join(bob, room, {});
+    enter(room);
+    // The screen takes the user for the host; the backend knows better.
+    delegate->currentChatRoom()->host.set(me);
+    EditRoomVC* settings = showSettings();
+    PopoverVC* popover = openPopover(settings, bob);
+    ASSERT_NE(popover, nullptr);
+    ASSERT_NE(popover->btnBanUser(), nullptr);
+
+    popover->btnBanUser()->click();
+    platform::Alert* refused = waitForAlert();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->title(), QStringLiteral("ERROR"));
+    EXPECT_EQ(refused->message(), QStringLiteral("Only the room's host can do that"));
+    EXPECT_NE(tileOf(settings, bob), -1);
+    EXPECT_FALSE(server->accounts().isBanned(room, bob));
+    EXPECT_EQ(platform::PopoverController::presentedIn(window.get()).size(), 1);
+}
