@@ -19,6 +19,8 @@ const QColor kPopoverTint = QColor::fromRgbF(0.18f, 0.30f, 0.03f);
 
 void PopoverVC::viewDidLoad() {
     setAttribute(Qt::WA_StyledBackground);
+    // The room's green until the presenting screen chooses.
+    setStyleSheet(QStringLiteral("PopoverVC { background: #3c6c20; }"));
     starRating_ = new platform::StarRatingView(this);
     starRating_->setAutoFillBackground(false);
     starRating_->setStarImage(QStringLiteral("star-template"));
