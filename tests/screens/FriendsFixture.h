@@ -1,18 +1,28 @@
 #pragma once
 
-#include "AccountSession.h"
+#include "OwnAccountSession.h"
 #include "ScreensFixture.h"
 #include "rest/FriendStore.h"
 
 #include <nlohmann/json.hpp>
 
-// Screens of the signed-in user's friends: the account session is signed in as a fresh account whose
-// friendships the devserver's store makes directly.
+// Screens of the signed-in user's friends: the screens read an account session of the test's own, signed in
+// by signIn() as a fresh account whose friendships the devserver's store makes directly.
 class FriendsFixture : public ScreensFixture {
 protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        session = std::make_unique<OwnAccountSession>(keychainStore);
+    }
+
+    void TearDown() override {
+        ScreensFixture::TearDown();
+        session.reset();
+    }
+
     void signIn() {
         const std::string name = freshName();
-        signUpAccountSession(name);
+        session->signUp(name);
         me = server->accounts().userIdByName(name);
     }
 
@@ -23,5 +33,6 @@ protected:
         return user;
     }
 
+    std::unique_ptr<OwnAccountSession> session;
     int me = 0;
 };
