@@ -95,7 +95,7 @@ private:
     void addTitleView();
     void addBarButtons();
     QWidget* makeInputRow();
-    void configureVPN(const QVariantMap& credentials);
+    void configureVPN(const QVariantMap& credentials, const ChatRoom& room);
     void connectVPN();
     void setTabBarHidden(bool hidden);
 

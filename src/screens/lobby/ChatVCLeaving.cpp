@@ -106,21 +106,22 @@ void ChatVC::establishVPNConnection() {
     if (!vpnManager_)
         vpnManager_ = std::make_unique<VPNManager>();
     vpnManager_->setDelegate(nullptr);
-    QPointer<ChatVC> self(this);
-    withCredentials([self](const QVariantMap& credentials) {
-        if (self)
-            self->configureVPN(credentials);
-    });
-}
-
-void ChatVC::configureVPN(const QVariantMap& credentials) {
+    // The room as it is now: a refresh may replace the session's room while the keychain is read.
     const std::shared_ptr<ChatRoom> current = room();
     if (!current)
         return;
-    const qint64 port = current->bot().toBool() ? botGamePort : gamePort;
+    QPointer<ChatVC> self(this);
+    withCredentials([self, current](const QVariantMap& credentials) {
+        if (self)
+            self->configureVPN(credentials, *current);
+    });
+}
+
+void ChatVC::configureVPN(const QVariantMap& credentials, const ChatRoom& current) {
+    const qint64 port = current.bot().toBool() ? botGamePort : gamePort;
     QPointer<ChatVC> self(this);
     vpnManager_->configureVPNWithCredentials(
-        credentials, current->hub_id(), current->id().toInt(), 0, gameAddress, port,
+        credentials, current.hub_id(), current.id().toInt(), 0, gameAddress, port,
         [self](const QString& error) {
             if (!self)
                 return;
