@@ -1,13 +1,16 @@
-// The REST stand-in against hostile requests: deep JSON, large and slow bodies, numbers too large, and one
-// user asking about another.
+// The REST stand-in against hostile requests: deep JSON, large and slow bodies, numbers too large, one user
+// asking about another, and clients holding connections open while it stops.
 #include "rest/RestServer.h"
 #include "support/TestCertificates.h"
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -188,6 +191,40 @@ TEST_F(RestLimitsTest, SlowClientsAreCutOffAndOthersServedMeanwhile) {
     for (std::thread& thread : slow)
         thread.join();
     EXPECT_EQ(cutOff, kSlowClients);
+}
+
+// Runs the call on a thread of its own; a call that has not returned within the limit ends the test program,
+// since whatever it waits on never ends.
+void returnsWithin(std::chrono::seconds limit, const std::function<void()>& call, const std::string& what) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::thread([call, done] {
+        call();
+        done->set_value();
+    }).detach();
+    if (done->get_future().wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << what << " did not return within " << limit.count() << " s";
+        std::_Exit(1);
+    }
+}
+
+// Stopping ends the serving at once: right after the start, before the serving thread may have begun to
+// accept, and while a client holds a connection open far within its time.
+TEST(RestServerStopTest, StopReturnsAtOnceWhateverTheServingIsDoing) {
+    const auto& certificates = testsupport::TestCertificates::get();
+    devserver::RestSettings settings;
+    settings.certificateFile = certificates.serverCertificate();
+    settings.keyFile = certificates.serverKey();
+    settings.requestTime = std::chrono::minutes(5);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        devserver::RestServer server(settings);
+        std::string reason;
+        ASSERT_TRUE(server.start("127.0.0.1", 0, reason)) << reason;
+        std::optional<SlowClient> holding;
+        if (round % 4 == 0)
+            holding.emplace(server.port()); // connected and handshaken, sending nothing
+        returnsWithin(std::chrono::seconds(20), [&] { server.stop(); }, "stop");
+    }
 }
 
 } // namespace
