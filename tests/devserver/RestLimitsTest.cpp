@@ -135,6 +135,76 @@ TEST_F(RestLimitsTest, AnotherUsersInfoLeavesOutTheirEmailSessionAndDeviceToken)
         EXPECT_FALSE(other.contains(personal)) << personal;
 }
 
+// Users in lists (a room's users, a room's host, friends, invitations, bans) are other users too: the lists
+// keep what the lobby and the screens show of them and leave out their e-mail address and push token.
+TEST_F(RestLimitsTest, ListsLeaveOutOtherUsersEmailAndDeviceToken) {
+    server->rooms().seed(json::parse(R"({
+        "categories": [{"id": 1, "title": "Chat", "desc": "", "parent_cat_id": 0}],
+        "rooms": [{"host": "G_1", "category_id": 1, "topic": "Talk", "desc": "", "slots": 4, "public": true,
+                   "survival": false, "voice_enabled": true},
+                  {"host": "G_1", "category_id": 1, "topic": "Quiet", "desc": "", "slots": 4, "public": true,
+                   "survival": false, "voice_enabled": true}]})"));
+    server->friends().seed(
+        json::parse(R"({"friends": [["G_1", "G_2"]], "invitations": [{"from": "G_1", "to": "G_2", "topic": "Talk"}]})"));
+    const json ann = logIn("G_1", "ann-device");
+    const json bob = logIn("G_2", "bob-device");
+    const int annId = ann.at("userinfo").at("id"), bobId = bob.at("userinfo").at("id");
+    const json rooms = server->rooms().rooms({});
+    const int talk = rooms.at(0).at("id"), quiet = rooms.at(1).at("id");
+    server->rooms().join(annId, talk, {});
+    server->rooms().join(bobId, talk, {});
+    server->accounts().setPermission(bobId, quiet, 1); // banned
+
+    struct Case {
+        const char* path;
+        const json& caller;
+        std::string parameters;
+        bool roomUsers; // the lobby reaches other users by their session
+    };
+    const std::string talkId = std::to_string(talk);
+    const Case cases[] = {
+        {"chats.php?action=get", bob, "&chat_id=" + talkId, true},
+        {"chats.php?action=get_all_users", bob, "&chat_id=" + talkId, true},
+        {"chats.php?action=list", bob, "&type=my_chat&user_id=" + std::to_string(annId), false},
+        {"friends.php?action=get", bob, "&status=2", false},
+        {"friends.php?action=getinvitefriends", ann, "&chat_room_id=" + talkId, false},
+        {"friends.php?action=getInvitations", bob, "", false},
+        {"users.php?action=getbanned", ann, "&chat_id=" + std::to_string(quiet), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto reply = client()->Post(
+            "/chatserver/apis/" + std::string(c.path),
+            "client_uuid=" + clientUuid + "&token=" + c.caller.at("token").get<std::string>() + c.parameters,
+            formType);
+        ASSERT_TRUE(reply);
+        const json body = json::parse(reply->body);
+        ASSERT_EQ(body.at("success"), true) << body.dump();
+        const int callerId = c.caller.at("userinfo").at("id");
+        int others = 0;
+        std::function<void(const json&)> check = [&](const json& value) {
+            if (value.is_object() && value.contains("alias")) {
+                if (value.at("id") == callerId) {
+                    EXPECT_TRUE(value.contains("email")) << "the caller's own entry keeps the e-mail address";
+                } else {
+                    ++others;
+                    EXPECT_FALSE(value.contains("email")) << value.dump();
+                    EXPECT_FALSE(value.contains("device_token")) << value.dump();
+                    EXPECT_TRUE(value.contains("name") && value.contains("image_url") && value.contains("ratings"));
+                    if (c.roomUsers) {
+                        EXPECT_EQ(value.at("session_id"), "session-" + value.at("name").get<std::string>());
+                    }
+                }
+            }
+            if (value.is_structured())
+                for (const json& element : value)
+                    check(element);
+        };
+        check(body.at("data"));
+        EXPECT_GT(others, 0) << "the reply lists another user: " << body.dump();
+    }
+}
+
 // A TLS client that sends its request one byte at a time.
 class SlowClient {
 public:
