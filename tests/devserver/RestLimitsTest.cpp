@@ -144,8 +144,8 @@ TEST_F(RestLimitsTest, ListsLeaveOutOtherUsersEmailAndDeviceToken) {
                    "survival": false, "voice_enabled": true},
                   {"host": "G_1", "category_id": 1, "topic": "Quiet", "desc": "", "slots": 4, "public": true,
                    "survival": false, "voice_enabled": true}]})"));
-    server->friends().seed(
-        json::parse(R"({"friends": [["G_1", "G_2"]], "invitations": [{"from": "G_1", "to": "G_2", "topic": "Talk"}]})"));
+    server->friends().seed(json::parse(
+        R"({"friends": [["G_1", "G_2"]], "invitations": [{"from": "G_1", "to": "G_2", "topic": "Talk"}]})"));
     const json ann = logIn("G_1", "ann-device");
     const json bob = logIn("G_2", "bob-device");
     const int annId = ann.at("userinfo").at("id"), bobId = bob.at("userinfo").at("id");
@@ -190,7 +190,8 @@ TEST_F(RestLimitsTest, ListsLeaveOutOtherUsersEmailAndDeviceToken) {
                     ++others;
                     EXPECT_FALSE(value.contains("email")) << value.dump();
                     EXPECT_FALSE(value.contains("device_token")) << value.dump();
-                    EXPECT_TRUE(value.contains("name") && value.contains("image_url") && value.contains("ratings"));
+                    EXPECT_TRUE(value.contains("name") && value.contains("image_url") &&
+                                value.contains("ratings"));
                     if (c.roomUsers) {
                         EXPECT_EQ(value.at("session_id"), "session-" + value.at("name").get<std::string>());
                     }
@@ -293,7 +294,8 @@ TEST(RestServerStopTest, StopReturnsAtOnceWhateverTheServingIsDoing) {
         std::optional<SlowClient> holding;
         if (round % 4 == 0)
             holding.emplace(server.port()); // connected and handshaken, sending nothing
-        returnsWithin(std::chrono::seconds(20), [&] { server.stop(); }, "stop");
+        returnsWithin(
+            std::chrono::seconds(20), [&] { server.stop(); }, "stop");
     }
 }
 

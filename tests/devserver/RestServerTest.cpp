@@ -213,7 +213,8 @@ TEST(DevserverProgramTest, EndsOnSigtermRightAfterStarting) {
         EXPECT_NE(program.nextLine().find("REST on"), std::string::npos);
         EXPECT_NE(program.nextLine().find("name service on"), std::string::npos);
         int status = 0;
-        ASSERT_TRUE(program.terminate(std::chrono::seconds(20), status)) << "the program did not end on SIGTERM";
+        ASSERT_TRUE(program.terminate(std::chrono::seconds(20), status))
+            << "the program did not end on SIGTERM";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 }

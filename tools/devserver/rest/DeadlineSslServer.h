@@ -30,7 +30,8 @@ private:
     bool process_and_close_socket(socket_t sock) override;
 
     const std::chrono::milliseconds requestTime_;
-    // Readable once the server stops; every wait of a connection watches it alongside the connection's socket.
+    // Readable once the server stops; every wait of a connection watches it alongside the connection's
+    // socket.
     const int stopEvent_;
     std::future<bool> serving_;
 };

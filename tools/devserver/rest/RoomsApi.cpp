@@ -148,7 +148,10 @@ json RoomsApi::chats(const ApiRequest& request, int userId) {
     const std::string& action = request.action;
     if (action == "createHub" || action == "createPMHub" || action == "joinHub") {
         try {
-            return json{{"success", true}, {"data", withoutOthersPersonalData(hubs(request, userId), userId)}, {"error", nullptr}}.dump();
+            return json{{"success", true},
+                        {"data", withoutOthersPersonalData(hubs(request, userId), userId)},
+                        {"error", nullptr}}
+                .dump();
         } catch (const ApiError& error) {
             return json{{"success", false}, {"data", nullptr}, {"error", error.what()}}.dump();
         }
