@@ -1,13 +1,16 @@
-// The REST stand-in against hostile requests: deep JSON, large and slow bodies, numbers too large, and one
-// user asking about another.
+// The REST stand-in against hostile requests: deep JSON, large and slow bodies, numbers too large, one user
+// asking about another, and clients holding connections open while it stops.
 #include "rest/RestServer.h"
 #include "support/TestCertificates.h"
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -132,6 +135,77 @@ TEST_F(RestLimitsTest, AnotherUsersInfoLeavesOutTheirEmailSessionAndDeviceToken)
         EXPECT_FALSE(other.contains(personal)) << personal;
 }
 
+// Users in lists (a room's users, a room's host, friends, invitations, bans) are other users too: the lists
+// keep what the lobby and the screens show of them and leave out their e-mail address and push token.
+TEST_F(RestLimitsTest, ListsLeaveOutOtherUsersEmailAndDeviceToken) {
+    server->rooms().seed(json::parse(R"({
+        "categories": [{"id": 1, "title": "Chat", "desc": "", "parent_cat_id": 0}],
+        "rooms": [{"host": "G_1", "category_id": 1, "topic": "Talk", "desc": "", "slots": 4, "public": true,
+                   "survival": false, "voice_enabled": true},
+                  {"host": "G_1", "category_id": 1, "topic": "Quiet", "desc": "", "slots": 4, "public": true,
+                   "survival": false, "voice_enabled": true}]})"));
+    server->friends().seed(json::parse(
+        R"({"friends": [["G_1", "G_2"]], "invitations": [{"from": "G_1", "to": "G_2", "topic": "Talk"}]})"));
+    const json ann = logIn("G_1", "ann-device");
+    const json bob = logIn("G_2", "bob-device");
+    const int annId = ann.at("userinfo").at("id"), bobId = bob.at("userinfo").at("id");
+    const json rooms = server->rooms().rooms({});
+    const int talk = rooms.at(0).at("id"), quiet = rooms.at(1).at("id");
+    server->rooms().join(annId, talk, {});
+    server->rooms().join(bobId, talk, {});
+    server->accounts().setPermission(bobId, quiet, 1); // banned
+
+    struct Case {
+        const char* path;
+        const json& caller;
+        std::string parameters;
+        bool roomUsers; // the lobby reaches other users by their session
+    };
+    const std::string talkId = std::to_string(talk);
+    const Case cases[] = {
+        {"chats.php?action=get", bob, "&chat_id=" + talkId, true},
+        {"chats.php?action=get_all_users", bob, "&chat_id=" + talkId, true},
+        {"chats.php?action=list", bob, "&type=my_chat&user_id=" + std::to_string(annId), false},
+        {"friends.php?action=get", bob, "&status=2", false},
+        {"friends.php?action=getinvitefriends", ann, "&chat_room_id=" + talkId, false},
+        {"friends.php?action=getInvitations", bob, "", false},
+        {"users.php?action=getbanned", ann, "&chat_id=" + std::to_string(quiet), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto reply = client()->Post(
+            "/chatserver/apis/" + std::string(c.path),
+            "client_uuid=" + clientUuid + "&token=" + c.caller.at("token").get<std::string>() + c.parameters,
+            formType);
+        ASSERT_TRUE(reply);
+        const json body = json::parse(reply->body);
+        ASSERT_EQ(body.at("success"), true) << body.dump();
+        const int callerId = c.caller.at("userinfo").at("id");
+        int others = 0;
+        std::function<void(const json&)> check = [&](const json& value) {
+            if (value.is_object() && value.contains("alias")) {
+                if (value.at("id") == callerId) {
+                    EXPECT_TRUE(value.contains("email")) << "the caller's own entry keeps the e-mail address";
+                } else {
+                    ++others;
+                    EXPECT_FALSE(value.contains("email")) << value.dump();
+                    EXPECT_FALSE(value.contains("device_token")) << value.dump();
+                    EXPECT_TRUE(value.contains("name") && value.contains("image_url") &&
+                                value.contains("ratings"));
+                    if (c.roomUsers) {
+                        EXPECT_EQ(value.at("session_id"), "session-" + value.at("name").get<std::string>());
+                    }
+                }
+            }
+            if (value.is_structured())
+                for (const json& element : value)
+                    check(element);
+        };
+        check(body.at("data"));
+        EXPECT_GT(others, 0) << "the reply lists another user: " << body.dump();
+    }
+}
+
 // A TLS client that sends its request one byte at a time.
 class SlowClient {
 public:
@@ -188,6 +262,41 @@ TEST_F(RestLimitsTest, SlowClientsAreCutOffAndOthersServedMeanwhile) {
     for (std::thread& thread : slow)
         thread.join();
     EXPECT_EQ(cutOff, kSlowClients);
+}
+
+// Runs the call on a thread of its own; a call that has not returned within the limit ends the test program,
+// since whatever it waits on never ends.
+void returnsWithin(std::chrono::seconds limit, const std::function<void()>& call, const std::string& what) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::thread([call, done] {
+        call();
+        done->set_value();
+    }).detach();
+    if (done->get_future().wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << what << " did not return within " << limit.count() << " s";
+        std::_Exit(1);
+    }
+}
+
+// Stopping ends the serving at once: right after the start, before the serving thread may have begun to
+// accept, and while a client holds a connection open far within its time.
+TEST(RestServerStopTest, StopReturnsAtOnceWhateverTheServingIsDoing) {
+    const auto& certificates = testsupport::TestCertificates::get();
+    devserver::RestSettings settings;
+    settings.certificateFile = certificates.serverCertificate();
+    settings.keyFile = certificates.serverKey();
+    settings.requestTime = std::chrono::minutes(5);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        devserver::RestServer server(settings);
+        std::string reason;
+        ASSERT_TRUE(server.start("127.0.0.1", 0, reason)) << reason;
+        std::optional<SlowClient> holding;
+        if (round % 4 == 0)
+            holding.emplace(server.port()); // connected and handshaken, sending nothing
+        returnsWithin(
+            std::chrono::seconds(20), [&] { server.stop(); }, "stop");
+    }
 }
 
 } // namespace

@@ -2,14 +2,19 @@
 
 #include "support/TestCertificates.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -111,6 +116,56 @@ TEST_F(RestServerTest, PictureIsServedAfterUpload) {
     EXPECT_EQ(picture->body, jpeg);
 }
 
+// A devserver program started with the arguments, its standard output read through a pipe.
+struct DevserverProgram {
+    explicit DevserverProgram(std::vector<std::string> arguments) {
+        int output[2];
+        if (pipe(output) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        arguments.insert(arguments.begin(), DEVSERVER_PROGRAM);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, DEVSERVER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        announced = fdopen(output[0], "r");
+    }
+    ~DevserverProgram() {
+        if (announced)
+            fclose(announced);
+    }
+
+    // The next line the program printed; empty once it printed no more.
+    std::string nextLine() const {
+        char line[256] = {};
+        return fgets(line, sizeof line, announced) ? line : "";
+    }
+
+    // Sends SIGTERM and waits for the program to end, at most for the limit; false when it did not end.
+    bool terminate(std::chrono::milliseconds limit, int& status) const {
+        const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        kill(pid, SIGTERM);
+        pollfd ended{process, POLLIN, 0};
+        const bool inTime = process >= 0 && poll(&ended, 1, static_cast<int>(limit.count())) == 1;
+        if (!inTime)
+            kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        if (process >= 0)
+            close(process);
+        return inTime;
+    }
+
+    pid_t pid = -1;
+    FILE* announced = nullptr;
+};
+
 // The program serves the REST half with the options it is given, until it is told to stop.
 TEST(DevserverProgramTest, ServesWithItsOptions) {
     const auto& certificates = testsupport::TestCertificates::get();
@@ -120,25 +175,12 @@ TEST(DevserverProgramTest, ServesWithItsOptions) {
     std::ofstream(seedPath) << R"({"users": [{"name": "G_9", "password": "pw9"}]})";
     close(seedFile);
 
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    const std::string cert = certificates.serverCertificate(), key = certificates.serverKey();
-    const char* argv[] = {DEVSERVER_PROGRAM, "--port",      "0",           "--cert", cert.c_str(),
-                          "--key",           key.c_str(),   "--seed",      seedPath, "--vpn-address",
-                          "198.51.100.7",    "--ns-listen", "127.0.0.1:0", nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, DEVSERVER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-
-    FILE* announced = fdopen(output[0], "r");
-    char line[256] = {};
-    const bool started = fgets(line, sizeof line, announced) != nullptr;
-    const std::string text = line;
+    const DevserverProgram program({"--port", "0", "--cert", certificates.serverCertificate(), "--key",
+                                    certificates.serverKey(), "--seed", seedPath, "--vpn-address",
+                                    "198.51.100.7", "--ns-listen", "127.0.0.1:0"});
+    ASSERT_GT(program.pid, 0);
+    const std::string text = program.nextLine();
+    const bool started = !text.empty();
     const int port = started ? std::stoi(text.substr(text.rfind(':') + 1)) : 0;
     if (started) {
         auto client = clientFor(port);
@@ -152,13 +194,29 @@ TEST(DevserverProgramTest, ServesWithItsOptions) {
         ASSERT_TRUE(login);
         EXPECT_EQ(json::parse(login->body).at("success"), true);
     }
-    kill(pid, SIGTERM);
     int status = 0;
-    waitpid(pid, &status, 0);
-    fclose(announced);
+    EXPECT_TRUE(program.terminate(std::chrono::seconds(20), status)) << "the program did not end on SIGTERM";
     std::remove(seedPath);
     EXPECT_TRUE(started) << "the program did not announce its port";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// SIGTERM ends the program promptly however early it comes: here as soon as both services are announced, when
+// the REST service's thread may not have begun to accept yet.
+TEST(DevserverProgramTest, EndsOnSigtermRightAfterStarting) {
+    const auto& certificates = testsupport::TestCertificates::get();
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE(round);
+        const DevserverProgram program({"--port", "0", "--cert", certificates.serverCertificate(), "--key",
+                                        certificates.serverKey(), "--ns-listen", "127.0.0.1:0"});
+        ASSERT_GT(program.pid, 0);
+        EXPECT_NE(program.nextLine().find("REST on"), std::string::npos);
+        EXPECT_NE(program.nextLine().find("name service on"), std::string::npos);
+        int status = 0;
+        ASSERT_TRUE(program.terminate(std::chrono::seconds(20), status))
+            << "the program did not end on SIGTERM";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 } // namespace

@@ -54,11 +54,14 @@ public:
 
     // What reached the peer from this switch before the switch's answer to a knock from the peer, or nothing
     // when that answer never came. The switch sends from one socket, in order, so once the answer is in,
-    // nothing it sent earlier is still on its way.
+    // nothing it sent earlier is still on its way. Datagrams from elsewhere (a switch of another test still
+    // pinging a port the peer now has) do not count.
     std::optional<std::vector<RawPeer::Received>> receivedBeforeKnockAnswer(RawPeer& peer) {
         deliver(peer.address(), {0x01});
         std::vector<RawPeer::Received> before;
         while (std::optional<RawPeer::Received> received = peer.receive(5000)) {
+            if (received->from != address())
+                continue;
             const std::optional<PingRequest> ping =
                 received->type == static_cast<std::uint8_t>(P2PSwitchPacketType::PingRequest)
                     ? PingRequest::read(received->body)

@@ -72,6 +72,9 @@ TEST_F(P2PSwitchPacketHandlerTest, RefusedPingRequestsChangeNothingAndGetNoAnswe
     node.deliver(peer.address(), RawPeer::seal(static_cast<std::uint8_t>(kPingRequestType), Bytes(8)));
     EXPECT_FALSE(node.host("B"));
     EXPECT_FALSE(node.host("me"));
+    // A switch of another test may still ping the port the peer now has; that is not the switch's answer.
+    RawPeer elsewhere;
+    elsewhere.sendTo(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"C", "B", 1}));
     const auto beforeAnswer = node.receivedBeforeKnockAnswer(peer);
     ASSERT_TRUE(beforeAnswer);
     EXPECT_TRUE(beforeAnswer->empty()) << "a refused request gets no answer";

@@ -58,27 +58,28 @@ TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
     Player& alice = addPlayer(QStringLiteral("Alice"));
     const int room = hostedRoom(alice.id, 3, "Talk");
     ChatVC* chat = openLobby(room);
+    // Alice is heard either by her join (which refreshes the room once more) or by her answer to the
+    // lobby's own; either way the room is refreshed at load and on appearing, and no refresh is left due.
     waitUntilConfirmed(alice);
     waitUntilLoaded(chat);
-    waitFor([&] { return requestsFor("get").size() == 2; }); // at load and on appearing
+    waitFor([&] { return !chat->isRefreshingSessions(); });
+    const std::size_t refreshes = requestsFor("get").size();
+    EXPECT_GE(refreshes, 2u);
 
-    alice.lobby->sendMessage(QStringLiteral("Hello from a long way away, with a text long enough to take "
-                                            "several lines of the bubble"));
-    waitFor([&] { return chat->messages().size() == 2; });
-    EXPECT_EQ(requestsFor("get").size(), 2u) << "typed text does not refresh";
+    const QString text = QStringLiteral("Hello from a long way away, with a text long enough to take several "
+                                        "lines of the bubble");
+    alice.lobby->sendMessage(text);
+    waitFor([&] { return shows(chat, text); });
+    EXPECT_FALSE(chat->isRefreshingSessions()) << "typed text does not refresh";
+    EXPECT_EQ(requestsFor("get").size(), refreshes) << "typed text does not refresh";
 
+    // With no refresh due, nothing names Bob to the lobby before his join does, so the join is the first
+    // message of his: it shows and refreshes the room.
     Player& bob = addPlayer(QStringLiteral("Bob"));
     server->rooms().join(bob.id, room, {});
     bob.lobby->sendJoinRoom();
-    waitFor([&] { return requestsFor("get").size() == 3; });
-    waitFor([&] {
-        return ChatController::getInstance().peerConnectionManager()->isPeerConfirmed(bob.session());
-    });
-    const auto rows = rowsShown(chat);
-    EXPECT_NE(std::find(rows.begin(), rows.end(),
-                        std::make_pair(MessageTVCell::inMessageIdentifier,
-                                       QStringLiteral("A new user Bob joined"))),
-              rows.end());
+    waitFor([&] { return shows(chat, QStringLiteral("A new user Bob joined")); });
+    waitFor([&] { return requestsFor("get").size() == refreshes + 1; });
     waitUntilLoaded(chat);
     // After the refresh Bob is one of the room's users the lobby reaches.
     waitFor([&] { return chat->getUserFromSessionId(bob.session()) != nullptr; });
@@ -91,8 +92,12 @@ TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
         EXPECT_EQ(height, MessageTVCell::rowHeight(chat->messages().at(row)->message()));
     }
     EXPECT_EQ(MessageTVCell::rowHeight(QString()), 70);
-    EXPECT_GT(chat->heightForRow(*chat->tvMessages(), {0, 1}), 70);
-    auto* fromAlice = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, 1}));
+    const auto rows = rowsShown(chat);
+    const int aliceRow = static_cast<int>(
+        std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.second == text; }) -
+        rows.begin());
+    EXPECT_GT(chat->heightForRow(*chat->tvMessages(), {0, aliceRow}), 70);
+    auto* fromAlice = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, aliceRow}));
     EXPECT_EQ(fromAlice->lblSender()->text(), QStringLiteral("Alice"));
     EXPECT_EQ(fromAlice->bgChat()->objectName(), QStringLiteral("bg_chat_other"));
     EXPECT_LE(fromAlice->bgChat()->width(), MessageTVCell::kTextWidth + 25);

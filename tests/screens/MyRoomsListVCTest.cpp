@@ -12,10 +12,14 @@
 #include "vpn/MCPECommsHandler.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 class MyRoomsListVCTest : public HostingFixture {
 protected:
@@ -42,6 +46,30 @@ protected:
         QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(100, 20));
     }
 
+    // The contrast ratio (1 to 21) of the banner's text colour against the commonest colour of the banner
+    // as drawn.
+    static double bannerTextContrast(MyRoomsListVC* list) {
+        const QImage banner = list->viewTopBar()->grab().toImage();
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < banner.height(); ++y)
+            for (int x = 0; x < banner.width(); ++x)
+                ++counts[banner.pixel(x, y)];
+        const QRgb background =
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first;
+        const auto luminance = [](const QColor& colour) {
+            const auto linear = [](double c) {
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+                   0.0722 * linear(colour.blueF());
+        };
+        const double text = luminance(list->txtDescription()->palette().color(QPalette::WindowText));
+        const double behind = luminance(QColor(background));
+        return (std::max(text, behind) + 0.05) / (std::min(text, behind) + 0.05);
+    }
+
     int myId = 0;
 };
 
@@ -59,6 +87,7 @@ TEST_F(MyRoomsListVCTest, EachKindListsTheUsersSavedRoomsOfItsCategory) {
         SCOPED_TRACE(kind.viewType);
         MyRoomsListVC* list = showList(QString::fromLatin1(kind.viewType));
         EXPECT_EQ(list->title(), QString::fromLatin1(kind.title));
+        EXPECT_GE(bannerTextContrast(list), 4.5) << "the banner's text is readable";
         const devserver::ApiRequest request = requestsFor("list").back();
         EXPECT_EQ(request.fields.at("cat_id"), kind.category);
         EXPECT_EQ(request.fields.at("type"), "my_chat");

@@ -78,12 +78,7 @@ TEST_F(RoomListVCTest, CategoriesLoadIntoTheCacheAndATapListsThatCategorysRooms)
     EXPECT_EQ(first->lblDescription()->text(), QStringLiteral("Worlds hosted by players"));
     EXPECT_EQ(first->lblRoomCount()->text(), QStringLiteral("1"));
     EXPECT_EQ(navigation->navigationBar()->titleLabel()->text(), QStringLiteral("Categories"));
-    // The texts keep clear of the row's edges.
-    for (QLabel* text : {first->lblTitle(), first->lblDescription(), first->lblRoomCount()}) {
-        const QRect inRow(text->mapTo(first, QPoint(0, 0)), text->size());
-        EXPECT_GE(inRow.left(), 10) << text->text().toStdString();
-        EXPECT_LE(inRow.right(), first->width() - 10) << text->text().toStdString();
-    }
+    expectClearOfEdges(first, {first->lblTitle(), first->lblDescription(), first->lblRoomCount()});
     EXPECT_EQ(CacheController::getInstance().categories(), categories->categories());
 
     table->selectRow({0, 0});
@@ -115,6 +110,8 @@ TEST_F(RoomListVCTest, WithoutACategoryListsEveryRoomWithItsHostAndPlaces) {
     auto* talk = static_cast<RoomTVCell*>(rooms->tvRooms()->cellForRow({0, 1}));
     EXPECT_EQ(talk->lblUsers()->text(), QStringLiteral("0/6"));
     EXPECT_TRUE(talk->imgVoice()->isHidden());
+    expectClearOfEdges(castle, {castle->lblTopic(), castle->imgVoice(), castle->lblHost(),
+                                castle->lblFriends(), castle->lblUsers()});
     EXPECT_TRUE(alerts().isEmpty());
 }
 

@@ -13,8 +13,11 @@
 #include "screens/ScreensStoryboard.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 // Screens as the user meets them: made from the main storyboard, shown in a navigation controller of a
 // phone-sized offscreen window, talking to the devserver over HTTPS through the shared REST client. The
@@ -115,6 +118,17 @@ protected:
     static void waitUntilLoaded(QWidget* screen) {
         QTest::qWait(0);
         waitFor([screen] { return platform::ProgressOverlay::shownOver(screen).isEmpty(); });
+    }
+
+    // The parts of a table's row keep clear of the row's edges.
+    static void expectClearOfEdges(QWidget* row, std::initializer_list<QWidget*> parts) {
+        for (QWidget* part : parts) {
+            const auto* label = qobject_cast<QLabel*>(part);
+            const std::string name = label ? label->text().toStdString() : part->metaObject()->className();
+            const QRect inRow(part->mapTo(row, QPoint(0, 0)), part->size());
+            EXPECT_GE(inRow.left(), 10) << name;
+            EXPECT_LE(inRow.right(), row->width() - 10) << name;
+        }
     }
 
     QList<platform::Alert*> alerts() const { return platform::Alert::presentedIn(window.get()); }

@@ -67,6 +67,8 @@ public:
 
     const QList<std::shared_ptr<ChatMessage>>& messages() const { return messages_; }
     bool bMicEnabled() const { return bMicEnabled_; }
+    // Whether a refresh of the room is under way or due after the one under way.
+    bool isRefreshingSessions() const { return refreshing_; }
     QPushButton* backBarBtn() const { return backBarBtn_; }
     QPushButton* barBtnEditRoom() const { return barBtnEditRoom_; }
     VPNManager* vpnManager() const { return vpnManager_.get(); }

@@ -2,16 +2,12 @@
 
 #include "model/ChatRoomCategory.h"
 #include "platform/ui/FontStore.h"
+#include "screens/rooms/RoomLists.h"
 
 #include <QGridLayout>
 #include <QLabel>
 
 const QString RoomCategoryTVCell::reuseIdentifier = QStringLiteral("CategoryTVCell");
-
-namespace {
-// Space between the texts and the edges of the row.
-constexpr QMargins kContentMargins(15, 6, 15, 6);
-} // namespace
 
 RoomCategoryTVCell::RoomCategoryTVCell()
     : platform::TableViewCell(reuseIdentifier), lblTitle_(new QLabel(this)),
@@ -22,7 +18,7 @@ RoomCategoryTVCell::RoomCategoryTVCell()
     lblRoomCount_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     lblRoomCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(kContentMargins);
+    layout->setContentsMargins(kRowContentMargins);
     layout->addWidget(lblTitle_, 0, 0);
     layout->addWidget(lblDescription_, 1, 0);
     layout->addWidget(lblRoomCount_, 0, 1, 2, 1);

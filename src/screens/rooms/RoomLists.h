@@ -3,6 +3,7 @@
 #include "backend/ChatAPIHandler.h"
 #include "model/ModelRecord.h"
 
+#include <QMargins>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -17,6 +18,9 @@ class Screen;
 
 // What the room lists share: loading a list, joining one of its rooms, searching it by topic and naming a
 // room's host.
+
+// Space between the texts of a list's row and the row's edges.
+inline constexpr QMargins kRowContentMargins(15, 6, 15, 6);
 
 // The host's alias, or its name while it has no alias; empty for a room without a host.
 QString hostDisplayName(const ChatRoom& room);

@@ -23,7 +23,7 @@ RoomTVCell::RoomTVCell()
     lblFriends_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));
     lblUsers_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));
     auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kRowContentMargins);
     layout->addWidget(lblTopic_, 0, 0);
     layout->addWidget(imgVoice_, 0, 1);
     layout->addWidget(lblHost_, 1, 0);

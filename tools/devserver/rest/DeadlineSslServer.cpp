@@ -9,6 +9,8 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <stdexcept>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,31 +23,43 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kWriteTime{5};
 constexpr std::chrono::seconds kKeepAliveTime{5};
 constexpr int kRequestsPerConnection = 5;
-constexpr std::chrono::milliseconds kStopCheckInterval{100};
+// How often stopServing() looks whether the serving thread has begun to accept.
+constexpr std::chrono::milliseconds kStartCheckInterval{5};
 
-// Waits until the socket is ready for what OpenSSL asked for, at most until the deadline.
-bool waitFor(int sock, int sslError, Clock::time_point deadline) {
+// A served connection: its TLS state, its non-blocking socket and the server's stop event.
+struct Connection {
+    SSL* ssl;
+    int sock;
+    int stopEvent;
+};
+
+// Waits until the socket is ready for what OpenSSL asked for, at most until the deadline; false at once when
+// the server stops.
+bool waitFor(const Connection& connection, int sslError, Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0)
         return false;
-    pollfd ready{sock, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+    pollfd ready[] = {
+        {connection.sock, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0},
+        {connection.stopEvent, POLLIN, 0},
+    };
     int result = 0;
     do
-        result = ::poll(&ready, 1, static_cast<int>(left));
+        result = ::poll(ready, 2, static_cast<int>(left));
     while (result < 0 && errno == EINTR);
-    return result > 0;
+    return result > 0 && ready[1].revents == 0 && ready[0].revents != 0;
 }
 
 // Runs an OpenSSL call on the non-blocking socket until it completes, fails, or the deadline passes.
-template <class Call> int untilDeadline(SSL* ssl, int sock, Clock::time_point deadline, Call call) {
+template <class Call> int untilDeadline(const Connection& connection, Clock::time_point deadline, Call call) {
     for (;;) {
         ERR_clear_error();
         const int result = call();
         if (result > 0)
             return result;
-        const int error = SSL_get_error(ssl, result);
+        const int error = SSL_get_error(connection.ssl, result);
         if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) ||
-            !waitFor(sock, error, deadline))
+            !waitFor(connection, error, deadline))
             return -1;
     }
 }
@@ -73,67 +87,87 @@ void addressOf(int sock, bool peer, std::string& ip, int& port) {
 // A TLS connection whose reads end at the deadline of the request being read.
 class DeadlineStream : public httplib::Stream {
 public:
-    DeadlineStream(SSL* ssl, int sock) : ssl_(ssl), sock_(sock) {}
+    explicit DeadlineStream(const Connection& connection) : connection_(connection) {}
 
     void setReadDeadline(Clock::time_point deadline) { readDeadline_ = deadline; }
 
     bool is_readable() const override {
-        return SSL_pending(ssl_) > 0 || waitFor(sock_, SSL_ERROR_WANT_READ, readDeadline_);
+        return SSL_pending(connection_.ssl) > 0 || waitFor(connection_, SSL_ERROR_WANT_READ, readDeadline_);
     }
     bool is_writable() const override {
-        return waitFor(sock_, SSL_ERROR_WANT_WRITE, Clock::now() + kWriteTime);
+        return waitFor(connection_, SSL_ERROR_WANT_WRITE, Clock::now() + kWriteTime);
     }
     ssize_t read(char* ptr, size_t size) override {
-        return untilDeadline(ssl_, sock_, readDeadline_, [&] {
-            return SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        return untilDeadline(connection_, readDeadline_, [&] {
+            return SSL_read(connection_.ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
         });
     }
     ssize_t write(const char* ptr, size_t size) override {
-        return untilDeadline(ssl_, sock_, Clock::now() + kWriteTime, [&] {
-            return SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        return untilDeadline(connection_, Clock::now() + kWriteTime, [&] {
+            return SSL_write(connection_.ssl, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
         });
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
-        addressOf(sock_, true, ip, port);
+        addressOf(connection_.sock, true, ip, port);
     }
     void get_local_ip_and_port(std::string& ip, int& port) const override {
-        addressOf(sock_, false, ip, port);
+        addressOf(connection_.sock, false, ip, port);
     }
-    socket_t socket() const override { return sock_; }
+    socket_t socket() const override { return connection_.sock; }
 
 private:
-    SSL* const ssl_;
-    const int sock_;
+    const Connection connection_;
     Clock::time_point readDeadline_ = Clock::now();
 };
+
+int makeStopEvent() {
+    const int event = ::eventfd(0, EFD_CLOEXEC);
+    if (event < 0)
+        throw std::runtime_error("cannot create the stop event of the HTTPS server");
+    return event;
+}
 
 } // namespace
 
 DeadlineSslServer::DeadlineSslServer(const char* certificateFile, const char* keyFile,
                                      std::chrono::milliseconds requestTime)
-    : httplib::SSLServer(certificateFile, keyFile), requestTime_(requestTime) {
+    : httplib::SSLServer(certificateFile, keyFile), requestTime_(requestTime), stopEvent_(makeStopEvent()) {
     new_task_queue = [] { return new httplib::ThreadPool(kServingThreads); };
 }
 
-// Whether the client starts another request on the connection in time; false at once when the server stops.
-bool DeadlineSslServer::nextRequestStarts(int sock) const {
-    const auto deadline = Clock::now() + kKeepAliveTime;
-    while (is_running() && Clock::now() < deadline)
-        if (waitFor(sock, SSL_ERROR_WANT_READ, std::min(deadline, Clock::now() + kStopCheckInterval)))
-            return true;
-    return false;
+DeadlineSslServer::~DeadlineSslServer() {
+    stopServing();
+    ::close(stopEvent_);
+}
+
+void DeadlineSslServer::startServing() {
+    serving_ = std::async(std::launch::async, [this] { return listen_after_bind(); });
+}
+
+void DeadlineSslServer::stopServing() {
+    eventfd_write(stopEvent_, 1);
+    if (!serving_.valid())
+        return;
+    // httplib's stop() does nothing before the serving thread has marked the server running, and the thread
+    // then accepts until the listening socket closes: wait for the one or the other before stopping.
+    while (!is_running() && serving_.wait_for(kStartCheckInterval) == std::future_status::timeout) {
+    }
+    stop();
+    serving_.get();
 }
 
 bool DeadlineSslServer::process_and_close_socket(socket_t sock) {
     ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
     SSL* ssl = SSL_new(ssl_context());
+    const Connection connection{ssl, sock, stopEvent_};
     bool served = false;
     if (ssl && SSL_set_fd(ssl, sock) == 1 &&
-        untilDeadline(ssl, sock, Clock::now() + requestTime_, [&] { return SSL_accept(ssl); }) > 0) {
-        DeadlineStream stream(ssl, sock);
+        untilDeadline(connection, Clock::now() + requestTime_, [&] { return SSL_accept(ssl); }) > 0) {
+        DeadlineStream stream(connection);
         for (int left = kRequestsPerConnection; left > 0; --left) {
             // After the first request, the next may take a while to start; once it starts, it has its time.
-            if (left != kRequestsPerConnection && SSL_pending(ssl) == 0 && !nextRequestStarts(sock))
+            if (left != kRequestsPerConnection && SSL_pending(ssl) == 0 &&
+                !waitFor(connection, SSL_ERROR_WANT_READ, Clock::now() + kKeepAliveTime))
                 break;
             stream.setReadDeadline(Clock::now() + requestTime_);
             bool closed = false;

@@ -1,6 +1,7 @@
 #include "rest/FriendsApi.h"
 
 #include "rest/ApiError.h"
+#include "rest/PersonalData.h"
 
 namespace devserver {
 
@@ -11,6 +12,10 @@ FriendsApi::FriendsApi(AccountStore& accounts, FriendStore& friends)
 
 json FriendsApi::handle(const ApiRequest& request) {
     const int userId = accounts_.userForToken(request.required("token"));
+    return withoutOthersPersonalData(reply(request, userId), userId);
+}
+
+json FriendsApi::reply(const ApiRequest& request, int userId) {
     const std::string& action = request.action;
     if (action == "get")
         return friends_.friends(userId, request.number("status"));

@@ -14,9 +14,12 @@ class FriendsApi {
 public:
     FriendsApi(AccountStore& accounts, FriendStore& friends);
 
+    // Users other than the caller come without their e-mail address and push token.
     nlohmann::json handle(const ApiRequest& request);
 
 private:
+    nlohmann::json reply(const ApiRequest& request, int userId);
+
     AccountStore& accounts_;
     FriendStore& friends_;
 };

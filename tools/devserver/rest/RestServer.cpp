@@ -89,15 +89,13 @@ bool RestServer::start(const std::string& address, int port, std::string& reason
     // TLS writes go straight to the socket: a client that hangs up mid-reply must not end the hosting
     // process.
     std::signal(SIGPIPE, SIG_IGN);
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    server_->startServing();
     return true;
 }
 
 void RestServer::stop() {
     if (server_)
-        server_->stop();
-    if (thread_.joinable())
-        thread_.join();
+        server_->stopServing();
 }
 
 void RestServer::seed(const json& seed) {

@@ -12,7 +12,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace httplib {
@@ -53,6 +52,8 @@ public:
     // cannot be loaded or the address cannot be bound.
     bool start(const std::string& address, int port, std::string& reason);
     int port() const { return port_; }
+    // Stops serving and ends every connection, also one a client holds open; returns once the serving has
+    // ended.
     void stop();
 
     AccountStore& accounts() { return accounts_; }
@@ -84,7 +85,6 @@ private:
 
     RestSettings settings_;
     std::unique_ptr<DeadlineSslServer> server_;
-    std::thread thread_;
     int port_ = 0;
     std::string address_;
     AccountStore accounts_;

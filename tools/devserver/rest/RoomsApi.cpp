@@ -1,6 +1,7 @@
 #include "rest/RoomsApi.h"
 
 #include "rest/ApiError.h"
+#include "rest/PersonalData.h"
 
 #include <regex>
 
@@ -70,6 +71,10 @@ RoomsApi::RoomsApi(AccountStore& accounts, RoomStore& rooms, FriendStore& friend
 
 json RoomsApi::handle(const std::string& file, const ApiRequest& request) {
     const int userId = accounts_.userForToken(request.required("token"));
+    return withoutOthersPersonalData(reply(file, request, userId), userId);
+}
+
+json RoomsApi::reply(const std::string& file, const ApiRequest& request, int userId) {
     if (file == "categories") {
         if (request.action != "list")
             throw ApiError("Unknown action " + request.action);
@@ -143,7 +148,10 @@ json RoomsApi::chats(const ApiRequest& request, int userId) {
     const std::string& action = request.action;
     if (action == "createHub" || action == "createPMHub" || action == "joinHub") {
         try {
-            return json{{"success", true}, {"data", hubs(request, userId)}, {"error", nullptr}}.dump();
+            return json{{"success", true},
+                        {"data", withoutOthersPersonalData(hubs(request, userId), userId)},
+                        {"error", nullptr}}
+                .dump();
         } catch (const ApiError& error) {
             return json{{"success", false}, {"data", nullptr}, {"error", error.what()}}.dump();
         }

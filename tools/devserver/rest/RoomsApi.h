@@ -17,10 +17,12 @@ class RoomsApi {
 public:
     RoomsApi(AccountStore& accounts, RoomStore& rooms, FriendStore& friends);
 
-    // file is "categories", "chats" or "pmservers".
+    // file is "categories", "chats" or "pmservers". Users other than the caller come without their e-mail
+    // address and push token.
     nlohmann::json handle(const std::string& file, const ApiRequest& request);
 
 private:
+    nlohmann::json reply(const std::string& file, const ApiRequest& request, int userId);
     nlohmann::json chats(const ApiRequest& request, int userId);
     nlohmann::json hubs(const ApiRequest& request, int userId);
     nlohmann::json list(const ApiRequest& request, int userId) const;

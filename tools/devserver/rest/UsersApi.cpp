@@ -1,6 +1,7 @@
 #include "rest/UsersApi.h"
 
 #include "rest/ApiError.h"
+#include "rest/PersonalData.h"
 
 namespace devserver {
 
@@ -77,8 +78,9 @@ json UsersApi::handle(const ApiRequest& request) {
         return true;
     }
     if (action == "getbanned") {
-        return accounts_.bannedUsers(request.has("chat_id") ? std::optional<int>(request.number("chat_id"))
-                                                            : std::nullopt);
+        const std::optional<int> chatId =
+            request.has("chat_id") ? std::optional<int>(request.number("chat_id")) : std::nullopt;
+        return withoutOthersPersonalData(accounts_.bannedUsers(chatId), userId);
     }
     if (action == "addsocial") {
         return accounts_.addSocial(userId, request.required("social_id"), request.required("name"),
