@@ -2,9 +2,8 @@
 
 #include "app/HomeVC.h"
 #include "platform/ui/Storyboard.h"
-#include "screens/lobby/ChatVC.h"
-#include "screens/menu/SidePanelVC.h"
 #include "screens/rooms/AddRoomVC.h"
+#include "screens/rooms/ChatVC.h"
 #include "screens/rooms/EditRoomVC.h"
 #include "screens/rooms/HistoryVC.h"
 #include "screens/rooms/JoinRoomsVC.h"
@@ -21,6 +20,7 @@
 #include "screens/social/InviteFriendsVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/PopoverVC.h"
+#include "screens/social/SidePanelVC.h"
 #include "screens/social/SignupVC.h"
 
 void registerScreens(platform::Storyboard& storyboard) {

@@ -1,10 +1,10 @@
-#include "screens/lobby/ChatVC.h"
+#include "screens/rooms/ChatVC.h"
 
 #include "LobbyScreenFixture.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
-#include "screens/lobby/MessageTVCell.h"
 #include "screens/rooms/EditRoomVC.h"
+#include "screens/rooms/MessageTVCell.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -6,8 +6,8 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
-#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/ChatTVCell.h"
+#include "screens/rooms/ChatVC.h"
 
 #include <QLabel>
 #include <QPushButton>

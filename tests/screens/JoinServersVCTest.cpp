@@ -6,7 +6,7 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
-#include "screens/lobby/ChatVC.h"
+#include "screens/rooms/ChatVC.h"
 #include "screens/rooms/ServerTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 

@@ -1,4 +1,4 @@
-#include "screens/menu/SidePanelVC.h"
+#include "screens/social/SidePanelVC.h"
 
 #include "ScreensFixture.h"
 #include "app/HomeVC.h"

@@ -11,8 +11,8 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/TableView.h"
-#include "screens/lobby/ChatVC.h"
-#include "screens/lobby/MessageTVCell.h"
+#include "screens/rooms/ChatVC.h"
+#include "screens/rooms/MessageTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QLineEdit>

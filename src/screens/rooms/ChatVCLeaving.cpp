@@ -11,7 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
-#include "screens/lobby/ChatVC.h"
+#include "screens/rooms/ChatVC.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 

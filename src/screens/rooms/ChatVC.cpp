@@ -1,4 +1,4 @@
-#include "screens/lobby/ChatVC.h"
+#include "screens/rooms/ChatVC.h"
 
 #include "app/AppDelegate.h"
 #include "app/JoinHandOff.h"
@@ -18,8 +18,8 @@
 #include "platform/ui/Segue.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
-#include "screens/lobby/MessageTVCell.h"
 #include "screens/rooms/EditRoomVC.h"
+#include "screens/rooms/MessageTVCell.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"

@@ -1,4 +1,4 @@
-#include "screens/menu/SidePanelVC.h"
+#include "screens/social/SidePanelVC.h"
 
 #include "app/HomeVC.h"
 #include "app/ScreenHelpers.h"
