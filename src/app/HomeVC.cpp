@@ -69,7 +69,8 @@ HomeVC::HomeVC(Services services)
       connectionCheckInterval_(services.connectionCheckInterval) {
     setStoryboardIdentifier(storyboardID);
     auto* menuShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
-    connect(menuShortcut, &QShortcut::activated, this, [this, menuShortcut] { toggleLeftPanel(menuShortcut); });
+    connect(menuShortcut, &QShortcut::activated, this,
+            [this, menuShortcut] { toggleLeftPanel(menuShortcut); });
     platform::Storyboard& storyboard = platform::Storyboard::main();
     platform::Screen* sideMenu =
         storyboard.hasScreen(sidePanelID) ? storyboard.instantiate(sidePanelID) : nullptr;
@@ -90,7 +91,8 @@ platform::Screen* HomeVC::setCenterPanelWithStoryBoardID(const QString& identifi
     if (screen) {
         VLOG(QStringLiteral("The centre shows \"%1\"").arg(identifier));
     } else {
-        VLOG(QStringLiteral("The centre shows the placeholder for \"%1\", which is not built yet").arg(identifier));
+        VLOG(QStringLiteral("The centre shows the placeholder for \"%1\", which is not built yet")
+                 .arg(identifier));
         screen = new PlaceholderScreen(identifier);
     }
     auto* navigation = qobject_cast<platform::NavigationController*>(screen);
@@ -204,8 +206,8 @@ void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString
 
 void HomeVC::signInFinished(bool signedIn) {
     if (!signedIn) {
-        const QString message =
-            switchTrouble_.isEmpty() ? serviceUnavailableText : serviceUnavailableText + "\n\n" + switchTrouble_;
+        const QString message = switchTrouble_.isEmpty() ? serviceUnavailableText
+                                                         : serviceUnavailableText + "\n\n" + switchTrouble_;
         showAlert(this, QStringLiteral("ERROR"), message, QStringLiteral("OK"));
     }
     removeLoadingView(this);
