@@ -66,8 +66,9 @@ TwoPlayerLab::~TwoPlayerLab() {
     }
 }
 
-std::unique_ptr<PlayerProcess> TwoPlayerLab::player(const QString& name) const {
-    const std::map<QString, QString> settings{
+std::unique_ptr<PlayerProcess> TwoPlayerLab::player(const QString& name,
+                                                    const std::map<QString, QString>& more) const {
+    std::map<QString, QString> settings{
         {QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST"),
          QStringLiteral("%1:%2").arg(QLatin1String(kBackendName)).arg(kRestPort)},
         {QStringLiteral("VELTRANO_BACKEND_CA_FILE"),
@@ -79,5 +80,7 @@ std::unique_ptr<PlayerProcess> TwoPlayerLab::player(const QString& name) const {
         {QStringLiteral("TunnelProviders/com.quellorin.veltrano.vpnprovider"),
          QStringLiteral(VELTRANO_FAKE_TUNNEL_PROVIDER)},
     };
+    for (const auto& [key, value] : more)
+        settings[key] = value;
     return std::make_unique<PlayerProcess>(name, settings);
 }

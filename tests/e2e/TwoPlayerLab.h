@@ -25,7 +25,9 @@ public:
     std::string error() const { return error_; }
 
     // A player (not yet started) whose profile points at the lab's backend.
-    std::unique_ptr<PlayerProcess> player(const QString& name) const;
+    // More settings can be added, or replace the lab's.
+    std::unique_ptr<PlayerProcess> player(const QString& name,
+                                          const std::map<QString, QString>& more = {}) const;
 
     netns::NatLab nat;
 
