@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kBlock = 160;      // 10 ms: the loudness envelope's step
 constexpr long kFineSearch = 2 * kBlock; // samples around the envelope's match
-constexpr long kWindowSearch = 480;      // samples a window may have moved by lost or late frames
+constexpr long kWindowSearch = 1600;     // samples (100 ms) a window may have moved by lost or late frames
 constexpr double kVoicedRms = 1000;      // quieter windows are pauses, with nothing to compare
 
 testsupport::Samples envelope(const testsupport::Samples& samples) {

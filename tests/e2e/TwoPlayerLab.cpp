@@ -66,6 +66,20 @@ TwoPlayerLab::~TwoPlayerLab() {
     }
 }
 
+bool TwoPlayerLab::dropTowardsB(const std::string& expression) {
+    std::vector<std::string> rule{"nft",     "add", "rule", "inet",    "loss", "forward",
+                                  "oifname", "lan", "meta", "l4proto", "udp"};
+    for (std::size_t from = 0, to = 0; from < expression.size(); from = to + 1) {
+        to = std::min(expression.find(' ', from), expression.size());
+        rule.push_back(expression.substr(from, to - from));
+    }
+    rule.push_back("drop");
+    return nat.namespaces.runIn(nat.natB, {"nft", "add", "table", "inet", "loss"}) &&
+           nat.namespaces.runIn(nat.natB, {"nft", "add", "chain", "inet", "loss", "forward",
+                                           "{ type filter hook forward priority -10 ; policy accept ; }"}) &&
+           nat.namespaces.runIn(nat.natB, rule);
+}
+
 std::unique_ptr<PlayerProcess> TwoPlayerLab::player(const QString& name,
                                                     const std::map<QString, QString>& more) const {
     std::map<QString, QString> settings{

@@ -25,6 +25,10 @@ public:
     std::string error() const { return error_; }
 
     // A player (not yet started) whose profile points at the lab's backend.
+    // Bea's router drops the UDP datagrams towards her network that match the nftables expression (such as
+    // "numgen random mod 100 < 10").
+    bool dropTowardsB(const std::string& expression);
+
     // More settings can be added, or replace the lab's.
     std::unique_ptr<PlayerProcess> player(const QString& name,
                                           const std::map<QString, QString>& more = {}) const;
