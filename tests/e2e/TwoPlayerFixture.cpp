@@ -87,7 +87,20 @@ qint64 TwoPlayerFixture::joinServer(const QString& topic) {
     waitFor(*bea, "wait", kStepSeconds, topic);
     const qint64 listed = clock_.elapsed() - hostTappedAt_;
     step(*bea, QStringLiteral("row ") + topic);
+    joinedAt_ = QDateTime::currentDateTime();
     return listed;
+}
+
+qint64 TwoPlayerFixture::firstDirectDelivery() const {
+    // Log lines start with the local time, "yyyy-MM-dd HH:mm:ss.zzz".
+    for (const QString& line : bea->log().split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("RecvPingResponse")))
+            continue;
+        const QDateTime at = QDateTime::fromString(line.left(23), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (at.isValid() && at >= joinedAt_)
+            return joinedAt_.msecsTo(at);
+    }
+    return -1;
 }
 
 void TwoPlayerFixture::speak() {

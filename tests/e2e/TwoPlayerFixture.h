@@ -3,6 +3,7 @@
 #include "HeardSpeech.h"
 #include "TwoPlayerLab.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
@@ -36,6 +37,9 @@ protected:
     // Bea opens the join list, waits until the server is listed there and joins it; gives how long after
     // the host's tap it was listed.
     qint64 joinServer(const QString& topic);
+    // Milliseconds from Bea's join to the first datagram her switch took straight from Alex's public address
+    // (the answer to a ping), from her log; -1 when none came, so everything went through the relay.
+    qint64 firstDirectDelivery() const;
     // Bea and Alex switch their microphones on, Alex says the speech (Bea's microphone hears silence), and
     // both switch them off again.
     void speak();
@@ -52,5 +56,6 @@ protected:
 
 private:
     qint64 hostTappedAt_ = 0;
+    QDateTime joinedAt_;
     QElapsedTimer clock_;
 };

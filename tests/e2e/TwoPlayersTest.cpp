@@ -68,10 +68,12 @@ TEST_P(TwoPlayersTest, TwoPlayersMeetInAHostedServerChatTalkAndPart) {
     EXPECT_TRUE(step(*bea, QStringLiteral("screen")).endsWith(QStringLiteral("JoinServersVC")));
 
     std::printf(
-        "[e2e] %s: sign-in Alex %lld ms, Bea %lld ms; host-to-listed %lld ms; join-to-first-text %lld "
-        "ms; voice windows >= 0.9: %.0f %% of %zu (lowest %.3f)\n",
+        "[e2e] %s: sign-in Alex %lld ms, Bea %lld ms; host-to-listed %lld ms; join-to-first-text %lld ms; "
+        "first direct delivery %lld ms (-1: relay only); voice windows >= 0.9: %.0f %% of %zu (lowest "
+        "%.3f)\n",
         GetParam() == Mapping::PortPreserving ? "port-preserving" : "fully random", signInAlex, signInBea,
-        hostToListed, joinToFirstText, heard.shareAtLeast(0.9) * 100, heard.windows.size(), heard.lowest());
+        hostToListed, joinToFirstText, firstDirectDelivery(), heard.shareAtLeast(0.9) * 100,
+        heard.windows.size(), heard.lowest());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routers, TwoPlayersTest,
