@@ -37,6 +37,15 @@ void TwoPlayerFixture::startLab(netns::NatLab::Mapping mapping) {
     clock_.start();
 }
 
+void TwoPlayerFixture::TearDown() {
+    if (!HasFailure())
+        return;
+    for (PlayerProcess* player : {alex.get(), bea.get()}) {
+        if (player)
+            player->command(QStringLiteral("grab e2e-%1.png").arg(player->name()), 10000);
+    }
+}
+
 QString TwoPlayerFixture::step(PlayerProcess& player, const QString& command, int limitMillis) {
     if (HasFailure())
         return QString();

@@ -21,6 +21,8 @@ protected:
     static constexpr int kStepSeconds = 30;
 
     void startLab(netns::NatLab::Mapping mapping);
+    // After a failure, each player's window is saved as e2e-<name>.png in the working folder.
+    void TearDown() override;
 
     // Runs a driver command that must succeed; gives its reply. Once a step has failed, the later ones are
     // not tried: each would only wait for its limit.

@@ -122,6 +122,10 @@ void PlayerDriver::run(const QString& line) {
         reply(true, newestAlert());
     } else if (command == QLatin1String("screen")) {
         reply(true, topScreen());
+    } else if (command == QLatin1String("grab")) {
+        const QList<QWidget*> windows = onShow<QWidget>();
+        const bool saved = !windows.isEmpty() && windows.first()->window()->grab().save(rest);
+        reply(saved, rest);
     } else if (command == QLatin1String("texts")) {
         reply(true, textsOnShow().join(QLatin1String(" | ")));
     } else {

@@ -26,6 +26,7 @@ class QWidget;
 //   alert                 the newest alert on show: "title|message|button,button"
 //   screen                the class of the screen on top of the centre's navigation
 //   texts                 every text on show, for a failure report
+//   grab PATH             saves a picture of the window as PATH (PNG)
 class PlayerDriver : public QObject {
 public:
     PlayerDriver();
