@@ -38,6 +38,7 @@ HeardSpeech HeardSpeech::compare(const testsupport::Samples& said, const testsup
     const long start = blocks * long(kBlock);
     const long offset =
         testsupport::bestLag(said, heard, 0, said.size(), start - kFineSearch, start + kFineSearch);
+    result.offset = offset;
     for (std::size_t from = 0; from + kWindow <= said.size(); from += kWindow) {
         double energy = 0;
         for (std::size_t i = from; i < from + kWindow; ++i)

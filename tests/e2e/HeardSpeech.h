@@ -15,6 +15,8 @@ struct HeardSpeech {
     // One correlation per voiced window of the speech, in order.
     std::vector<double> windows;
     std::size_t heardSamples = 0;
+    // Where the speech starts in the recording, in samples.
+    long offset = 0;
 
     static HeardSpeech compare(const testsupport::Samples& said, const testsupport::Samples& heard);
     // The share of voiced windows that correlate at least `threshold`.

@@ -116,13 +116,15 @@ void TwoPlayerFixture::speak() {
     // The lobby's voice runs while the microphone is on: Bea's too, or her mixer plays nothing.
     step(*bea, QStringLiteral("tap btnMic"));
     step(*alex, QStringLiteral("tap btnMic"));
+    alexMicOnAt_ = clock_.elapsed();
     // The microphone plays the file at the pace of speech.
     QThread::msleep(said.size() * 1000 / 16000 + kSpeechTailMillis);
     step(*alex, QStringLiteral("tap btnMic"));
     step(*bea, QStringLiteral("tap btnMic"));
 }
 
-HeardSpeech TwoPlayerFixture::heardByBea() const {
+HeardSpeech TwoPlayerFixture::heardByBea() {
+    heardReadAt_ = clock_.elapsed();
     return HeardSpeech::compare(said, recordedSamples(sound.filePath(kHeardFile).toStdString()));
 }
 

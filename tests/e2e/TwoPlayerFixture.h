@@ -46,7 +46,12 @@ protected:
     // both switch them off again.
     void speak();
     // What Bea's lobby played of Alex's speech so far.
-    HeardSpeech heardByBea() const;
+    HeardSpeech heardByBea();
+    // From Alex's microphone to Bea's speaker, in milliseconds, about: her recording grows at the pace of
+    // real time, so its end is when it was read, and the speech starts (offset) samples into it.
+    qint64 voiceDelay(const HeardSpeech& heard) const {
+        return heardReadAt_ - qint64(heard.heardSamples - std::size_t(heard.offset)) / 16 - alexMicOnAt_;
+    }
 
     // The room the player's tunnel provider was started for, from the start options it read; -1 when none.
     static qint64 roomOfTunnel(const PlayerProcess& player);
@@ -59,5 +64,7 @@ protected:
 private:
     qint64 hostTappedAt_ = 0;
     QDateTime joinedAt_;
+    qint64 alexMicOnAt_ = 0;
+    qint64 heardReadAt_ = 0;
     QElapsedTimer clock_;
 };

@@ -69,11 +69,11 @@ TEST_P(TwoPlayersTest, TwoPlayersMeetInAHostedServerChatTalkAndPart) {
 
     std::printf(
         "[e2e] %s: sign-in Alex %lld ms, Bea %lld ms; host-to-listed %lld ms; join-to-first-text %lld ms; "
-        "first direct delivery %lld ms (-1: relay only); voice windows >= 0.9: %.0f %% of %zu (lowest "
-        "%.3f)\n",
+        "first direct delivery %lld ms (-1: relay only); voice capture-to-mixer about %lld ms; voice windows "
+        ">= 0.9: %.0f %% of %zu (lowest %.3f)\n",
         GetParam() == Mapping::PortPreserving ? "port-preserving" : "fully random", signInAlex, signInBea,
-        hostToListed, joinToFirstText, firstDirectDelivery(), heard.shareAtLeast(0.9) * 100,
-        heard.windows.size(), heard.lowest());
+        hostToListed, joinToFirstText, firstDirectDelivery(), voiceDelay(heard),
+        heard.shareAtLeast(0.9) * 100, heard.windows.size(), heard.lowest());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routers, TwoPlayersTest,
