@@ -126,8 +126,6 @@ void PlayerDriver::run(const QString& line) {
         const QList<QWidget*> windows = onShow<QWidget>();
         const bool saved = !windows.isEmpty() && windows.first()->window()->grab().save(rest);
         reply(saved, rest);
-    } else if (command == QLatin1String("texts")) {
-        reply(true, textsOnShow().join(QLatin1String(" | ")));
     } else {
         reply(false, QStringLiteral("unknown command: ") + line);
     }

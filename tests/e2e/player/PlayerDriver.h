@@ -25,7 +25,6 @@ class QWidget;
 //   bubble SECONDS TEXT   until an incoming message bubble shows TEXT
 //   alert                 the newest alert on show: "title|message|button,button"
 //   screen                the class of the screen on top of the centre's navigation
-//   texts                 every text on show, for a failure report
 //   grab PATH             saves a picture of the window as PATH (PNG)
 class PlayerDriver : public QObject {
 public:
