@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TabBarController.h"
 #include "vpn/VPNManager.h"
 
 #include <QJsonObject>
@@ -95,11 +96,28 @@ platform::Screen* HomeVC::setCenterPanelWithStoryBoardID(const QString& identifi
                  .arg(identifier));
         screen = new PlaceholderScreen(identifier);
     }
-    auto* navigation = qobject_cast<platform::NavigationController*>(screen);
-    setCenterPanel(navigation ? screen : new platform::NavigationController(screen));
-    const QList<platform::Screen*> stack = navigation ? navigation->screens() : QList<platform::Screen*>{};
-    addMenuButton(navigation ? (stack.isEmpty() ? nullptr : stack.first()) : screen);
+    // Tabs bring a navigation stack for each tab; the menu button goes on every tab's first screen.
+    if (auto* tabs = qobject_cast<platform::TabBarController*>(screen)) {
+        setCenterPanel(tabs);
+        for (platform::Screen* tab : tabs->screens()) {
+            addMenuButton(rootOf(tab));
+        }
+        return screen;
+    }
+    setCenterPanel(qobject_cast<platform::NavigationController*>(screen)
+                       ? screen
+                       : new platform::NavigationController(screen));
+    addMenuButton(rootOf(screen));
     return screen;
+}
+
+platform::Screen* HomeVC::rootOf(platform::Screen* screen) {
+    auto* navigation = qobject_cast<platform::NavigationController*>(screen);
+    if (!navigation) {
+        return screen;
+    }
+    const QList<platform::Screen*> stack = navigation->screens();
+    return stack.isEmpty() ? nullptr : stack.first();
 }
 
 void HomeVC::addMenuButton(platform::Screen* screen) {

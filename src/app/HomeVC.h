@@ -70,6 +70,8 @@ private:
 
     void didGetShowInvitation();
     void addMenuButton(platform::Screen* screen);
+    // The first screen of a navigation stack, or the screen itself.
+    static platform::Screen* rootOf(platform::Screen* screen);
     void authenticationHandler(platform::Screen* signInScreen, const QString& error);
     void checkConnection(const std::shared_ptr<SignIn>& signIn);
     void signInFinished(bool signedIn);

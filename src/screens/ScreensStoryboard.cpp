@@ -14,7 +14,11 @@
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
 #include "screens/rooms/ServersVC.h"
+#include "screens/social/FriendsChatVC.h"
+#include "screens/social/FriendsTabs.h"
+#include "screens/social/FriendsVC.h"
 #include "screens/social/HelpVC.h"
+#include "screens/social/InviteFriendsVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/SignupVC.h"
@@ -54,25 +58,44 @@ void registerScreens(platform::Storyboard& storyboard) {
                              AddRoomVC::storyboardID);
     storyboard.registerSegue(MyRoomsListVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
     storyboard.registerSegue(AddRoomVC::storyboardID, QStringLiteral("inviteFriend"),
-                             QStringLiteral("FriendsVC"));
+                             FriendsVC::storyboardID);
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"),
-                             QStringLiteral("FriendsVC"));
+                             FriendsVC::storyboardID);
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"),
                              QStringLiteral("BanListVC"));
     storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"),
                              QStringLiteral("UsersListVC"));
+
+    // Friends: the grid (also the friend picker of the room screens), their rooms, and inviting them.
+    storyboard.registerScreen(FriendsVC::storyboardID, [] { return new FriendsVC; });
+    storyboard.registerScreen(FriendsChatVC::storyboardID, [] { return new FriendsChatVC; });
+    storyboard.registerScreen(InviteFriendsVC::storyboardID, [] { return new InviteFriendsVC; });
+    storyboard.registerSegue(FriendsChatVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
+    storyboard.registerSegue(QStringLiteral("UsersListVC"), QStringLiteral("showFriends"),
+                             InviteFriendsVC::storyboardID);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
-    // The side menu and the screens only it opens. "Chats" browses the rooms by category.
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists
+    // the user's own chats to host.
     const QString chats = QStringLiteral("ChatsVC");
+    const QString myChats = QStringLiteral("MyChatsVC");
     storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });
     storyboard.registerSegue(HomeVC::storyboardID, SidePanelVC::logoutSegueID, LoginVC::storyboardID);
     storyboard.registerScreen(chats, [] { return new RoomCategoryVC; });
     storyboard.registerSegue(chats, QStringLiteral("segueCategoryRooms"), RoomListVC::storyboardID);
+    storyboard.registerScreen(myChats, [] {
+        auto* ownChats = new MyRoomsListVC;
+        ownChats->setViewType(MyRoomsListVC::hostChat);
+        return ownChats;
+    });
+    storyboard.registerSegue(myChats, QStringLiteral("AddRoomSegue"), AddRoomVC::storyboardID);
+    storyboard.registerSegue(myChats, QStringLiteral("joinRoom"), ChatVC::storyboardID);
+    storyboard.registerScreen(QStringLiteral("MyFriendsVC"),
+                              [&storyboard] { return makeFriendsTabs(storyboard); });
     storyboard.registerScreen(HistoryVC::storyboardID, [] { return new HistoryVC; });
     storyboard.registerSegue(HistoryVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
 }

@@ -155,8 +155,8 @@ void VPNManager::connect(const Callback& callback) {
     }
     platform::tunnel::TunnelConnection& connection = manager_->connection();
     const bool goingDown = connection.status() == TunnelStatus::Disconnecting;
-    const bool otherRoom = connection.status() != TunnelStatus::Disconnected &&
-                           connection.startOptions() != options_;
+    const bool otherRoom =
+        connection.status() != TunnelStatus::Disconnected && connection.startOptions() != options_;
     if (!goingDown && !otherRoom) {
         start(callback);
         return;

@@ -12,7 +12,8 @@ protected:
             for (int index = 0; index < times; ++index) {
                 const std::string sender = "SENDER-" + std::to_string(index);
                 controller.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(payload.constData()),
-                                             static_cast<std::uint32_t>(payload.size()), sender.c_str(), false);
+                                             static_cast<std::uint32_t>(payload.size()), sender.c_str(),
+                                             false);
             }
         });
         receiver.join();

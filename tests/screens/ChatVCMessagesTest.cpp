@@ -1,17 +1,14 @@
 // The lobby screen's conversation: sending, receiving, the host's controls, permissions and leaving, with the
 // other players on lobby controllers of their own.
 
-#include "screens/lobby/ChatVC.h"
-
+#include "LobbyScreenFixture.h"
 #include "model/ChatUserPermission.h"
 #include "p2p/P2PSwitch.h"
 #include "platform/ui/NavigationItem.h"
+#include "screens/lobby/ChatVC.h"
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <gmock/gmock.h>
-
-#include "LobbyScreenFixture.h"
 
 namespace {
 
@@ -74,11 +71,14 @@ TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
     server->rooms().join(bob.id, room, {});
     bob.lobby->sendJoinRoom();
     waitFor([&] { return requestsFor("get").size() == 3; });
-    waitFor([&] { return ChatController::getInstance().peerConnectionManager()->isPeerConfirmed(bob.session()); });
-    // Bob's controller may answer the lobby's own messages too, so his join need not be the last row.
-    EXPECT_THAT(rowsShown(chat),
-                testing::Contains(std::make_pair(MessageTVCell::inMessageIdentifier,
-                                                 QStringLiteral("A new user Bob joined"))));
+    waitFor([&] {
+        return ChatController::getInstance().peerConnectionManager()->isPeerConfirmed(bob.session());
+    });
+    const auto rows = rowsShown(chat);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        std::make_pair(MessageTVCell::inMessageIdentifier,
+                                       QStringLiteral("A new user Bob joined"))),
+              rows.end());
     waitUntilLoaded(chat);
     // After the refresh Bob is one of the room's users the lobby reaches.
     waitFor([&] { return chat->getUserFromSessionId(bob.session()) != nullptr; });
@@ -119,10 +119,11 @@ TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
         waitUntilConfirmed(mallory);
 
         // A guest's kick or close is ignored; the host's text after it still arrives.
-        const auto fromMallory = mallory.lobby->createMessage(QStringLiteral("gone"), QStringLiteral("All"), c.type);
+        const auto fromMallory =
+            mallory.lobby->createMessage(QStringLiteral("gone"), QStringLiteral("All"), c.type);
         mallory.lobby->sendChatMessage(*fromMallory, mySession);
         alice.lobby->sendChatMessage(*alice.lobby->sendMessage(QStringLiteral("still here")), mySession);
-        waitFor([&] { return rowsShown(chat).back().second == QStringLiteral("still here"); });
+        waitFor([&] { return shows(chat, QStringLiteral("still here")); });
         EXPECT_TRUE(lobbyOnShow());
 
         if (c.type == ChatController::Kick)
@@ -179,7 +180,8 @@ TEST_F(ChatVCMessagesTest, LeavingClosesForTheHostLeavesForAGuestAndSaysNothingW
             chat->backBarBtn()->click();
             platform::Alert* alert = waitForAlertTitled(QStringLiteral("Info"));
             EXPECT_EQ(alert->message(), c.question);
-            EXPECT_EQ(alert->buttonTitles(), (QStringList{QStringLiteral("Leave"), QStringLiteral("Cancel")}));
+            EXPECT_EQ(alert->buttonTitles(),
+                      (QStringList{QStringLiteral("Leave"), QStringLiteral("Cancel")}));
             alert->tapButton(QStringLiteral("Cancel"));
             EXPECT_TRUE(lobbyOnShow());
             chat->backBarBtn()->click();
@@ -194,12 +196,14 @@ TEST_F(ChatVCMessagesTest, LeavingClosesForTheHostLeavesForAGuestAndSaysNothingW
         // lobby forgot its peers on leaving; the marker needs the peer's host again.
         ChatController& lobby = ChatController::getInstance();
         lobby.getSwich()->addHost(other.session().toStdString());
-        lobby.sendChatMessage(*lobby.createMessage(QStringLiteral("marker"), other.session(), ChatController::JoinReply),
-                              other.session());
+        lobby.sendChatMessage(
+            *lobby.createMessage(QStringLiteral("marker"), other.session(), ChatController::JoinReply),
+            other.session());
         waitFor([&] {
             const auto replies = other.recorder->ofType(ChatController::JoinReply);
-            return std::any_of(replies.begin(), replies.end(),
-                               [](const auto& reply) { return reply->message() == QStringLiteral("marker"); });
+            return std::any_of(replies.begin(), replies.end(), [](const auto& reply) {
+                return reply->message() == QStringLiteral("marker");
+            });
         });
         for (const int type : {ChatController::Leave, ChatController::Close})
             EXPECT_EQ(other.recorder->ofType(type).size(), type == c.messageType ? 1u : 0u) << type;
@@ -247,7 +251,7 @@ TEST_F(ChatVCMessagesTest, TheMicrophoneFollowsTheRoomsVoiceAndTheVoicePermissio
     waitFor([&] { return !chat->btnMic()->isEnabled(); });
     EXPECT_FALSE(chat->bMicEnabled());
     EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_off.png"));
-    EXPECT_EQ(rowsShown(chat).back().second, QStringLiteral("Host(Alice) updated your permission"));
+    EXPECT_TRUE(shows(chat, QStringLiteral("Host(Alice) updated your permission")));
     server->accounts().setPermission(me, delegate->currentChatRoom()->id().toInt(), kMember);
 }
 

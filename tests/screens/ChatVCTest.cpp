@@ -1,14 +1,14 @@
 #include "screens/lobby/ChatVC.h"
 
+#include "LobbyScreenFixture.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/MessageTVCell.h"
+#include "screens/rooms/EditRoomVC.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include "LobbyScreenFixture.h"
 
 namespace {
 
@@ -47,6 +47,12 @@ TEST_F(ChatVCTest, AChatStartsTheLobbyWithTheRoomsPeersAndHostAndNeverTouchesThe
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
     waitUntilLoaded(chat);
     EXPECT_TRUE(alerts().isEmpty());
+
+    // The settings button opens the settings of the session's current room.
+    chat->barBtnEditRoom()->click();
+    auto* settings = qobject_cast<EditRoomVC*>(navigation->topScreen());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->currentRoom(), delegate->currentChatRoom());
 }
 
 TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
@@ -72,7 +78,12 @@ TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
         setWifi(c.wifi);
         const int host = c.hosted ? me : addHost(QStringLiteral("Alice"));
         const int room = hostedRoom(host, c.category, "World");
+        // The join paths set the mode before the lobby opens; a host's lobby makes the audio session active.
+        MCPECommsHandler::sharedInstance().setMode(c.hosted ? MCPECommsHandler::hosting
+                                                            : MCPECommsHandler::joining);
+        platform::AudioSession::sharedInstance().setActive(false);
         ChatVC* chat = openLobby(room, [&](nlohmann::json& reply) { reply["chat"]["bot"] = c.bot ? 1 : 0; });
+        EXPECT_EQ(platform::AudioSession::sharedInstance().isActive(), c.hosted);
 
         platform::Alert* alert = waitForAlertTitled(QStringLiteral("All Set!"));
         EXPECT_TRUE(alert->message().contains(c.instruction)) << alert->message().toStdString();
@@ -90,7 +101,8 @@ TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {
     }
     auto* chat = qobject_cast<ChatVC*>(navigation->topScreen());
     chat->vpnManager()->disconnect();
-    waitFor([&] { return chat->vpnManager()->manager()->connection().status() == TunnelStatus::Disconnected; });
+    waitFor(
+        [&] { return chat->vpnManager()->manager()->connection().status() == TunnelStatus::Disconnected; });
 }
 
 TEST_F(ChatVCTest, TheVPNGoingDownShowsTheTunnelsErrorOrTheDefaultAndOKLeaves) {
@@ -127,8 +139,8 @@ TEST_F(ChatVCTest, AFailedVPNSetUpKeepsTheLobbyOpen) {
         platform::tunnel::TunnelConnection::providerProgramKey(VPNManager::providerBundleIdentifier));
     ChatVC* chat = openLobby(hostedRoom(addHost(QStringLiteral("Alice")), 1, "World"));
     platform::Alert* alert = waitForAlertTitled(QStringLiteral("ERROR"));
-    EXPECT_TRUE(alert->message().startsWith(
-        QStringLiteral("Connection to the VPN failed due to the following error. No tunnel provider program")));
+    EXPECT_TRUE(alert->message().startsWith(QStringLiteral(
+        "Connection to the VPN failed due to the following error. No tunnel provider program")));
     EXPECT_TRUE(alert->message().endsWith(
         QStringLiteral("You won't be able to establish connections between MCPE server and MCPE client.")));
     alert->tapButton(QStringLiteral("OK"));

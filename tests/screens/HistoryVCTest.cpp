@@ -24,7 +24,8 @@ protected:
         user->id.set(me);
         delegate->setUserLoggedIn(user);
         ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
-        AuthenticationManager::sharedInstance().keychain().setString(myName, AuthenticationManager::userIdKey);
+        AuthenticationManager::sharedInstance().keychain().setString(myName,
+                                                                     AuthenticationManager::userIdKey);
         alice = addHost(QStringLiteral("Alice"));
         MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
     }
@@ -78,9 +79,8 @@ TEST_F(HistoryVCTest, ServersAndChatsAreListedApartAndEachIsEnteredItsOwnWay) {
     rooms.emplace_back(me, pocketMine);
     HistoryVC* history = showHistory();
     EXPECT_EQ(history->title(), QStringLiteral("History"));
-    EXPECT_EQ(topicsIn(history, 0),
-              (QStringList{"server: Alice's world", "server: My world",
-                           "pocketmine: " + history->roomAt({0, 2})->topic()}));
+    EXPECT_EQ(topicsIn(history, 0), (QStringList{"server: Alice's world", "server: My world",
+                                                 "pocketmine: " + history->roomAt({0, 2})->topic()}));
     EXPECT_EQ(topicsIn(history, 1), (QStringList{"chat: Chat B", "chat: Chat D"}));
     // Alice hosts her world under the hub every peer derives for it.
     server->rooms().createHub(alice, history->roomAt({0, 0})->hub_id().toStdString(), serverA, {});
@@ -96,12 +96,12 @@ TEST_F(HistoryVCTest, ServersAndChatsAreListedApartAndEachIsEnteredItsOwnWay) {
     const devserver::ApiRequest created = requestsFor("createHub").back();
     EXPECT_EQ(created.fields.at("sID"), myHub.toStdString());
     EXPECT_EQ(created.fields.at("pID"), myName.toStdString());
-    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), 1);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::hosting);
 
     // Another user's server: joined as a guest.
     EXPECT_EQ(enter(history, {0, 0})->id().toInt(), serverA);
     EXPECT_EQ(requestsFor("joinHub").back().fields.at("pID"), myName.toStdString());
-    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), 2);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::joining);
 }
 
 TEST_F(HistoryVCTest, AnOfflineRoomIsRefusedBeforeAnyRequest) {

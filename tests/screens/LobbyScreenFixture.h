@@ -3,9 +3,9 @@
 #include "ScreensFixture.h"
 #include "app/AppAuthenticationEnvironment.h"
 #include "app/JoinHandOff.h"
+#include "backend/AuthenticationManager.h"
 #include "backend/Utils.h"
 #include "kit/MemoryAudioDevice.h"
-#include "backend/AuthenticationManager.h"
 #include "lobby/ChatController.h"
 #include "lobby/ChatControllerDelegate.h"
 #include "lobby/ChatPeerConnectionManager.h"
@@ -24,8 +24,9 @@
 #include <QJsonDocument>
 #include <list>
 
-// Last: it undefines Qt's "signals".
+// Last: it undefines Qt's "signals", which the Qt headers of the test files after it need back.
 #include "support/SecretServiceSession.h"
+#define signals Q_SIGNALS
 
 // Keeps the lobby messages a controller delivers.
 class LobbyRecorder : public QObject, public ChatControllerDelegate {
@@ -198,6 +199,12 @@ protected:
             rows.emplace_back(cell->reuseIdentifier(), cell->txtMessage()->text());
         }
         return rows;
+    }
+
+    // Whether a row of the lobby shows the text.
+    static bool shows(ChatVC* chat, const QString& text) {
+        const auto rows = rowsShown(chat);
+        return std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.second == text; });
     }
 
     bool lobbyOnShow() const { return qobject_cast<ChatVC*>(navigation->topScreen()) != nullptr; }

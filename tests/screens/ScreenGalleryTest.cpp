@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <fstream>
 
+// Last: it takes Qt's "signals" keyword away for GIO.
+#include "support/SecretServiceSession.h"
+
 // The gallery of scripts/screenshots, run here against a backend seeded with the example seed, so a screen
 // that cannot be shown fails the suite.
 class ScreenGalleryTest : public ScreensFixture {
@@ -20,10 +23,12 @@ protected:
 };
 
 TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
+    // The gallery signs the process's account session in, over a private Secret Service.
+    ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    ScreenGallery gallery({serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()),
-                           out.path()});
+    ScreenGallery gallery(
+        {serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()), out.path()});
     const QStringList failures = gallery.run(platform::Storyboard::main());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 
@@ -34,8 +39,10 @@ TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
             QStringLiteral("%1-%2.png").arg(index + 1, 2, 10, QLatin1Char('0')).arg(identifiers.at(index));
         EXPECT_TRUE(files.contains(name)) << name.toStdString();
     }
-    for (const char* scene : {"LoginVC-empty-fields", "SignupVC-empty-fields", "RoomListVC-category-picker"})
-        EXPECT_EQ(files.filter(QLatin1String(scene)).size(), 1) << scene;
+    for (const ScreenGallery::Scene& scene : ScreenGallery::scenes()) {
+        const QString ending = QStringLiteral("-%1-%2.png").arg(scene.screenID, scene.name);
+        EXPECT_EQ(files.filter(ending).size(), 1) << ending.toStdString();
+    }
     for (const QString& file : files) {
         const QImage picture(QDir(out.path()).filePath(file));
         EXPECT_EQ(picture.size(), QSize(platform::MainWindow::kWidth, platform::MainWindow::kHeight))

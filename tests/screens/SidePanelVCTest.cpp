@@ -9,9 +9,12 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationItem.h"
 #include "rest/ApiError.h"
+#include "screens/rooms/MyRoomsListVC.h"
+#include "screens/rooms/RoomCategoryVC.h"
 #include "screens/social/LoginVC.h"
 
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -22,8 +25,8 @@ class SidePanelVCTest : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
-        authentication =
-            std::make_unique<AuthenticationManager>(ChatAPIHandler::sharedAPIClient(), SharedKeychain(keychainStore));
+        authentication = std::make_unique<AuthenticationManager>(ChatAPIHandler::sharedAPIClient(),
+                                                                 SharedKeychain(keychainStore));
     }
 
     void TearDown() override {
@@ -48,8 +51,10 @@ protected:
         return menu;
     }
 
+    // The screen on show in the centre; tabs are shown as they are, each tab with its own navigation.
     platform::Screen* centre() const {
-        return qobject_cast<platform::NavigationController*>(home->centerPanel())->topScreen();
+        auto* navigation = qobject_cast<platform::NavigationController*>(home->centerPanel());
+        return navigation ? navigation->topScreen() : home->centerPanel();
     }
 
     void signIn() {
@@ -59,13 +64,13 @@ protected:
 
     static std::size_t countRequests() { return requestsFor("newRequests").size(); }
 
-    // Runs one more request through the shared client to its end, so the answers to the requests sent before
-    // it have been handled.
+    // Waits until every request of the shared client has been answered and its blocks have run.
     static void settle() {
-        Outcome outcome;
-        ChatAPIHandler::sharedAPIClient().getNewRequestCount(onSuccess(outcome), onError(outcome));
-        wait(outcome);
-        QCoreApplication::processEvents();
+        waitFor([] {
+            const auto replies = ChatAPIHandler::sharedAPIClient().findChildren<QNetworkReply*>();
+            return std::all_of(replies.begin(), replies.end(),
+                               [](QNetworkReply* reply) { return reply->isFinished(); });
+        });
     }
 
     std::unique_ptr<AuthenticationManager> authentication;
@@ -80,11 +85,11 @@ TEST_F(SidePanelVCTest, EveryEntryOpensAFreshScreenAsTheCentreAndClosesTheMenu) 
         QPushButton* (SidePanelVC::*button)() const;
         const char* identifier;
     } entries[] = {
-        {&SidePanelVC::btnServers, "ServersVC"},       {&SidePanelVC::btnChats, "ChatsVC"},
-        {&SidePanelVC::btnMyChats, "MyChatsVC"},       {&SidePanelVC::btnMyFriends, "MyFriendsVC"},
-        {&SidePanelVC::btnInvitations, "InviteVC"},    {&SidePanelVC::btnFriendsRequest, "RequestVC"},
-        {&SidePanelVC::btnBanList, "BanListVC"},       {&SidePanelVC::btnHelp, "HelpVC"},
-        {&SidePanelVC::btnHistory, "HistoryVC"},       {&SidePanelVC::btnHistory, "HistoryVC"},
+        {&SidePanelVC::btnServers, "ServersVC"},    {&SidePanelVC::btnChats, "ChatsVC"},
+        {&SidePanelVC::btnMyChats, "MyChatsVC"},    {&SidePanelVC::btnMyFriends, "MyFriendsVC"},
+        {&SidePanelVC::btnInvitations, "InviteVC"}, {&SidePanelVC::btnFriendsRequest, "RequestVC"},
+        {&SidePanelVC::btnBanList, "BanListVC"},    {&SidePanelVC::btnHelp, "HelpVC"},
+        {&SidePanelVC::btnHistory, "HistoryVC"},    {&SidePanelVC::btnHistory, "HistoryVC"},
     };
     for (const auto& entry : entries) {
         SCOPED_TRACE(entry.identifier);
@@ -97,6 +102,13 @@ TEST_F(SidePanelVCTest, EveryEntryOpensAFreshScreenAsTheCentreAndClosesTheMenu) 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(before.isNull());
     }
+    // "Chats" browses the categories; "My Chats" lists the user's own chats.
+    menu->btnChats()->click();
+    EXPECT_TRUE(qobject_cast<RoomCategoryVC*>(centre()));
+    menu->btnMyChats()->click();
+    auto* ownChats = qobject_cast<MyRoomsListVC*>(centre());
+    ASSERT_TRUE(ownChats);
+    EXPECT_EQ(ownChats->viewType(), MyRoomsListVC::hostChat);
 }
 
 TEST_F(SidePanelVCTest, TheMenuOpensFromTheCentresBarButtonAndFromTheKeyboard) {
@@ -128,7 +140,8 @@ TEST_F(SidePanelVCTest, TheProfileOpensOnlyForASignedInUser) {
     platform::Alert* alert = waitForAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), QStringLiteral("Error"));
-    EXPECT_EQ(alert->message(), QStringLiteral("Unable to open you profile. You should be logged in to Game Center."));
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("Unable to open you profile. You should be logged in to Game Center."));
     EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(centre()->storyboardIdentifier(), QStringLiteral("HelpVC"));
     EXPECT_TRUE(home->isLeftPanelOpen());
@@ -152,12 +165,14 @@ TEST_F(SidePanelVCTest, TheBadgesShowTheCountsAndHideAtZero) {
         bool requestsShown;
         const char* requests;
     } cases[] = {
-        {"counts", 200, R"({"success": true, "data": {"invitations": 2, "requests": 3}, "error": null})", true, "2",
-         true, "3"},
+        {"counts", 200, R"({"success": true, "data": {"invitations": 2, "requests": 3}, "error": null})",
+         true, "2", true, "3"},
         {"a failed request changes nothing", 500, "oops", true, "2", true, "3"},
-        {"refused", 200, R"({"success": false, "data": null, "error": "Invalid token"})", true, "2", true, "3"},
-        {"zero and more", 200, R"({"success": true, "data": {"invitations": 0, "requests": 3}, "error": null})",
-         false, "0", true, "3"},
+        {"refused", 200, R"({"success": false, "data": null, "error": "Invalid token"})", true, "2", true,
+         "3"},
+        {"zero and more", 200,
+         R"({"success": true, "data": {"invitations": 0, "requests": 3}, "error": null})", false, "0", true,
+         "3"},
         {"null", 200, R"({"success": true, "data": {"invitations": null, "requests": "1"}, "error": null})",
          false, "0", true, "1"},
         {"left out", 200, R"({"success": true, "data": {"invitations": 4}, "error": null})", true, "4", false,
@@ -192,7 +207,7 @@ TEST_F(SidePanelVCTest, TheCountsArePolledUntilTheMenuFirstDisappearsThenAskedOn
     const std::size_t afterHiding = countRequests();
     home->showLeftPanel(false);
     settle();
-    EXPECT_EQ(countRequests(), afterHiding + 2); // the appearance's request and settle's own
+    EXPECT_EQ(countRequests(), afterHiding + 1);
     EXPECT_FALSE(menu->inviteTimer());
 }
 

@@ -1,10 +1,9 @@
-#include "vpn/VPNManager.h"
-
 #include "backend/ChatAPIHandler.h"
 #include "platform/tunnel/TunnelPreferences.h"
 #include "support/FakeTunnelProvider.h"
 #include "support/TemporaryProfile.h"
 #include "vpn/MCPECommsHandler.h"
+#include "vpn/VPNManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,7 +106,8 @@ TEST_F(VPNRoomSwitchTest, AManagerGoneBeforeTheOldTunnelEndedStartsNothing) {
     bool called = false;
     {
         VPNManager second;
-        second.configureVPNWithCredentials({}, QStringLiteral("hub:2"), 2, 0, QStringLiteral("192.168.176.10"),
+        second.configureVPNWithCredentials({{QStringLiteral("PASSWORD_REF"), QByteArray("ref:1")}},
+                                           QStringLiteral("hub:2"), 2, 0, QStringLiteral("192.168.176.10"),
                                            19132, [](const QString&) {});
         second.connect([&](const QString&) { called = true; });
     }

@@ -1,17 +1,29 @@
 #include "ScreenGallery.h"
-
+#include "screens/rooms/AddRoomVC.h"
+#include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/SignupVC.h"
 
+namespace {
+
+// A scene that calls one action of the screen's class.
+template <typename Screen> ScreenGallery::Scene sceneOf(const QString& name, void (Screen::*action)()) {
+    return {Screen::storyboardID, name,
+            [action](platform::Screen* screen) { (qobject_cast<Screen*>(screen)->*action)(); }};
+}
+
+} // namespace
+
 // Add a row when a screen gets an alert or a sheet that shows without a network fault.
 QList<ScreenGallery::Scene> ScreenGallery::scenes() {
     return {
-        {LoginVC::storyboardID, QStringLiteral("empty-fields"),
-         [](platform::Screen* screen) { qobject_cast<LoginVC*>(screen)->onBtnSigninTapped(); }},
-        {SignupVC::storyboardID, QStringLiteral("empty-fields"),
-         [](platform::Screen* screen) { qobject_cast<SignupVC*>(screen)->onBtnSignupTapped(); }},
-        {RoomListVC::storyboardID, QStringLiteral("category-picker"),
-         [](platform::Screen* screen) { qobject_cast<RoomListVC*>(screen)->onBtnCategoryTapped(); }},
+        sceneOf(QStringLiteral("empty-fields"), &LoginVC::onBtnSigninTapped),
+        sceneOf(QStringLiteral("empty-fields"), &SignupVC::onBtnSignupTapped),
+        sceneOf(QStringLiteral("category-picker"), &RoomListVC::onBtnCategoryTapped),
+        sceneOf(QStringLiteral("empty-topic"), &AddRoomVC::onClickDone),
+        sceneOf(QStringLiteral("empty-topic"), &RoomEditVC::newRoom),
+        sceneOf(QStringLiteral("category-picker"), &RoomEditVC::onBtnSelCategory),
+        sceneOf(QStringLiteral("slot-picker"), &RoomEditVC::onBtnSelSlots),
     };
 }

@@ -11,7 +11,6 @@
 #include "platform/Application.h"
 #include "platform/UserDefaults.h"
 #include "platform/gamecenter/LocalGameCenter.h"
-#include "platform/keychain/MemoryKeychain.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MainWindow.h"
@@ -73,20 +72,10 @@ bool alertOrSheetShown(QWidget* window) {
 
 } // namespace
 
-// What the gallery's screens run with: the application delegate, and an account session signed in over a
-// keychain of its own, so no Secret Service is needed.
-struct ScreenGallery::Session {
-    AppDelegate delegate{[keychain = std::make_shared<platform::keychain::MemoryKeychain>()] {
-        return SharedKeychain(keychain);
-    }};
-    AuthenticationManager authentication{ChatAPIHandler::sharedAPIClient(),
-                                         SharedKeychain(std::make_shared<platform::keychain::MemoryKeychain>())};
-};
-
 ScreenGallery::ScreenGallery(Settings settings) : settings_(std::move(settings)) {}
 
 ScreenGallery::~ScreenGallery() {
-    if (session_ && platform::Application::shared().delegate() == &session_->delegate)
+    if (delegate_ && platform::Application::shared().delegate() == delegate_.get())
         platform::Application::shared().setDelegate(nullptr);
     for (const char* key : overriddenDefaults)
         platform::UserDefaults::standard().remove(QLatin1String(key));
@@ -105,8 +94,8 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
     QSslConfiguration::setDefaultConfiguration(tls);
     platform::GameCenter::setShared(std::make_shared<platform::LocalGameCenter>(
         platform::Player{settings_.playerID, settings_.alias, {}}, platform::PlayerDirectory(), QString()));
-    session_ = std::make_unique<Session>();
-    platform::Application::shared().setDelegate(&session_->delegate);
+    delegate_ = std::make_unique<AppDelegate>();
+    platform::Application::shared().setDelegate(delegate_.get());
 
     if (!QDir().mkpath(settings_.outputFolder))
         return {QStringLiteral("cannot make the folder %1").arg(settings_.outputFolder)};
@@ -118,7 +107,8 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
     const QList<Scene> allScenes = scenes();
     for (qsizetype index = 0; index < identifiers.size(); ++index) {
         const QString& identifier = identifiers.at(index);
-        const QString prefix = QStringLiteral("%1-%2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(identifier);
+        const QString prefix =
+            QStringLiteral("%1-%2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(identifier);
         if (const QString failure = render(identifier, prefix + QStringLiteral(".png"), nullptr);
             !failure.isEmpty())
             failures.append(failure);
@@ -134,8 +124,9 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
 }
 
 QString ScreenGallery::signIn() {
-    AuthenticationManager& authentication = session_->authentication;
-    authentication.setEnvironment(std::make_shared<AppAuthenticationEnvironment>(ChatController::getInstance()));
+    AuthenticationManager& authentication = AuthenticationManager::sharedInstance();
+    authentication.setEnvironment(
+        std::make_shared<AppAuthenticationEnvironment>(ChatController::getInstance()));
     bool done = false;
     QString error;
     authentication.signupUser(normalizedPlayerID(settings_.playerID), settings_.alias,
@@ -145,7 +136,8 @@ QString ScreenGallery::signIn() {
                                   done = true;
                               });
     if (!waitUntil([&] { return done; }, kSignInLimit))
-        return QStringLiteral("signing in at %1 took too long; is the backend running?").arg(settings_.backendHost);
+        return QStringLiteral("signing in at %1 took too long; is the backend running?")
+            .arg(settings_.backendHost);
     if (!error.isEmpty())
         return QStringLiteral("signing in at %1 failed: %2").arg(settings_.backendHost, error);
     visitARoom();
@@ -177,10 +169,10 @@ void ScreenGallery::visitARoom() {
 QString ScreenGallery::render(const QString& identifier, const QString& fileName, const Scene* scene) {
     const QString what = scene ? QStringLiteral("%1 (%2)").arg(identifier, scene->name) : identifier;
     auto window = std::make_unique<platform::MainWindow>();
-    session_->delegate.setWindow(window.get());
+    delegate_->setWindow(window.get());
     window->show();
     // The screen as the program shows it: opened from the side menu into the home container's centre.
-    auto* home = new HomeVC({nullptr, &session_->authentication, nullptr});
+    auto* home = new HomeVC;
     auto* root = new platform::NavigationController(home);
     root->setNavigationBarHidden(true, false);
     window->setRootScreen(root);
@@ -198,6 +190,8 @@ QString ScreenGallery::render(const QString& identifier, const QString& fileName
         runEventLoopFor(kSettleTime);
         // A screen that keeps its loading view (one waiting for the lobby) is taken as it is.
         waitUntil([&] { return !loadingViewShown(window.get()); }, kLoadLimit);
+        for (const platform::Alert* alert : platform::Alert::presentedIn(window.get()))
+            alertsOnLoad_.append(QStringLiteral("%1: \"%2\" %3").arg(what, alert->title(), alert->message()));
         if (scene) {
             scene->show(screen);
             if (!waitUntil([&] { return alertOrSheetShown(window.get()); }, kLoadLimit))
@@ -213,7 +207,7 @@ QString ScreenGallery::render(const QString& identifier, const QString& fileName
         else
             written_.append(path);
     }
-    session_->delegate.setWindow(nullptr);
+    delegate_->setWindow(nullptr);
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return failure;

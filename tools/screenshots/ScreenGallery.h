@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class AppDelegate;
+
 namespace platform {
 class Screen;
 class Storyboard;
@@ -13,7 +15,8 @@ class Storyboard;
 // Renders every screen of a storyboard the way the running program shows it (the centre of the home
 // container, the side menu as its open left panel) into PNG files of the phone window's size, signed in
 // against a backend, plus the alerts and sheets that a screen shows without a network fault. Needs a
-// QApplication and a profile folder; talks only to the given backend.
+// QApplication, a profile folder and a Secret Service for the keychain; the process's account session is
+// signed in afterwards. Talks only to the given backend.
 class ScreenGallery {
 public:
     struct Settings {
@@ -41,19 +44,20 @@ public:
     // were. The files written are in written().
     QStringList run(platform::Storyboard& storyboard);
     QStringList written() const { return written_; }
+    // The screens that came up with an alert of their own (a failed load shows one): worth a look.
+    QStringList alertsOnLoad() const { return alertsOnLoad_; }
 
     // The alerts and sheets of the screens that have any.
     static QList<Scene> scenes();
 
 private:
-    struct Session;
-
     QString signIn();
     void visitARoom();
     // Shows the screen in a fresh window, lets it load, runs the scene when given, and saves the window.
     QString render(const QString& identifier, const QString& fileName, const Scene* scene);
 
     Settings settings_;
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<AppDelegate> delegate_;
     QStringList written_;
+    QStringList alertsOnLoad_;
 };

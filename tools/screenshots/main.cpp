@@ -1,12 +1,13 @@
 // veltrano-screenshots: renders every screen of the program into PNG files for review, signed in against a
 // local backend (run in this process, on 127.0.0.1, with a throw-away certificate authority) seeded with the
-// example seed. scripts/screenshots runs it.
+// example seed, with a private Secret Service for its keychain. scripts/screenshots runs it.
 
 #include "ScreenGallery.h"
 #include "platform/Profile.h"
 #include "platform/ui/Storyboard.h"
 #include "rest/RestServer.h"
 #include "screens/ScreensStoryboard.h"
+#include "support/SecretServiceSession.h"
 #include "support/TestCertificates.h"
 
 #include <QApplication>
@@ -25,13 +26,17 @@ int fail(const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The keychain of the gallery's account: a private Secret Service, started before anything can reach the
+    // user's session bus.
+    if (const std::string missing = testsupport::SecretServiceSession::start(); !missing.empty())
+        return fail(QString::fromStdString(missing));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
     // The keychain service name; the gallery's own, so the user's account items stay apart.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quellorin.veltrano.screenshots"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Renders every screen of Veltrano, and the alerts and sheets they show, into PNG files."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Renders every screen of Veltrano, and the alerts and sheets they show, into PNG files."));
     parser.addHelpOption();
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("folder of the pictures"),
                                  QStringLiteral("folder"), QStringLiteral("build/screens"));
@@ -66,6 +71,8 @@ int main(int argc, char** argv) {
     const QStringList failures = gallery.run(platform::Storyboard::main());
     for (const QString& path : gallery.written())
         std::printf("%s\n", qPrintable(path));
+    for (const QString& alert : gallery.alertsOnLoad())
+        std::fprintf(stderr, "veltrano-screenshots: an alert on load, %s\n", qPrintable(alert));
     for (const QString& failure : failures)
         fail(failure);
     return failures.isEmpty() ? 0 : 1;

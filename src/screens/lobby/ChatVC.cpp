@@ -105,8 +105,9 @@ void ChatVC::viewDidLoad() {
 QWidget* ChatVC::makeInputRow() {
     auto* row = new QWidget(this);
     row->setFixedHeight(kInputRowHeight);
+    row->setObjectName(QStringLiteral("inputRow"));
     row->setAttribute(Qt::WA_StyledBackground);
-    row->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 90);"));
+    row->setStyleSheet(QStringLiteral("#inputRow { background: rgba(0, 0, 0, 90); }"));
     txtMessageToSend_ = new QLineEdit(row);
     txtMessageToSend_->setObjectName(QStringLiteral("txtMessageToSend"));
     txtMessageToSend_->setStyleSheet(QStringLiteral("background: white; color: black;"));
@@ -145,7 +146,8 @@ void ChatVC::addTitleView() {
     topic->move(0, 5);
     online->move(0, 24);
     narrower->move(qRound((width - narrower->width()) / 2.0), narrower->y());
-    titleView->setFixedSize(width, 30);
+    // At least 30 high, and tall enough that "online" is not cut off.
+    titleView->setFixedSize(width, std::max(30, online->geometry().bottom() + 1));
     navigationItem()->setTitleView(titleView);
 }
 
@@ -210,16 +212,11 @@ void ChatVC::setTabBarHidden(bool hidden) {
 
 void ChatVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
     platform::Screen::prepareForSegue(segue, sender);
-    if (auto* settings = qobject_cast<EditRoomVC*>(segue.destination);
-        settings && segue.identifier == QLatin1String("ChatDetailSegue")) {
-        // The settings screen edits the session's current room itself, so the lobby sees its changes.
-        settings->setValue(room());
-    } else if (auto* form = qobject_cast<RoomEditVC*>(segue.destination);
-               form && segue.identifier == QLatin1String("showRoomInfo")) {
-        const std::shared_ptr<ChatRoom> current = room();
-        form->setValue(current ? CacheController::getInstance().getRoomCategoryFromId(current->category_id())
-                               : nullptr,
-                       current);
+    const std::shared_ptr<ChatRoom> current = room();
+    if (auto* settings = qobject_cast<EditRoomVC*>(segue.destination)) {
+        settings->setValue(current);
+    } else if (auto* form = qobject_cast<RoomEditVC*>(segue.destination); form && current) {
+        form->setValue(CacheController::getInstance().getRoomCategoryFromId(current->category_id()), current);
     }
 }
 
@@ -231,22 +228,36 @@ void ChatVC::refreshSessions() {
     const std::shared_ptr<ChatRoom> current = room();
     if (!current)
         return;
+    // One refresh at a time: two hand-offs under way could publish the older room last.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
     QPointer<ChatVC> self(this);
+    const auto finished = [self] {
+        if (!self)
+            return;
+        self->refreshing_ = false;
+        if (std::exchange(self->refreshAgain_, false))
+            self->refreshSessions();
+    };
     ChatAPIHandler::sharedAPIClient().getRoomDetail(
         current->id().json().toVariant(),
-        [self](const QJsonValue& data) {
+        [self, finished](const QJsonValue& data) {
             if (!self)
                 return;
-            handleJoinRoom(data.toObject(), [self] {
+            handleJoinRoom(data.toObject(), [self, finished] {
                 if (!self)
                     return;
                 self->appDelegate_ = getAppDelegate();
                 self->setSessionIds();
                 self->updateControllersForPermission();
                 self->tvMessages_->reloadData();
+                finished();
             });
         },
-        [](const QString&) {});
+        [finished](const QString&) { finished(); });
 }
 
 void ChatVC::setSessionIds() {

@@ -102,6 +102,8 @@ private:
     AppDelegate* appDelegate_ = nullptr;
     QList<std::shared_ptr<ChatMessage>> messages_;
     bool bMicEnabled_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
     QPushButton* backBarBtn_ = nullptr;
     QPushButton* barBtnEditRoom_ = nullptr;
     std::unique_ptr<VPNManager> vpnManager_;

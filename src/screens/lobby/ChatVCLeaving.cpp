@@ -21,19 +21,21 @@
 
 namespace {
 
-const QString kHostInstruction = QStringLiteral(
-    "Please double tap home to switch to Minecraft PE, press \u2018Play\u2019, then select the \u2018World\u2019 you "
-    "would like to host.");
+const QString kHostInstruction = QStringLiteral("Please double tap home to switch to Minecraft PE, press "
+                                                "\u2018Play\u2019, then select the \u2018World\u2019 you "
+                                                "would like to host.");
 const QString kWifiGuestInstruction = QStringLiteral(
-    "Please double tap home to switch to Minecraft PE, press \u2018Play\u2019, then select the \u2018Friends\u2019 "
+    "Please double tap home to switch to Minecraft PE, press \u2018Play\u2019, then select the "
+    "\u2018Friends\u2019 "
     "tab and select \u2018Veltrano\u2019 from the list. If the game does not appear, restart Minecraft PE.");
-const QString kGuestInstruction = QStringLiteral(
-    "Please double tap home to switch to Minecraft PE, press \u2018Play\u2019, then select the \u2018Friends\u2019 "
-    "tab and add an External Server with Server Address: 192.168.176.10 Port: 19132 (You only need to do this "
-    "once). Then select the external server you created.");
-const QString kDisconnectedText =
-    QStringLiteral("You've been disconnected from the VPN. You won't be able to establish connections between "
-                   "MCPE server and MCPE client. ");
+const QString kGuestInstruction = QStringLiteral("Please double tap home to switch to Minecraft PE, press "
+                                                 "\u2018Play\u2019, then select the \u2018Friends\u2019 "
+                                                 "tab and add an External Server with Server Address: "
+                                                 "192.168.176.10 Port: 19132 (You only need to do this "
+                                                 "once). Then select the external server you created.");
+const QString kDisconnectedText = QStringLiteral(
+    "You've been disconnected from the VPN. You won't be able to establish connections between "
+    "MCPE server and MCPE client. ");
 
 // Reads the account's credentials off the main thread (the keychain may take its time) and hands them to
 // the continuation on the main thread.
@@ -80,9 +82,9 @@ void ChatVC::leaveRoom(bool banned) {
         const QVariant chatId = current->id().json().toVariant();
         const QString hubId = current->hub_id();
         withCredentials([chatId, hubId](const QVariantMap& credentials) {
-            ChatAPIHandler::sharedAPIClient().leaveRoom(chatId, hubId,
-                                                        credentials.value(AuthenticationManager::userIdKey),
-                                                        [](const QJsonValue&) {}, [](const QString&) {});
+            ChatAPIHandler::sharedAPIClient().leaveRoom(
+                chatId, hubId, credentials.value(AuthenticationManager::userIdKey), [](const QJsonValue&) {},
+                [](const QString&) {});
         });
     }
     ChatController& lobby = ChatController::getInstance();
@@ -124,11 +126,12 @@ void ChatVC::configureVPN(const QVariantMap& credentials) {
                 return;
             removeLoadingView(self);
             if (!error.isEmpty()) {
-                showErrorAlert(self,
-                               QStringLiteral("Unable to configure VPN due to the following error. %1 You won't "
-                                              "be able to establish connections between MCPE server and MCPE "
-                                              "client."),
-                               error);
+                showErrorAlert(
+                    self,
+                    QStringLiteral("Unable to configure VPN due to the following error. %1 You won't "
+                                   "be able to establish connections between MCPE server and MCPE "
+                                   "client."),
+                    error);
                 return;
             }
             showLoadingView(self, QStringLiteral("Connecting to VPN..."));
@@ -145,10 +148,11 @@ void ChatVC::connectVPN() {
         if (error.isEmpty())
             return;
         removeLoadingView(self);
-        showErrorAlert(self,
-                       QStringLiteral("Connection to the VPN failed due to the following error. %1 You won't be "
-                                      "able to establish connections between MCPE server and MCPE client."),
-                       error);
+        showErrorAlert(
+            self,
+            QStringLiteral("Connection to the VPN failed due to the following error. %1 You won't be "
+                           "able to establish connections between MCPE server and MCPE client."),
+            error);
     });
 }
 

@@ -60,7 +60,8 @@ void ChatVC::onBtnMic() {
 }
 
 void ChatVC::updateMicIcon() {
-    const QString name = bMicEnabled_ ? QStringLiteral("icon_voice_on.png") : QStringLiteral("icon_voice_off.png");
+    const QString name =
+        bMicEnabled_ ? QStringLiteral("icon_voice_on.png") : QStringLiteral("icon_voice_off.png");
     btnMic_->setIcon(platform::ImageStore::image(name, btnMic_->iconSize()));
     btnMic_->setProperty("imageName", name);
 }
@@ -102,7 +103,8 @@ void ChatVC::onReceivedMessage(const std::shared_ptr<ChatMessage>& message, cons
         refreshSessions();
         break;
     case ChatController::Close: {
-        auto* alert = new platform::Alert(QStringLiteral("SERVER"), QStringLiteral("Host has left the lobby"));
+        auto* alert =
+            new platform::Alert(QStringLiteral("SERVER"), QStringLiteral("Host has left the lobby"));
         QPointer<ChatVC> self(this);
         alert->addAction({QStringLiteral("OK"), platform::AlertAction::Style::Default, [self] {
                               if (!self)
@@ -125,7 +127,8 @@ int ChatVC::numberOfRows(platform::TableView&, int) {
     return static_cast<int>(messages_.size());
 }
 
-platform::TableViewCell* ChatVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+platform::TableViewCell* ChatVC::cellForRow(platform::TableView& table,
+                                            const platform::IndexPath& indexPath) {
     const std::shared_ptr<ChatMessage>& message = messages_.at(indexPath.row);
     const bool incoming = message->isComingMsg();
     auto* cell = static_cast<MessageTVCell*>(table.dequeueReusableCell(

@@ -44,7 +44,7 @@ MessageTVCell::MessageTVCell(bool incoming)
     if (incoming_) {
         lblSender_ = new QLabel(this);
         lblSender_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 10));
-        lblSender_->setStyleSheet(QStringLiteral("color: white;"));
+        lblSender_->setStyleSheet(QStringLiteral("color: rgb(62, 42, 32);"));
     }
     txtMessage_->setFont(messageFont());
     txtMessage_->setWordWrap(true);

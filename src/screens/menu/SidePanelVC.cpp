@@ -66,8 +66,9 @@ QPushButton* SidePanelVC::addEntry(const QString& title, QLabel** badge) {
         row->addStretch(1);
         *badge = new QLabel(button);
         (*badge)->setAlignment(Qt::AlignCenter);
-        (*badge)->setMinimumSize(kBadgeSide, kBadgeSide);
-        row->addWidget(*badge);
+        (*badge)->setFixedHeight(kBadgeSide);
+        (*badge)->setMinimumWidth(kBadgeSide);
+        row->addWidget(*badge, 0, Qt::AlignVCenter);
     }
     return button;
 }
@@ -92,8 +93,9 @@ void SidePanelVC::viewDidLoad() {
     btnHelp_ = addEntry(QStringLiteral("Help"));
     btnHistory_ = addEntry(QStringLiteral("History"));
     btnLogout_ = addEntry(QStringLiteral("Log Out"));
-    for (QPushButton* entry : {btnProfile_, btnServers_, btnChats_, btnMyChats_, btnMyFriends_, btnInvitations_,
-                               btnFriendsRequest_, btnBanList_, btnHelp_, btnHistory_, btnLogout_}) {
+    for (QPushButton* entry :
+         {btnProfile_, btnServers_, btnChats_, btnMyChats_, btnMyFriends_, btnInvitations_,
+          btnFriendsRequest_, btnBanList_, btnHelp_, btnHistory_, btnLogout_}) {
         layout->addWidget(entry);
     }
     layout->addStretch(1);
@@ -150,9 +152,9 @@ void SidePanelVC::showCounts(const QJsonValue& counts) {
 
 QString SidePanelVC::identifierFor(QObject* sender) const {
     const std::pair<QObject*, const char*> entries[] = {
-        {btnServers_, "ServersVC"},     {btnChats_, "ChatsVC"},           {btnMyChats_, "MyChatsVC"},
-        {btnMyFriends_, "MyFriendsVC"}, {btnInvitations_, "InviteVC"},    {btnFriendsRequest_, "RequestVC"},
-        {btnBanList_, "BanListVC"},     {btnHelp_, "HelpVC"},             {btnHistory_, "HistoryVC"},
+        {btnServers_, "ServersVC"},     {btnChats_, "ChatsVC"},        {btnMyChats_, "MyChatsVC"},
+        {btnMyFriends_, "MyFriendsVC"}, {btnInvitations_, "InviteVC"}, {btnFriendsRequest_, "RequestVC"},
+        {btnBanList_, "BanListVC"},     {btnHelp_, "HelpVC"},          {btnHistory_, "HistoryVC"},
     };
     for (const auto& [button, identifier] : entries) {
         if (sender == button)

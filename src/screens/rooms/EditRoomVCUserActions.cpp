@@ -6,7 +6,6 @@
 #include "backend/CacheController.h"
 #include "backend/ChatAPIHandler.h"
 #include "lobby/ChatController.h"
-#include "model/ChatRatingMetaInfo.h"
 #include "model/ChatRatingValue.h"
 #include "model/ChatRoom.h"
 #include "model/ChatSocialType.h"
@@ -18,14 +17,12 @@
 #include "platform/ui/Storyboard.h"
 #include "screens/rooms/EditRoomVC.h"
 #include "screens/social/PopoverVC.h"
+#include "screens/social/UserRating.h"
 
 #include <QJsonArray>
 #include <QPointer>
 
 namespace {
-
-// The popover's fill, a dark green.
-const QColor kPopoverTint = QColor::fromRgbF(0.18f, 0.30f, 0.03f);
 
 QString displayName(const ChatUser& user) {
     return user.alias().isNull() ? user.name() : user.alias();
@@ -88,36 +85,11 @@ void EditRoomVC::showUserActions(const std::shared_ptr<ChatUser>& user, QWidget*
         popover->removeActionView();
         height = PopoverVC::kHeightWithoutUserActions;
     }
-    auto* container = new platform::PopoverController(popover);
-    container->setContentSize(QSize(PopoverVC::kWidth, height));
-    container->setTintColor(kPopoverTint);
-    container->presentFromView(anchor, true);
-    currentPopover_ = container;
+    currentPopover_ = popover->presentFromView(anchor, height);
 }
 
 void EditRoomVC::onRatingSet(int rating) {
-    const RecordList<ChatRatingMetaInfo>& kinds = CacheController::getInstance().ratings();
-    const std::shared_ptr<ChatUser> user = currentUser_;
-    if (!user || kinds.isEmpty()) {
-        return;
-    }
-    showLoadingView(this);
-    QPointer<EditRoomVC> self(this);
-    ChatAPIHandler::sharedAPIClient().rate(
-        user->id().json().toVariant(), kinds.first()->id().json().toVariant(), rating, currentChatRoomId(),
-        [self, user](const QJsonValue& data) {
-            if (const auto rated = JsonMapper::recordFromJson<ChatUser>(data.toObject())) {
-                user->ratings.set(rated->ratings());
-            }
-            if (self) {
-                removeLoadingView(self);
-            }
-        },
-        [self](const QString&) {
-            if (self) {
-                removeLoadingView(self);
-            }
-        });
+    rateUser(this, currentUser_, rating, currentChatRoomId());
 }
 
 void EditRoomVC::removeCurrentUser() {
@@ -145,10 +117,13 @@ void EditRoomVC::onBanUser() {
         return;
     }
     const std::shared_ptr<ChatUser> user = currentUser_;
-    const CacheController& cache = CacheController::getInstance();
+    if (!user) {
+        return;
+    }
+    // A ban, or lifting the ban the user has.
     const std::shared_ptr<ChatUserPermission> permission =
-        cache.getPermissionFromType(isBanned(*user) ? 1 : 0);
-    if (!user || !permission) {
+        CacheController::getInstance().getPermissionFromType(isBanned(*user) ? 1 : 0);
+    if (!permission) {
         return;
     }
     showLoadingView(this);

@@ -24,17 +24,13 @@ namespace {
 
 constexpr int kRowHeight = 91;
 constexpr int kHeaderHeight = 45;
+constexpr qint64 kPocketMineCategory = 2;
 constexpr qint64 kChatCategory = 3;
 constexpr qint64 kOnline = 1;
-// Game traffic modes once inside a server.
-constexpr qint64 kHostingMode = 1;
-constexpr qint64 kJoiningMode = 2;
 const QColor kHeaderTextColor(62, 42, 30);
 const QColor kHeaderColor(210, 210, 210);
 
 enum Section { ServerSection = 0, ChatSection = 1 };
-
-constexpr qint64 kPocketMineCategory = 2;
 
 template <typename Cell>
 platform::TableViewCell* filledCell(platform::TableView& table, std::shared_ptr<ChatRoom> room) {
@@ -103,7 +99,8 @@ int HistoryVC::numberOfRows(platform::TableView&, int section) {
     return roomsOf(section).size();
 }
 
-platform::TableViewCell* HistoryVC::cellForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+platform::TableViewCell* HistoryVC::cellForRow(platform::TableView& table,
+                                               const platform::IndexPath& indexPath) {
     std::shared_ptr<ChatRoom> room = roomAt(indexPath);
     switch (room->category_id().toInt()) {
     case kChatCategory:
@@ -137,7 +134,8 @@ void HistoryVC::didSelectRow(platform::TableView&, const platform::IndexPath& in
         return;
     if (room->status().toInt() != kOnline) {
         showAlert(this, QStringLiteral("This host is offline."),
-                  QStringLiteral("You can't join to this host because it is offline now!"), QStringLiteral("OK"));
+                  QStringLiteral("You can't join to this host because it is offline now!"),
+                  QStringLiteral("OK"));
         return;
     }
     if (isChat(*room)) {
@@ -177,7 +175,8 @@ void HistoryVC::enterServer(const ChatRoom& room, bool asHost) {
             });
         },
         [self, asHost] {
-            MCPECommsHandler::sharedInstance().setMode(asHost ? kHostingMode : kJoiningMode);
+            MCPECommsHandler::sharedInstance().setMode(asHost ? MCPECommsHandler::hosting
+                                                              : MCPECommsHandler::joining);
             self->performSegue(QStringLiteral("joinRoom"), self);
         });
 }

@@ -1,5 +1,6 @@
 #include "screens/social/PopoverVC.h"
 
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/StarRatingView.h"
 
 #include <QHBoxLayout>
@@ -12,10 +13,14 @@ namespace {
 constexpr float kInitialRating = 2.5f;
 constexpr qreal kStarMargin = 15.0;
 constexpr int kMaxRating = 5;
+// The container's fill, a dark green.
+const QColor kPopoverTint = QColor::fromRgbF(0.18f, 0.30f, 0.03f);
 } // namespace
 
 void PopoverVC::viewDidLoad() {
     setAttribute(Qt::WA_StyledBackground);
+    // The room's green until the presenting screen chooses.
+    setStyleSheet(QStringLiteral("PopoverVC { background: #3c6c20; }"));
     starRating_ = new platform::StarRatingView(this);
     starRating_->setAutoFillBackground(false);
     starRating_->setStarImage(QStringLiteral("star-template"));
@@ -114,4 +119,12 @@ void PopoverVC::onButtonUserAction(QObject* sender) {
     } else if (sender == btnAction_) {
         receiver->onAction();
     }
+}
+
+platform::PopoverController* PopoverVC::presentFromView(QWidget* anchor, int height) {
+    auto* container = new platform::PopoverController(this);
+    container->setContentSize(QSize(kWidth, height));
+    container->setTintColor(kPopoverTint);
+    container->presentFromView(anchor, true);
+    return container;
 }

@@ -8,8 +8,9 @@
 #include <concepts>
 
 namespace platform {
+class PopoverController;
 class StarRatingView;
-}
+} // namespace platform
 
 // The content of the user actions popover: five stars to rate a user, an action button whose title the
 // presenting screen chooses, and a row with "kick" and "ban". It knows nothing of users or rooms: it shows
@@ -43,6 +44,11 @@ public:
         delegateObject_ = delegate;
         delegate_ = delegate;
     }
+
+    // Shows this content in a popover container of the width and that height, with the dark-green fill,
+    // pointing at the anchor (the tapped tile's picture). The container keeps itself and this content alive
+    // until it is dismissed.
+    platform::PopoverController* presentFromView(QWidget* anchor, int height);
 
     // The star control reports the rating chosen.
     void starsSelectionChanged(float rating);

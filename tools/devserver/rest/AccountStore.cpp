@@ -219,9 +219,14 @@ json AccountStore::userJson(const Account& user) const {
 
 json AccountStore::ratingsJson(const Account& user) const {
     json tallies = json::array();
-    for (const auto& [kind, tally] : user.ratings)
-        tallies.push_back(
-            {{"rating_id", kind}, {"ratings_count", tally.first}, {"rating_total_value", tally.second}});
+    for (const auto& [kind, byRater] : user.ratings) {
+        int total = 0;
+        for (const auto& [rater, value] : byRater)
+            total += value;
+        tallies.push_back({{"rating_id", kind},
+                           {"ratings_count", static_cast<int>(byRater.size())},
+                           {"rating_total_value", total}});
+    }
     return tallies;
 }
 
@@ -241,7 +246,7 @@ std::optional<std::string> AccountStore::picture(int userId) const {
     return found->second.picture;
 }
 
-json AccountStore::rate(int userId, int ratingId, int value) {
+json AccountStore::rate(int raterId, int userId, int ratingId, int value) {
     const json kind = findById(ratingKinds_, ratingId);
     if (kind.is_null())
         throw ApiError("Unknown rating");
@@ -249,9 +254,8 @@ json AccountStore::rate(int userId, int ratingId, int value) {
         throw ApiError("Rating value out of range");
     const std::lock_guard lock(mutex_);
     Account& user = account(userId);
-    auto& tally = user.ratings[ratingId];
-    tally.first += 1;
-    tally.second += value;
+    // A rater counts once per kind: rating again replaces the earlier value.
+    user.ratings[ratingId][raterId] = value;
     return ratingsJson(user);
 }
 

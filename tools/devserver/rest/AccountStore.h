@@ -40,7 +40,7 @@ public:
     // Keeps a JPEG picture and gives its address below publicBase ("https://host:port").
     std::string setPicture(int userId, const std::string& jpeg, const std::string& publicBase);
     std::optional<std::string> picture(int userId) const;
-    nlohmann::json rate(int userId, int ratingId, int value);
+    nlohmann::json rate(int raterId, int userId, int ratingId, int value);
     nlohmann::json ratingsOf(int userId) const;
     void setPermission(int userId, int chatId, int permissionId);
     // True when the user's permission in the room is a ban.
@@ -59,7 +59,7 @@ private:
     struct Account {
         int id = 0;
         std::string name, alias, email, password, session, deviceToken, imageUrl, picture;
-        std::map<int, std::pair<int, int>> ratings; // rating kind -> count, total
+        std::map<int, std::map<int, int>> ratings; // rating kind -> rater -> value
         nlohmann::json socials = nlohmann::json::array();
     };
 

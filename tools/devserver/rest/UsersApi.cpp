@@ -64,7 +64,7 @@ json UsersApi::handle(const ApiRequest& request) {
     if (action == "rate") {
         request.number("chat_room_id");
         const int rated = request.number("to");
-        accounts_.rate(rated, request.number("rating_id"), request.number("rating_value"));
+        accounts_.rate(userId, rated, request.number("rating_id"), request.number("rating_value"));
         return accounts_.userInfo(rated);
     }
     if (action == "getmyrating")
