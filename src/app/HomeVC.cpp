@@ -7,6 +7,7 @@
 #include "backend/ChatAPIHandler.h"
 #include "backend/NormalizedPlayerID.h"
 #include "lobby/ChatController.h"
+#include "lobby/LobbySettings.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/gamecenter/GameCenter.h"
@@ -201,9 +202,16 @@ void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString
     if (!gameCenter.isAuthenticated() || authentication_.isAuthenticated())
         return;
     if (!lobby_.initialized()) {
-        if (!lobby_.initChatControllerWithDomain(api_.backendHost()))
-            VLOG(QStringLiteral("The lobby could not open its switch; another program may hold its UDP port "
-                                "(VELTRANO_SWITCH_PORT)"));
+        const LobbySettings settings = LobbySettings::fromUserDefaults();
+        if (lobby_.initChatControllerWithDomain(api_.backendHost(), settings)) {
+            switchTrouble_.clear();
+        } else {
+            switchTrouble_ = QStringLiteral("The switch could not open UDP port %1: another program (perhaps "
+                                            "another Veltrano) uses it. Close that program or choose another "
+                                            "port (VELTRANO_SWITCH_PORT).")
+                                 .arg(settings.switchPort);
+            VLOG(switchTrouble_);
+        }
         lobby_.setClientName(QSysInfo::machineHostName());
     }
     const platform::Player player = gameCenter.localPlayer();
@@ -215,8 +223,11 @@ void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString
 }
 
 void HomeVC::signInFinished(bool signedIn) {
-    if (!signedIn)
-        showAlert(this, QStringLiteral("ERROR"), serviceUnavailableText, QStringLiteral("OK"));
+    if (!signedIn) {
+        const QString message = switchTrouble_.isEmpty() ? serviceUnavailableText
+                                                         : serviceUnavailableText + "\n\n" + switchTrouble_;
+        showAlert(this, QStringLiteral("ERROR"), message, QStringLiteral("OK"));
+    }
     removeLoadingView(this);
 }
 

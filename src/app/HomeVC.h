@@ -81,4 +81,6 @@ private:
     ChatController& lobby_;
     const std::chrono::milliseconds connectionCheckInterval_;
     QPointer<QTimer> connectionTimer_;
+    // Why the lobby's switch could not start, for the alert after the failed checks; empty when it runs.
+    QString switchTrouble_;
 };

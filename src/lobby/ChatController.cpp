@@ -2,6 +2,7 @@
 
 #include "kit/Logger.h"
 #include "lobby/ChatPeerConnectionManager.h"
+#include "lobby/LobbySoundDevice.h"
 #include "lobby/MyListener.h"
 #include "model/JsonMapper.h"
 #include "p2p/P2PSwitch.h"
@@ -29,7 +30,7 @@ std::string hostWithoutPort(const QString& domain) {
 } // namespace
 
 ChatController& ChatController::getInstance() {
-    static ChatController* const instance = new ChatController();
+    static ChatController* const instance = new ChatController(lobbySoundDevice());
     return *instance;
 }
 

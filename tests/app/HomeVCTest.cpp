@@ -130,6 +130,25 @@ TEST_F(HomeVCTest, ASwitchThatNeverConnectsGivesUpAfterTwentyFailedChecks) {
     EXPECT_TRUE(current->lobby->initialized());
 }
 
+TEST_F(HomeVCTest, ATakenSwitchPortIsNamedInTheAlertAfterTheFailedChecks) {
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0));
+    setDefault("VELTRANO_SWITCH_PORT", holder.localPort());
+    gameCenter->setLocalPlayer({"G:5006", "Crowded", {}}, true);
+    start(1h);
+    authenticateWithGameCenter();
+    EXPECT_FALSE(current->lobby->initialized());
+    QPointer<QTimer> timer = home->connectionTimer();
+    ASSERT_TRUE(timer);
+    timer->stop();
+    for (int i = 0; i < 22; ++i)
+        check(timer);
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_TRUE(alerts()[0]->message().startsWith(serviceUnavailable));
+    EXPECT_TRUE(alerts()[0]->message().contains(QStringLiteral("UDP port %1").arg(holder.localPort())))
+        << alerts()[0]->message().toStdString();
+}
+
 TEST_F(HomeVCTest, AGameCenterFailureWarnsAndSignsNobodyIn) {
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gameCenter->hasAuthenticateHandler(); }, 15000));

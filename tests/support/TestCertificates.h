@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,9 @@ public:
     std::string serverKey() const { return folder_ + "/localhost.key"; }
     std::string otherHostCertificate() const { return folder_ + "/other.pem"; }
     std::string otherHostKey() const { return folder_ + "/other.key"; }
+    // For backend.veltrano.test, the backend in the namespaces of the two-player test.
+    std::string labCertificate() const { return folder_ + "/lab.pem"; }
+    std::string labKey() const { return folder_ + "/lab.key"; }
 
     TestCertificates(const TestCertificates&) = delete;
     TestCertificates& operator=(const TestCertificates&) = delete;
@@ -38,6 +42,7 @@ private:
             "-addext keyUsage=critical,keyCertSign,cRLSign");
         makeServerCertificate("localhost", "DNS:localhost,IP:127.0.0.1");
         makeServerCertificate("other", "DNS:other.veltrano.test");
+        makeServerCertificate("lab", "DNS:backend.veltrano.test");
     }
 
     ~TestCertificates() {
@@ -46,8 +51,9 @@ private:
     }
 
     void makeServerCertificate(const std::string& name, const std::string& altNames) {
-        run("printf 'subjectAltName=" + altNames +
-            "\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > " + name + ".ext");
+        // Written here: run() sends a command's output to /dev/null.
+        std::ofstream(folder_ + "/" + name + ".ext")
+            << "subjectAltName=" << altNames << "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
         run("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + name +
             ".key -out " + name + ".csr -subj '/CN=" + name + "'");
         run("openssl x509 -req -in " + name + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out " +

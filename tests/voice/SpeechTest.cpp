@@ -1,4 +1,5 @@
 #include "kit/WavFile.h"
+#include "support/SpeechSamples.h"
 #include "support/SwitchVoiceNetwork.h"
 #include "support/VoiceCall.h"
 
@@ -19,7 +20,9 @@
 
 namespace {
 
-using Samples = std::vector<std::int16_t>;
+using testsupport::bestLag;
+using testsupport::correlation;
+using testsupport::Samples;
 
 struct Workspace {
     std::filesystem::path dir =
@@ -28,57 +31,6 @@ struct Workspace {
     ~Workspace() { std::filesystem::remove_all(dir); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 };
-
-std::string run(const std::string& command) {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), pclose);
-    if (!pipe) {
-        return output;
-    }
-    std::array<char, 512> chunk{};
-    while (fgets(chunk.data(), chunk.size(), pipe.get())) {
-        output += chunk.data();
-    }
-    return output;
-}
-
-// "The quick brown fox..." spoken at 16000 Hz, mono; empty when espeak-ng or sox is missing.
-Samples speech(const Workspace& workspace, std::string& error) {
-    const std::string spoken = workspace.path("spoken.wav");
-    const std::string converted = workspace.path("speech.wav");
-    run("espeak-ng -w '" + spoken + "' 'The quick brown fox jumps over the lazy dog.'");
-    run("sox '" + spoken + "' -r 16000 -c 1 -b 16 '" + converted + "'");
-    auto samples = kit::WavFile::read(converted, 16000, error);
-    return samples ? *samples : Samples{};
-}
-
-double correlation(const Samples& said, const Samples& heard, std::size_t from, std::size_t count, long lag) {
-    double dot = 0, saidEnergy = 0, heardEnergy = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-        const long j = static_cast<long>(i) + lag;
-        const double x = said[i];
-        const double y =
-            j >= 0 && j < static_cast<long>(heard.size()) ? heard[static_cast<std::size_t>(j)] : 0;
-        dot += x * y;
-        saidEnergy += x * x;
-        heardEnergy += y * y;
-    }
-    return saidEnergy > 0 && heardEnergy > 0 ? dot / std::sqrt(saidEnergy * heardEnergy) : 0;
-}
-
-long bestLag(const Samples& said, const Samples& heard, std::size_t from, std::size_t count, long low,
-             long high) {
-    long best = low;
-    double bestValue = -2;
-    for (long lag = low; lag <= high; ++lag) {
-        const double value = correlation(said, heard, from, count, lag);
-        if (value > bestValue) {
-            bestValue = value;
-            best = lag;
-        }
-    }
-    return best;
-}
 
 struct Alignment {
     long delay = 0;      // samples from alice's microphone to bob's speaker
@@ -132,9 +84,9 @@ class Speech : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        said = speech(workspace, error);
+        said = testsupport::speech(workspace.dir.string(), error);
         ASSERT_GT(said.size(), 16000u) << "espeak-ng and sox make the speech; run scripts/setup. " << error;
-        saidRms = rmsDecibels(run("sox '" + workspace.path("speech.wav") + "' -n stats"));
+        saidRms = rmsDecibels(testsupport::runCommand("sox '" + workspace.path("speech.wav") + "' -n stats"));
     }
 
     // What bob heard of the speech alice said in the call is reported with sox's statistics and checked: the
@@ -153,7 +105,7 @@ protected:
         ASSERT_TRUE(file) << error;
         file->append(heard.data(), heard.size());
         file.reset();
-        const std::string stats = run("sox '" + out + "' -n stats");
+        const std::string stats = testsupport::runCommand("sox '" + out + "' -n stats");
         const double heardRms = rmsDecibels(stats);
 
         std::printf(

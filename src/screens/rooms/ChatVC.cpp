@@ -109,10 +109,12 @@ QWidget* ChatVC::makeInputRow() {
     row->setAttribute(Qt::WA_StyledBackground);
     row->setStyleSheet(QStringLiteral("#inputRow { background: rgba(0, 0, 0, 90); }"));
     txtMessageToSend_ = new QLineEdit(row);
+    txtMessageToSend_->setObjectName(QStringLiteral("txtMessageToSend"));
     txtMessageToSend_->setStyleSheet(QStringLiteral("background: white; color: black;"));
     btnSend_ = new QPushButton(QStringLiteral("Send"), row);
     btnSend_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     btnMic_ = new QPushButton(row);
+    btnMic_->setObjectName(QStringLiteral("btnMic"));
     btnMic_->setFlat(true);
     btnMic_->setFixedSize(kBarButtonSide, kBarButtonSide);
     btnMic_->setIconSize(QSize(kBarButtonSide, kBarButtonSide));

@@ -69,6 +69,7 @@ void MyRoomsListVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
     barBtnNewRoom_ = imageBarButton(QStringLiteral("icon_new.png"));
+    barBtnNewRoom_->setObjectName(QStringLiteral("barBtnNewRoom"));
     connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { newRoom(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
