@@ -14,10 +14,15 @@
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
 #include "screens/rooms/ServersVC.h"
+#include "screens/social/BanListVC.h"
+#include "screens/social/FriendRequestVC.h"
 #include "screens/social/HelpVC.h"
+#include "screens/social/InvitationVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/SignupVC.h"
+#include "screens/social/UserDetailVC.h"
+#include "screens/social/UsersListVC.h"
 
 void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(RoomCategoryVC::storyboardID, [] { return new RoomCategoryVC; });
@@ -57,10 +62,22 @@ void registerScreens(platform::Storyboard& storyboard) {
                              QStringLiteral("FriendsVC"));
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"),
                              QStringLiteral("FriendsVC"));
-    storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"),
-                             QStringLiteral("BanListVC"));
-    storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"),
-                             QStringLiteral("UsersListVC"));
+    storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"), BanListVC::storyboardID);
+    storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"), UsersListVC::storyboardID);
+
+    // A room's users, one user's details and the ban list (also opened by the side menu).
+    storyboard.registerScreen(UsersListVC::storyboardID, [] { return new UsersListVC; });
+    storyboard.registerScreen(UserDetailVC::storyboardID, [] { return new UserDetailVC; });
+    storyboard.registerScreen(BanListVC::storyboardID, [] { return new BanListVC; });
+    storyboard.registerSegue(UsersListVC::storyboardID, QStringLiteral("showUserDetail"),
+                             UserDetailVC::storyboardID);
+    storyboard.registerSegue(UsersListVC::storyboardID, QStringLiteral("showFriends"),
+                             QStringLiteral("InviteFriendsVC"));
+
+    // What other users sent: room invitations (an accepted one leads into its lobby) and friend requests.
+    storyboard.registerScreen(InvitationVC::storyboardID, [] { return new InvitationVC; });
+    storyboard.registerScreen(FriendRequestVC::storyboardID, [] { return new FriendRequestVC; });
+    storyboard.registerSegue(InvitationVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });

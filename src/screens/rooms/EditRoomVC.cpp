@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/Segue.h"
+#include "screens/social/BanListVC.h"
 #include "screens/BarButtons.h"
 #include "screens/social/FriendCell.h"
 #include "vpn/VPNManager.h"
@@ -161,7 +162,6 @@ void EditRoomVC::onBtnInviteTapped() {
 }
 
 void EditRoomVC::onBtnBanListTapped() {
-    // The ban list takes the room and the user from the session.
     performSegue(QStringLiteral("banList"), btnBanList_);
 }
 
@@ -169,6 +169,11 @@ void EditRoomVC::prepareForSegue(const platform::Segue& segue, QObject*) {
     if (segue.identifier == QLatin1String("inviteFriend")) {
         if (auto* picker = dynamic_cast<FriendPicker*>(segue.destination)) {
             picker->setPickerDelegate(this);
+        }
+    } else if (segue.identifier == QLatin1String("banList")) {
+        if (auto* banList = qobject_cast<BanListVC*>(segue.destination)) {
+            const AppDelegate* delegate = getAppDelegate();
+            banList->setRoom(currentRoom_, delegate ? delegate->userLoggedIn() : nullptr);
         }
     }
 }

@@ -16,7 +16,9 @@
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Segue.h"
 #include "screens/BarButtons.h"
+#include "screens/social/UsersListVC.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -315,6 +317,14 @@ void RoomEditVC::closeRoom() {
 }
 
 void RoomEditVC::onBtnUsersTapped() {
-    // The users list takes the room's users from the session's current room.
     performSegue(QStringLiteral("showUsers"), btnUsers_);
+}
+
+void RoomEditVC::prepareForSegue(const platform::Segue& segue, QObject*) {
+    if (segue.identifier != QLatin1String("showUsers") || !currentRoom_) {
+        return;
+    }
+    if (auto* users = qobject_cast<UsersListVC*>(segue.destination)) {
+        users->setValue(currentRoom_->allUsersInRoom(), currentRoom_);
+    }
 }
