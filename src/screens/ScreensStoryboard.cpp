@@ -63,7 +63,8 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"),
                              QStringLiteral("FriendsVC"));
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"), BanListVC::storyboardID);
-    storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"), UsersListVC::storyboardID);
+    storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"),
+                             UsersListVC::storyboardID);
 
     // A room's users, one user's details and the ban list (also opened by the side menu).
     storyboard.registerScreen(UsersListVC::storyboardID, [] { return new UsersListVC; });
@@ -84,8 +85,8 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
-    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists the
-    // user's own chats to host.
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists
+    // the user's own chats to host.
     const QString chats = QStringLiteral("ChatsVC");
     const QString myChats = QStringLiteral("MyChatsVC");
     storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });

@@ -15,8 +15,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/Segue.h"
-#include "screens/social/BanListVC.h"
 #include "screens/BarButtons.h"
+#include "screens/social/BanListVC.h"
 #include "screens/social/FriendCell.h"
 #include "vpn/VPNManager.h"
 

@@ -18,7 +18,8 @@ AnswerTVCell::AnswerTVCell(const QString& reuseIdentifier)
     : platform::TableViewCell(reuseIdentifier), imgUser_(new platform::RemoteImageView(this)),
       lblUsername_(new QLabel(this)), lblRoomname_(new QLabel(this)), lblStatus_(new QLabel(this)),
       btnAccept_(new QPushButton(QStringLiteral("Accept"), this)),
-      btnDecline_(new QPushButton(QStringLiteral("Decline"), this)), imgStatus_(new platform::ImageView(this)) {
+      btnDecline_(new QPushButton(QStringLiteral("Decline"), this)),
+      imgStatus_(new platform::ImageView(this)) {
     setSelectionStyle(SelectionStyle::None);
     imgUser_->setFixedSize(kPictureSide, kPictureSide);
     imgUser_->setScaledContents(true);

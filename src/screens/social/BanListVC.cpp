@@ -55,8 +55,7 @@ void BanListVC::refreshView() {
         return;
     }
     showLoadingView(this);
-    const QVariant chatId =
-        currentRoom_ && currentUser_ ? currentRoom_->id().json().toVariant() : QVariant();
+    const QVariant chatId = currentRoom_ && currentUser_ ? currentRoom_->id().json().toVariant() : QVariant();
     QPointer<BanListVC> self(this);
     ChatAPIHandler::sharedAPIClient().getBannedUsersInChat(
         chatId,

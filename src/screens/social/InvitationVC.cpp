@@ -17,7 +17,8 @@ const QString InvitationVC::storyboardID = QStringLiteral("InviteVC");
 InvitationVC::InvitationVC()
     : AnswerListVC({QStringLiteral("Invitations"), InvitationTVCell::reuseIdentifier,
                     QStringLiteral("Unable to retrieve invitations. You should be logged in to Game Center."),
-                    QStringLiteral("Invitation"), QStringLiteral("Will you accept the invitation and join the chat?"),
+                    QStringLiteral("Invitation"),
+                    QStringLiteral("Will you accept the invitation and join the chat?"),
                     QStringLiteral("Invitation"), QStringLiteral("Will you reject the invitation?")}) {}
 
 void InvitationVC::viewDidAppear(bool animated) {
@@ -76,8 +77,8 @@ void InvitationVC::openInvitation(const std::shared_ptr<ChatUserInvitations>& in
     const std::shared_ptr<ChatRoom> room = invitation->chat_room();
     if (!room) {
         // The room was deleted after the invitation was sent.
-        showAlert(this, QStringLiteral("ERROR"), QStringLiteral("The room of this invitation no longer exists."),
-                  QStringLiteral("OK"));
+        showAlert(this, QStringLiteral("ERROR"),
+                  QStringLiteral("The room of this invitation no longer exists."), QStringLiteral("OK"));
         return;
     }
     const QVariant chatId = room->id().json().toVariant();
@@ -89,7 +90,8 @@ void InvitationVC::openInvitation(const std::shared_ptr<ChatUserInvitations>& in
             this,
             [self, hubId, chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
                 readSignedInUserId(self, [=](const QVariant& userId) {
-                    ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId, Utils::connectedViaWifi(),
+                    ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId,
+                                                              Utils::connectedViaWifi(),
                                                               Utils::getPhoneType(), onSuccess, onError);
                 });
             },
@@ -102,8 +104,9 @@ void InvitationVC::openInvitation(const std::shared_ptr<ChatUserInvitations>& in
     joinThroughHandOff(
         this,
         [chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
-            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(), Utils::getPhoneType(),
-                                                       std::move(onSuccess), std::move(onError));
+            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(),
+                                                       Utils::getPhoneType(), std::move(onSuccess),
+                                                       std::move(onError));
         },
         [self] {
             MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);

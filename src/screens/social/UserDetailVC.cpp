@@ -69,9 +69,8 @@ void UserDetailVC::buildViews() {
     lblRatings_ = new QLabel(QStringLiteral("Your rating"), this);
     lblRating_ = new QLabel(QStringLiteral("Not rated yet"), this);
     sliderRating_ = new QSlider(Qt::Horizontal, this);
-    connect(sliderRating_, &QSlider::valueChanged, this, [this](int steps) {
-        onRatingChanged(static_cast<double>(steps) / sliderStepsPerValue);
-    });
+    connect(sliderRating_, &QSlider::valueChanged, this,
+            [this](int steps) { onRatingChanged(static_cast<double>(steps) / sliderStepsPerValue); });
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Status"), btnUserStatus_);

@@ -10,6 +10,9 @@ namespace {
 
 using nlohmann::json;
 
+// The "Member" level: what a user has in a room until the host sets another.
+constexpr int kOrdinaryPermission = 2;
+
 json findById(const json& table, int id) {
     for (const json& row : table) {
         if (row.at("id") == id)
@@ -191,7 +194,7 @@ json AccountStore::userInfo(int userId) const {
 }
 
 json AccountStore::userJson(const Account& user) const {
-    int permission = 2;
+    int permission = kOrdinaryPermission;
     int permissionRoom = 0;
     for (const auto& [roomAndUser, level] : permissions_) {
         if (roomAndUser.second == user.id) {
@@ -241,7 +244,7 @@ std::optional<std::string> AccountStore::picture(int userId) const {
     return found->second.picture;
 }
 
-json AccountStore::rate(int userId, int ratingId, int value) {
+json AccountStore::rate(int raterId, int userId, int ratingId, int value) {
     const json kind = findById(ratingKinds_, ratingId);
     if (kind.is_null())
         throw ApiError("Unknown rating");
@@ -250,14 +253,26 @@ json AccountStore::rate(int userId, int ratingId, int value) {
     const std::lock_guard lock(mutex_);
     Account& user = account(userId);
     auto& tally = user.ratings[ratingId];
-    tally.first += 1;
-    tally.second += value;
+    const auto earlier = user.given.find({raterId, ratingId});
+    if (earlier == user.given.end()) {
+        tally.first += 1;
+        tally.second += value;
+    } else {
+        tally.second += value - earlier->second;
+    }
+    user.given[{raterId, ratingId}] = value;
     return ratingsJson(user);
 }
 
-json AccountStore::ratingsOf(int userId) const {
+json AccountStore::ratingsGivenBy(int raterId, int userId) const {
     const std::lock_guard lock(mutex_);
-    return ratingsJson(account(userId));
+    json tallies = json::array();
+    for (const auto& [raterAndKind, value] : account(userId).given) {
+        if (raterAndKind.first == raterId)
+            tallies.push_back(
+                {{"rating_id", raterAndKind.second}, {"ratings_count", 1}, {"rating_total_value", value}});
+    }
+    return tallies;
 }
 
 void AccountStore::setPermission(int userId, int chatId, int permissionId) {
@@ -272,6 +287,12 @@ bool AccountStore::isBanned(int chatId, int userId) const {
     const std::lock_guard lock(mutex_);
     const auto level = permissions_.find({chatId, userId});
     return level != permissions_.end() && findById(permissionLevels_, level->second).at("type") == 0;
+}
+
+int AccountStore::permissionIn(int chatId, int userId) const {
+    const std::lock_guard lock(mutex_);
+    const auto level = permissions_.find({chatId, userId});
+    return level == permissions_.end() ? kOrdinaryPermission : level->second;
 }
 
 int AccountStore::userIdByName(const std::string& name) const {

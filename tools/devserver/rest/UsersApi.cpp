@@ -64,11 +64,11 @@ json UsersApi::handle(const ApiRequest& request) {
     if (action == "rate") {
         request.number("chat_room_id");
         const int rated = request.number("to");
-        accounts_.rate(rated, request.number("rating_id"), request.number("rating_value"));
+        accounts_.rate(userId, rated, request.number("rating_id"), request.number("rating_value"));
         return accounts_.userInfo(rated);
     }
     if (action == "getmyrating")
-        return accounts_.ratingsOf(request.number("user_id"));
+        return accounts_.ratingsGivenBy(userId, request.number("user_id"));
     if (action == "permission") {
         const int chatId = request.number("chat_id");
         if (rooms_.hostOf(chatId) != userId)
@@ -77,8 +77,15 @@ json UsersApi::handle(const ApiRequest& request) {
         return true;
     }
     if (action == "getbanned") {
-        return accounts_.bannedUsers(request.has("chat_id") ? std::optional<int>(request.number("chat_id"))
-                                                            : std::nullopt);
+        if (request.has("chat_id"))
+            return accounts_.bannedUsers(request.number("chat_id"));
+        // Without a room: the bans in the rooms the user hosts, the ones the user can lift.
+        json hosted = json::array();
+        for (const json& banned : accounts_.bannedUsers(std::nullopt)) {
+            if (rooms_.hostsRoom(userId, banned.at("permission_chat_id")))
+                hosted.push_back(banned);
+        }
+        return hosted;
     }
     if (action == "addsocial") {
         return accounts_.addSocial(userId, request.required("social_id"), request.required("name"),
