@@ -8,8 +8,8 @@
 
 #include <charconv>
 #include <csignal>
-#include <httplib.h>
 #include <limits>
+#include <httplib.h>
 
 namespace devserver {
 
@@ -71,8 +71,8 @@ std::string RestServer::publicBase() const {
 }
 
 bool RestServer::start(const std::string& address, int port, std::string& reason) {
-    server_ = std::make_unique<DeadlineSslServer>(settings_.certificateFile.c_str(),
-                                                  settings_.keyFile.c_str(), settings_.requestTime);
+    server_ = std::make_unique<DeadlineSslServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str(),
+                                                  settings_.requestTime);
     if (!server_->is_valid()) {
         reason =
             "cannot load the certificate " + settings_.certificateFile + " or the key " + settings_.keyFile;
@@ -182,7 +182,7 @@ void RestServer::installRoutes() {
             const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), userId);
             const std::optional<std::string> picture =
                 error == std::errc() && end == digits.data() + digits.size() ? accounts_.picture(userId)
-                                                                             : std::nullopt;
+                                                                              : std::nullopt;
             if (!picture) {
                 response.status = 404;
                 return;
@@ -192,11 +192,10 @@ void RestServer::installRoutes() {
 
     // A help page of the local backend, for the help screen of local runs (VELTRANO_HELP_PAGE_URL).
     server_->Get("/help", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(
-            "<html><body><h2>Veltrano help</h2><p>Host a world or a chat from the servers menu, "
-            "or join one from the lists. Open the side menu with its bar button or Ctrl+M."
-            "</p></body></html>",
-            "text/html");
+        response.set_content("<html><body><h2>Veltrano help</h2><p>Host a world or a chat from the servers menu, "
+                             "or join one from the lists. Open the side menu with its bar button or Ctrl+M."
+                             "</p></body></html>",
+                             "text/html");
     });
 
     server_->Post(R"(/chatserver/apis/([a-z]+)\.php)",
