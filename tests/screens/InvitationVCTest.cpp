@@ -25,7 +25,8 @@ protected:
 
     // Waits for the list to show that many rows, the loading view gone.
     static void waitForRows(AnswerListVC* list, int rows) {
-        waitFor([&] { return list->table()->numberOfSections() == 1 && list->table()->numberOfRows(0) == rows; });
+        waitFor(
+            [&] { return list->table()->numberOfSections() == 1 && list->table()->numberOfRows(0) == rows; });
         waitUntilLoaded(list);
     }
 
@@ -57,8 +58,10 @@ TEST_F(InvitationVCTest, CellsShowTheAnswerButtonsOrTheAnswerGivenByStatus) {
     InvitationTVCell invitationCell;
     for (const auto& entry : invitations) {
         SCOPED_TRACE(entry.status);
-        invitationCell.setInvitation(recordOf<ChatUserInvitations>(
-            {{"id", 1}, {"status", entry.status}, {"user_from", sender}, {"chat_room", {{"topic", "Castle"}}}}));
+        invitationCell.setInvitation(recordOf<ChatUserInvitations>({{"id", 1},
+                                                                    {"status", entry.status},
+                                                                    {"user_from", sender},
+                                                                    {"chat_room", {{"topic", "Castle"}}}}));
         EXPECT_EQ(invitationCell.lblUsername()->text(), QStringLiteral("G_steve"));
         EXPECT_EQ(invitationCell.lblRoomname()->text(), QStringLiteral("invites you to join a Castle"));
         EXPECT_EQ(invitationCell.imgStatus()->imageName(), QStringLiteral("icon_online.png"));
@@ -96,20 +99,25 @@ TEST_F(InvitationVCTest, CellsShowTheAnswerButtonsOrTheAnswerGivenByStatus) {
     EXPECT_EQ(invitationCell.lblUsername()->text(), QString());
 }
 
-TEST_F(InvitationVCTest, WithoutASignedInUserTheListsSaySoAndAskNothing) {
+TEST_F(InvitationVCTest, WithoutASignedInUserTheListsAndTheBanListSaySoAndAskNothing) {
     AuthenticationManager signedOut(ChatAPIHandler::sharedAPIClient(), SharedKeychain(keychainStore));
     AuthenticationManager::setSharedInstance(&signedOut);
-    const std::size_t asked = requestsFor("getInvitations").size() + requestsFor("getrequests").size();
+    const auto asked = [] {
+        return requestsFor("getInvitations").size() + requestsFor("getrequests").size() +
+               requestsFor("getbanned").size();
+    };
+    const std::size_t askedBefore = asked();
     const struct {
         const char* identifier;
         const char* message;
     } lists[] = {
         {"InviteVC", "Unable to retrieve invitations. You should be logged in to Game Center."},
         {"RequestVC", "Unable to retrieve requests. You should be logged in to Game Center."},
+        {"BanListVC", "Unable to retrieve ban list. You should be logged in to Game Center."},
     };
     for (const auto& list : lists) {
         SCOPED_TRACE(list.identifier);
-        show<AnswerListVC>(QLatin1String(list.identifier));
+        show<platform::Screen>(QLatin1String(list.identifier));
         platform::Alert* alert = waitForAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->title(), QStringLiteral("Error"));
@@ -118,7 +126,7 @@ TEST_F(InvitationVCTest, WithoutASignedInUserTheListsSaySoAndAskNothing) {
         alert->tapButton(QStringLiteral("OK"));
     }
     AuthenticationManager::setSharedInstance(nullptr);
-    EXPECT_EQ(requestsFor("getInvitations").size() + requestsFor("getrequests").size(), asked);
+    EXPECT_EQ(asked(), askedBefore);
 }
 
 TEST_F(InvitationVCTest, NoSendsNothingAndADeclinedInvitationIsGoneFromTheBackend) {
@@ -218,8 +226,8 @@ TEST_F(InvitationVCTest, AnOpenedInvitationNotificationBringsTheInvitationsToThe
     auto* home = new HomeVC;
     auto* root = new platform::NavigationController(home);
     window->setRootScreen(root);
-    platform::NotificationCenter::defaultCenter().post(AppDelegate::showInvitationsNotification, delegate.get(),
-                                                       {});
+    platform::NotificationCenter::defaultCenter().post(AppDelegate::showInvitationsNotification,
+                                                       delegate.get(), {});
     auto* centre = qobject_cast<platform::NavigationController*>(home->centerPanel());
     ASSERT_NE(centre, nullptr);
     EXPECT_NE(qobject_cast<InvitationVC*>(centre->topScreen()), nullptr);

@@ -40,6 +40,7 @@ void UsersListVC::viewDidLoad() {
         return cell;
     });
     tvUsers_->setDataSource(this);
+    tvUsers_->reloadData();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tvUsers_);
