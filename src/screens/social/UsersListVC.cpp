@@ -28,7 +28,8 @@ void UsersListVC::viewDidLoad() {
     inviteBarBtn_ = new QPushButton(QStringLiteral("Invite Friends"));
     inviteBarBtn_->setFlat(true);
     inviteBarBtn_->setFixedSize(kInviteButtonSize);
-    inviteBarBtn_->setStyleSheet(QStringLiteral("color: blue; text-align: left; padding: 0;"));
+    // The system blue that reads on the dark bar.
+    inviteBarBtn_->setStyleSheet(QStringLiteral("color: rgb(10, 132, 255); text-align: left; padding: 0;"));
     connect(inviteBarBtn_, &QPushButton::clicked, this, [this] { onInviteButtonTapped(); });
     navigationItem()->setRightItem(inviteBarBtn_);
 
