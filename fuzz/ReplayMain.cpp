@@ -17,7 +17,8 @@ bool runFile(const std::filesystem::path& path) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return false;
     }
-    const std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> input((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(input.data(), input.size());
     return true;
 }

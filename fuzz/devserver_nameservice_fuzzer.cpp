@@ -46,7 +46,8 @@ struct Harness {
         std::array<std::uint8_t, 6000> buffer;
         kit::SocketAddress from;
         for (ssize_t n; (n = client->receiveFrom(buffer.data(), buffer.size(), from)) > 0;) {
-            const kit::P2PDatagram packet = kit::P2PDatagram::classify({buffer.data(), static_cast<std::size_t>(n)});
+            const kit::P2PDatagram packet =
+                kit::P2PDatagram::classify({buffer.data(), static_cast<std::size_t>(n)});
             if (packet.type != static_cast<std::uint8_t>(kit::HnsPacketType::InitializeSessionReply))
                 continue;
             if (const auto plaintext = kit::HnsWire::decrypt(key, packet.body)) {
@@ -93,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case RawClientMessage: {
             kit::MemoryWriter body;
             body.writeU64(harness.sessionId);
-            body.writeBytes(operation == InnerMessage ? harness.encrypted(kit::HnsWire::withCheck(bytes))
-                                                      : std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            body.writeBytes(operation == InnerMessage
+                                ? harness.encrypted(kit::HnsWire::withCheck(bytes))
+                                : std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
             harness.deliver(kit::HnsPacketType::ClientMessage, body.bytes());
             break;
         }

@@ -50,6 +50,8 @@ ChatController& lobby() {
         made->setDelegate(&delegate);
         made->setRoomHostSessionID(QStringLiteral("FUZZ-HOST"));
         made->startCommunication();
+        // The switch's threads stop before OpenSSL cleans up at exit, which they would otherwise still use.
+        std::atexit([] { controller->releaseResource(); });
         return made;
     }();
     return *controller;

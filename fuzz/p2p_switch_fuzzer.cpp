@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kit::P2PSwitchParam param;
     param.hostName = "me";
     param.port = 0;
-    const auto sw = kit::_P2PSwitch_Impl::open(param, {nullptr, [] { return std::vector<kit::NetworkInterface>(); },
-                                                       false});
+    const auto sw = kit::_P2PSwitch_Impl::open(
+        param, {nullptr, [] { return std::vector<kit::NetworkInterface>(); }, false});
     if (!sw)
         return 0;
     std::size_t at = 0;
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t control = data[at];
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         at += 2;
-        const kit::SocketAddress from(kit::IPAddress::fromIPv4Value(0x7F000001 + (control & 3)), kDiscardPort);
+        const kit::SocketAddress from(kit::IPAddress::fromIPv4Value(0x7F000001 + (control & 3)),
+                                      kDiscardPort);
         std::vector<std::uint8_t> datagram;
         if (control & 0x80) {
             datagram.assign(kit::P2PPacketHeader::kSize, 0);

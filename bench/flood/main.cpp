@@ -36,8 +36,8 @@ public:
     void onConnectedService(kit::P2PSwitch*, kit::HnsClient*) override {}
     void onReceiveBroadcast(kit::P2PSwitch*, kit::HnsClient*, const std::string&, std::uint64_t,
                             const std::uint8_t*, std::uint32_t) override {}
-    void onReceiveMessage(kit::P2PSwitch*, const Ref<kit::P2PSwitchSession>&, std::uint64_t, const std::uint8_t*,
-                          std::uint32_t) override {}
+    void onReceiveMessage(kit::P2PSwitch*, const Ref<kit::P2PSwitchSession>&, std::uint64_t,
+                          const std::uint8_t*, std::uint32_t) override {}
 };
 
 template <class Packet> Bytes sealed(kit::P2PSwitchPacketType type, const Packet& packet) {
@@ -59,7 +59,8 @@ Ref<kit::Socket> loopbackSocket(const std::string& ip) {
 // peer does; it counts the answers to its pings.
 class PingingPeer {
 public:
-    explicit PingingPeer(const kit::SocketAddress& target) : target_(target), socket_(loopbackSocket("127.0.0.1")) {}
+    explicit PingingPeer(const kit::SocketAddress& target)
+        : target_(target), socket_(loopbackSocket("127.0.0.1")) {}
 
     // Pings until stop is set; the share of pings answered within a second of the last one.
     double run(const std::atomic<bool>& stop) {
@@ -100,7 +101,8 @@ private:
             if (type == kit::P2PSwitchPacketType::PingResponse)
                 ++answers;
             else if (type == kit::P2PSwitchPacketType::PingRequest)
-                if (auto request = kit::PingRequest::read(packet.body); request && request->targetName == "peer") {
+                if (auto request = kit::PingRequest::read(packet.body);
+                    request && request->targetName == "peer") {
                     const Bytes reply = sealed(kit::P2PSwitchPacketType::PingResponse,
                                                kit::PingResponse{"target", "peer", request->sentTime, 0, 1});
                     socket_->sendTo(target_, reply.data(), reply.size());
@@ -169,10 +171,12 @@ int main(int argc, char** argv) {
     const double quiet = answerRate(Flood::None, count, rate);
     const double knocks = answerRate(Flood::Knocks, count, rate);
     const double forged = answerRate(Flood::ForgedPings, count, rate);
-    std::printf("a real peer's pings answered, floods of %ld datagrams at %ld/s from %d sources:\n", count, rate,
-                kSources);
+    std::printf("a real peer's pings answered, floods of %ld datagrams at %ld/s from %d sources:\n", count,
+                rate, kSources);
     std::printf("  %-22s %7.2f %%  (reference)\n", "no flood", quiet * 100);
-    std::printf("  %-22s %7.2f %%  ratio %.3f\n", "knock flood", knocks * 100, quiet > 0 ? knocks / quiet : 0);
-    std::printf("  %-22s %7.2f %%  ratio %.3f\n", "forged-ping flood", forged * 100, quiet > 0 ? forged / quiet : 0);
+    std::printf("  %-22s %7.2f %%  ratio %.3f\n", "knock flood", knocks * 100,
+                quiet > 0 ? knocks / quiet : 0);
+    std::printf("  %-22s %7.2f %%  ratio %.3f\n", "forged-ping flood", forged * 100,
+                quiet > 0 ? forged / quiet : 0);
     return 0;
 }

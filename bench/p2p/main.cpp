@@ -1,6 +1,8 @@
 // Switch data messages per second between two switches on loopback, against plain UDP sendto/recvfrom between
-// two sockets; and the cost of one message relayed by the development name service, against a direct one.
-// Every figure is measured in this run; only the ratios mean anything across machines.
+// two sockets and against the floor: the same plain UDP with one SHA-256 of each datagram on each side, the
+// least work a switch packet needs. Then the cost of one message relayed by the development name service,
+// against a direct one. Every figure is measured in this run; only the ratios mean anything across machines.
+// With --smoke, a few messages of each kind show that the program still works.
 
 #include "kit/Logger.h"
 #include "kit/Socket.h"
@@ -13,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <openssl/evp.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,8 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kit::Ref;
 
-constexpr int kMessages = 20000;
-constexpr int kRelayedMessages = 5000;
+int messages = 20000;
+int relayedMessages = 5000;
+int runs = 3;
+// Windows re-opened after a lost datagram, over the whole run.
+int lossesWaitedOut = 0;
 // At most this many messages are in flight, so neither side measures the drops of an overrun socket buffer.
 constexpr int kWindow = 64;
 constexpr int kSocketBuffer = 262144;
@@ -66,6 +73,7 @@ template <class Send, class Delivered> double pump(int count, Send send, Deliver
         } else if (Clock::now() - lastProgress > std::chrono::milliseconds(20)) {
             // A datagram was lost: open the window again rather than wait for it.
             sent = delivered() - base;
+            ++lossesWaitedOut;
             lastProgress = Clock::now();
             if (Clock::now() - start > std::chrono::seconds(60))
                 return 0;
@@ -75,15 +83,34 @@ template <class Send, class Delivered> double pump(int count, Send send, Deliver
     return count / elapsed.count();
 }
 
-// The best of three runs, so a cold start or a scheduler hiccup does not decide the figure.
-template <class Measure> double best(Measure measure) {
-    double rate = 0;
-    for (int run = 0; run < 3; ++run)
-        rate = std::max(rate, measure());
-    return rate;
-}
+// One SHA-256 of a datagram through a context kept for the thread, as the cheapest switch could do it.
+class DatagramHash {
+public:
+    DatagramHash() : algorithm_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {}
+    ~DatagramHash() {
+        EVP_MD_CTX_free(context_);
+        EVP_MD_free(algorithm_);
+    }
+    DatagramHash(const DatagramHash&) = delete;
+    DatagramHash& operator=(const DatagramHash&) = delete;
+    void operator()(const std::uint8_t* data, std::size_t size) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        EVP_DigestInit_ex2(context_, algorithm_, nullptr);
+        EVP_DigestUpdate(context_, data, size);
+        EVP_DigestFinal_ex(context_, digest, nullptr);
+        sink_ ^= digest[0];
+    }
 
-double rawUdpRate(std::size_t payload) {
+private:
+    EVP_MD* algorithm_;
+    EVP_MD_CTX* context_;
+    unsigned char sink_ = 0;
+};
+
+enum class Hashing { None, EachSide };
+
+// Plain UDP between two sockets on loopback; with Hashing::EachSide the floor a switch cannot beat.
+double udpRate(std::size_t payload, Hashing hashing) {
     auto receiver = kit::Socket::create(kit::IPAddress::Family::IPv4);
     auto sender = kit::Socket::create(kit::IPAddress::Family::IPv4);
     for (auto& socket : {receiver, sender}) {
@@ -99,17 +126,28 @@ double rawUdpRate(std::size_t payload) {
         kit::SocketEvent event;
         event.add(receiver);
         kit::SocketAddress from;
+        DatagramHash hash;
         while (!stop) {
-            if (receiver->receiveFrom(buffer.data(), buffer.size(), from) > 0)
+            const ssize_t size = receiver->receiveFrom(buffer.data(), buffer.size(), from);
+            if (size > 0) {
+                if (hashing == Hashing::EachSide)
+                    hash(buffer.data(), static_cast<std::size_t>(size));
                 ++received;
-            else
+            } else {
                 event.wait(10);
+            }
         }
     });
     // The same bytes a DataMessage puts on the wire for this payload.
     const std::vector<std::uint8_t> datagram(payload + 8 + 8 + 2 * 8 + 8, 0x5A);
+    DatagramHash hash;
     const double rate = pump(
-        kMessages, [&] { sender->sendTo(to, datagram.data(), datagram.size()); },
+        messages,
+        [&] {
+            if (hashing == Hashing::EachSide)
+                hash(datagram.data(), datagram.size());
+            sender->sendTo(to, datagram.data(), datagram.size());
+        },
         [&] { return received.load(); });
     stop = true;
     reader.join();
@@ -192,20 +230,32 @@ bool relayReady(SwitchPair& pair) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) {
+        messages = 200;
+        relayedMessages = 100;
+        runs = 1;
+    }
     kit::setLogSink([](std::string_view, std::string_view) {});
     SwitchPair pair;
     if (!pair.a || !pair.b || !pair.meetDirectly()) {
         std::fprintf(stderr, "the two switches did not reach each other on loopback\n");
         return 1;
     }
-    std::printf("DataMessage throughput on loopback, %d messages, window %d\n", kMessages, kWindow);
-    std::printf("%8s %16s %16s %8s\n", "payload", "switch msg/s", "raw UDP msg/s", "ratio");
+    std::printf("DataMessage throughput on loopback, %d messages, window %d, best of %d runs\n", messages,
+                kWindow, runs);
+    std::printf("%8s %14s %14s %14s %14s %12s\n", "payload", "switch msg/s", "floor msg/s", "raw UDP msg/s",
+                "switch/floor", "switch/raw");
     for (std::size_t payload : {100, 1000, 5000}) {
-        const double raw = best([&] { return rawUdpRate(payload); });
-        const double sw =
-            best([&] { return switchRate(pair, payload, kMessages, kit::P2PSwitchSendMode::Direct); });
-        std::printf("%8zu %16.0f %16.0f %8.2f\n", payload, sw, raw, raw > 0 ? sw / raw : 0.0);
+        // The three take turns, so that a busy machine slows each alike.
+        double raw = 0, floor = 0, sw = 0;
+        for (int run = 0; run < runs; ++run) {
+            raw = std::max(raw, udpRate(payload, Hashing::None));
+            floor = std::max(floor, udpRate(payload, Hashing::EachSide));
+            sw = std::max(sw, switchRate(pair, payload, messages, kit::P2PSwitchSendMode::Direct));
+        }
+        std::printf("%8zu %14.0f %14.0f %14.0f %14.2f %12.2f\n", payload, sw, floor, raw,
+                    floor > 0 ? sw / floor : 0.0, raw > 0 ? sw / raw : 0.0);
     }
 
     devserver::NameServiceConfig config;
@@ -222,17 +272,22 @@ int main() {
         return 1;
     }
     constexpr std::size_t kRelayPayload = 1000;
-    const double relayed = best(
-        [&] { return switchRate(pair, kRelayPayload, kRelayedMessages, kit::P2PSwitchSendMode::Turning); });
-    const double direct = best(
-        [&] { return switchRate(pair, kRelayPayload, kRelayedMessages, kit::P2PSwitchSendMode::Direct); });
-    const double raw = best([&] { return rawUdpRate(kRelayPayload); });
+    double relayed = 0, direct = 0, raw = 0;
+    for (int run = 0; run < runs; ++run) {
+        relayed = std::max(relayed,
+                           switchRate(pair, kRelayPayload, relayedMessages, kit::P2PSwitchSendMode::Turning));
+        direct = std::max(direct,
+                          switchRate(pair, kRelayPayload, relayedMessages, kit::P2PSwitchSendMode::Direct));
+        raw = std::max(raw, udpRate(kRelayPayload, Hashing::None));
+    }
     std::printf("\nrelay through the development name service, %zu-byte payload, %d messages\n",
-                kRelayPayload, kRelayedMessages);
+                kRelayPayload, relayedMessages);
     std::printf("relayed:  %8.1f us per message\n", 1e6 / relayed);
     std::printf("direct:   %8.1f us per message\n", 1e6 / direct);
     std::printf("raw UDP:  %8.1f us per message\n", 1e6 / raw);
     std::printf("ratio relayed / direct:  %6.2f\n", direct / relayed);
     std::printf("ratio relayed / raw UDP: %6.2f\n", raw / relayed);
+    // Each loss costs a 20 ms wait, so more than a few make every figure above look worse than it is.
+    std::printf("\nlosses waited out: %d\n", lossesWaitedOut);
     return 0;
 }

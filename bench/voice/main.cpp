@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -30,7 +31,8 @@ namespace {
 
 constexpr std::size_t kFrameSamples = 640;
 constexpr double kFrameSeconds = 0.040;
-constexpr std::size_t kFrames = 500; // 20 s of voice per measurement
+// 20 s of voice per measurement; 4 s, the least the delay measurement needs, in a smoke run.
+std::size_t frameCount = 500;
 
 // Voiced sound: a wandering pitch with harmonics and a little breath noise, loud and quiet in turns.
 Samples voice(std::size_t count) {
@@ -62,18 +64,18 @@ Packet pcm(const Samples& samples, std::size_t frame) {
     return packet;
 }
 
-// Seconds per frame of the best of five runs of work over kFrames frames.
+// Seconds per frame of the best of five runs of work over frameCount frames.
 double secondsPerFrame(const std::function<void(std::size_t frame)>& work) {
     double best = 1e9;
     for (int round = 0; round < 5; ++round) {
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t frame = 0; frame < kFrames; ++frame) {
+        for (std::size_t frame = 0; frame < frameCount; ++frame) {
             work(frame);
         }
         best =
             std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    return best / kFrames;
+    return best / frameCount;
 }
 
 double share(double seconds) {
@@ -82,17 +84,21 @@ double share(double seconds) {
 
 } // namespace
 
-int main() {
-    const Samples said = voice(kFrames * kFrameSamples);
+int main(int argc, char** argv) {
+    // --smoke: a short run that shows the program still works.
+    if (argc > 1 && std::strcmp(argv[1], "--smoke") == 0) {
+        frameCount = 100;
+    }
+    const Samples said = voice(frameCount * kFrameSamples);
 
     // Sending side, once per frame whatever the number of peers.
     auto encoder = [] {
         return kit::AudioEncoder::create(16000, 1, 16000, kit::AudioEncoder::Application::VoIP, 1230);
     };
-    std::vector<Packet> opus(kFrames);
-    std::vector<Packet> datagrams(kFrames);
+    std::vector<Packet> opus(frameCount);
+    std::vector<Packet> datagrams(frameCount);
     kit::streamer::AudioOpusEncodeFilter firstEncode(encoder());
-    for (std::size_t frame = 0; frame < kFrames; ++frame) {
+    for (std::size_t frame = 0; frame < frameCount; ++frame) {
         opus[frame] = firstEncode.filter(pcm(said, frame)).front();
     }
     kit::streamer::AudioOpusEncodeFilter encode(encoder());
@@ -137,8 +143,8 @@ int main() {
         double mixSeconds = 0;
         for (int round = 0; round < 3; ++round) {
             auto start = std::chrono::steady_clock::now();
-            for (std::size_t frame = 0; frame < kFrames / 5; ++frame, ++sent) {
-                const Packet& datagram = datagrams[sent % kFrames];
+            for (std::size_t frame = 0; frame < frameCount / 5; ++frame, ++sent) {
+                const Packet& datagram = datagrams[sent % frameCount];
                 for (const auto& name : names) {
                     streamer->receiveDatagram(name, datagram.bytes(),
                                               static_cast<std::uint32_t>(datagram.size()));
@@ -150,7 +156,7 @@ int main() {
             }
             receiveSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
-        const double frames = 3.0 * (kFrames / 5);
+        const double frames = 3.0 * (frameCount / 5);
         receiveSeconds = receiveSeconds / frames - mixSeconds / frames;
         mixSeconds /= frames;
         const double whole = encodeSeconds + sendFilterSeconds + receiveSeconds + mixSeconds;

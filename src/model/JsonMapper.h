@@ -150,8 +150,9 @@ template <typename R> std::shared_ptr<R> recordFromJson(const QJsonObject& objec
     auto record = std::make_shared<R>();
     // Each look-up is a search of the object's keys; once every member has found its property, the rest of
     // the table cannot match.
+    const RecordFields& fields = R::fields();
     qsizetype unmatched = object.size();
-    for (auto field = R::fields().begin(); unmatched > 0 && field != R::fields().end(); ++field) {
+    for (auto field = fields.begin(); unmatched > 0 && field != fields.end(); ++field) {
         const auto found = object.constFind(field->name);
         if (found != object.constEnd()) {
             field->read(*record, *found);

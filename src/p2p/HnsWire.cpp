@@ -2,7 +2,6 @@
 
 #include "kit/MemoryReader.h"
 #include "kit/Random.h"
-#include "p2p/P2PPacketHeader.h"
 
 #include <algorithm>
 
@@ -21,11 +20,19 @@ void appendEncrypted(std::vector<std::uint8_t>& out, const Key& key, const Iv& i
     out.insert(out.end(), ciphertext.begin(), ciphertext.end());
 }
 
-std::optional<std::vector<std::uint8_t>> decrypt(const Key& key, std::span<const std::uint8_t> body) {
-    if (body.size() < kIvSize) {
+std::optional<std::span<const std::uint8_t>> decrypt(Aes256Cbc& cipher, std::span<const std::uint8_t> body,
+                                                     std::span<std::uint8_t> scratch) {
+    if (body.size() < kIvSize || body.size() - kIvSize > scratch.size()) {
         return std::nullopt;
     }
-    return Aes256Cbc::decrypt(key, body.first<kIvSize>(), body.subspan(kIvSize));
+    const std::span<const std::uint8_t> ciphertext = body.subspan(kIvSize);
+    const std::span<std::uint8_t> buffer = scratch.first(ciphertext.size());
+    std::copy(ciphertext.begin(), ciphertext.end(), buffer.begin());
+    const std::optional<std::size_t> size = cipher.decryptInPlace(body.first<kIvSize>(), buffer);
+    if (!size) {
+        return std::nullopt;
+    }
+    return buffer.first(*size);
 }
 
 std::vector<std::uint8_t> withCheck(std::span<const std::uint8_t> innerMessage) {
@@ -50,13 +57,6 @@ std::optional<std::span<const std::uint8_t>> checkedMessage(std::span<const std:
         return std::nullopt;
     }
     return message;
-}
-
-std::vector<std::uint8_t> datagram(HnsPacketType type, std::span<const std::uint8_t> body) {
-    std::vector<std::uint8_t> bytes(P2PPacketHeader::kSize + body.size());
-    std::copy(body.begin(), body.end(), bytes.begin() + P2PPacketHeader::kSize);
-    P2PPacketHeader::seal(bytes, static_cast<std::uint8_t>(type));
-    return bytes;
 }
 
 } // namespace kit::HnsWire

@@ -48,22 +48,21 @@ using Iv = std::array<std::uint8_t, kIvSize>;
 
 Iv randomIv();
 
-// Appends iv, then the ciphertext of plaintext under key with that iv.
-void appendEncrypted(std::vector<std::uint8_t>& out, const Key& key, const Iv& iv,
-                     std::span<const std::uint8_t> plaintext);
-
-// Decrypts an IV followed by ciphertext; nothing when the body is shorter than an IV, the ciphertext is empty
-// or not whole blocks, or the padding is wrong.
-std::optional<std::vector<std::uint8_t>> decrypt(const Key& key, std::span<const std::uint8_t> body);
-
-// The 32-bit check of an inner message followed by the message.
-std::vector<std::uint8_t> withCheck(std::span<const std::uint8_t> innerMessage);
+// Decrypts an IV followed by ciphertext into scratch; the plaintext (a part of scratch), or nothing when the
+// body is shorter than an IV, the ciphertext is empty, not whole blocks or longer than scratch, or the
+// padding is wrong.
+std::optional<std::span<const std::uint8_t>> decrypt(Aes256Cbc& cipher, std::span<const std::uint8_t> body,
+                                                     std::span<std::uint8_t> scratch);
 
 // The inner message of a decrypted plaintext whose check matches and that has at least one byte after it.
 std::optional<std::span<const std::uint8_t>> checkedMessage(std::span<const std::uint8_t> plaintext);
 
-// A datagram of the given type: the common header (unmasked), then body.
-std::vector<std::uint8_t> datagram(HnsPacketType type, std::span<const std::uint8_t> body);
+// A body built the plain way, one copy per step, for tools and tests that play the other side: the check of
+// an inner message followed by the message, and iv followed by the ciphertext of plaintext under key.
+// The client and the server build theirs in place (HnsPacketBuilder).
+std::vector<std::uint8_t> withCheck(std::span<const std::uint8_t> innerMessage);
+void appendEncrypted(std::vector<std::uint8_t>& out, const Key& key, const Iv& iv,
+                     std::span<const std::uint8_t> plaintext);
 
 } // namespace HnsWire
 } // namespace kit

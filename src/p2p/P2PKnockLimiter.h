@@ -9,13 +9,13 @@
 
 namespace kit {
 
-// A knock is one byte from an address nobody checked, and its answer is a PingRequest of about a hundred bytes
-// to that address: left alone, a flood of knocks with forged sources keeps the switch busy answering and makes
-// it flood those addresses in turn. The limiter bounds the answers, in all and per source address, at rates far
-// above what peers knocking at each other need (one knock per address per check interval, plus the one knock of
-// a port scan that finds the port). Sources share a fixed set of buckets by a salted hash, so a flood from any
-// number of addresses costs no memory; the hash is salted per switch, so which addresses share a peer's bucket
-// differs from run to run. Used by the receive thread only.
+// A knock is one byte from an address nobody checked, and its answer is a PingRequest of about a hundred
+// bytes to that address: left alone, a flood of knocks with forged sources keeps the switch busy answering
+// and makes it flood those addresses in turn. The limiter bounds the answers, in all and per source address,
+// at rates far above what peers knocking at each other need (one knock per address per check interval, plus
+// the one knock of a port scan that finds the port). Sources share a fixed set of buckets by a salted hash,
+// so a flood from any number of addresses costs no memory; the hash is salted per switch, so which addresses
+// share a peer's bucket differs from run to run. Used by the receive thread only.
 class P2PKnockLimiter {
 public:
     static constexpr double kAnswersPerSecond = 200;

@@ -3,6 +3,8 @@
 #include "kit/Sha256.h"
 #include "p2p/P2PSwitchPacketType.h"
 
+#include <cstring>
+
 namespace kit {
 namespace {
 
@@ -37,9 +39,23 @@ void P2PPacketHeader::seal(std::span<std::uint8_t> datagram, std::uint8_t type, 
 }
 
 void P2PPacketHeader::applyMask(std::span<std::uint8_t> datagram) {
-    const std::uint8_t* word = datagram.data() + kWordOffset;
-    for (std::size_t i = kSize; i < datagram.size(); ++i) {
-        datagram[i] ^= word[(i - kSize) % 4];
+    // The body starts on a multiple of 4 after the word, so the word's bytes in memory order are the mask of
+    // every whole 4-byte group; a data message of 5000 bytes is masked 8 bytes at a time.
+    std::uint32_t word;
+    std::memcpy(&word, datagram.data() + kWordOffset, sizeof word);
+    const std::uint64_t wide = static_cast<std::uint64_t>(word) << 32 | word;
+    std::uint8_t* body = datagram.data() + kSize;
+    const std::size_t size = datagram.size() - kSize;
+    std::size_t i = 0;
+    for (; i + sizeof wide <= size; i += sizeof wide) {
+        std::uint64_t group;
+        std::memcpy(&group, body + i, sizeof group);
+        group ^= wide;
+        std::memcpy(body + i, &group, sizeof group);
+    }
+    const std::uint8_t* mask = datagram.data() + kWordOffset;
+    for (; i < size; ++i) {
+        body[i] ^= mask[i % 4];
     }
 }
 

@@ -38,6 +38,15 @@ std::vector<Ref<_P2PSwitch_Impl::_DirectUdpSession>> _P2PSwitch_Impl::_Host::dir
     return directSessions_;
 }
 
+Ref<_P2PSwitch_Impl::_DirectUdpSession> _P2PSwitch_Impl::_Host::readyDirectSession() const {
+    // Looked at under the lock rather than copied: this runs for every message sent.
+    std::lock_guard guard(mutex_);
+    for (const Ref<_DirectUdpSession>& session : directSessions_)
+        if (session->alive && session->peerSessionId != 0)
+            return session;
+    return nullptr;
+}
+
 std::vector<Ref<_P2PSwitch_Impl::_TurningUdpSession>> _P2PSwitch_Impl::_Host::turningSessions() const {
     std::lock_guard guard(mutex_);
     return turningSessions_;

@@ -12,6 +12,7 @@
 #include "p2p/P2PSwitch.h"
 #include "p2p/RateLimitedLog.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,9 @@ public:
         std::vector<Ref<P2PSwitchTurningUdpSession>> getTurningSessions() const override;
 
         std::vector<Ref<_DirectUdpSession>> directSessions() const;
+        // The oldest session that is alive and knows the peer's id, or null. Without the id the peer would
+        // drop a message, so such a session is no way to reach the host.
+        Ref<_DirectUdpSession> readyDirectSession() const;
         std::vector<Ref<_TurningUdpSession>> turningSessions() const;
         std::vector<SocketAddress> pingAddresses() const;
         std::vector<SocketAddress> scanAddresses() const;
@@ -188,8 +192,9 @@ public:
                      std::uint32_t size, P2PSwitchSendMode mode);
     bool _sendToSession(const Ref<P2PSwitchSession>& session, std::uint64_t messageId, const void* data,
                         std::uint32_t size);
-    bool _sendDirectMessage(const _DirectUdpSession& session, std::uint64_t messageId, const void* data,
-                            std::uint32_t size);
+    // receiverName is the name of the session's host, which the caller knows.
+    bool _sendDirectMessage(const _DirectUdpSession& session, const std::string& receiverName,
+                            std::uint64_t messageId, const void* data, std::uint32_t size);
     bool _sendTurningMessage(const _TurningUdpSession& session, std::uint64_t messageId, const void* data,
                              std::uint32_t size);
     bool _relayMessage(const std::string& hostName, std::uint64_t messageId, const void* data,
@@ -219,10 +224,14 @@ public:
     void _manageHost(_Host& host, std::int64_t now, P2PPortScan& scan);
     void _broadcastPings(const std::vector<NetworkInterface>& interfaces);
     void _runReceive(Thread& thread);
-    enum class ReceiveResult { Idle, Busy, Closed };
-    ReceiveResult _receiveOnce();
-    // Sorts one received datagram and hands it on; false when it was ignored (too short, not a knock).
-    bool _processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram);
+    // Whether the IPv4 and the IPv6 socket may have a datagram waiting.
+    using ReadableSockets = std::array<bool, 2>;
+    // One datagram from each socket marked readable; false once the switch is closed. Without marks, both
+    // sockets are read.
+    bool _receiveOnce(ReadableSockets& readable);
+    bool _receiveOnce();
+    // Sorts one received datagram and hands it on.
+    void _processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram);
 
     // The device's IPv4 interfaces that peers could reach: no 0.0.0.0, loopback or multicast addresses.
     std::vector<NetworkInterface> _usableInterfaces() const;

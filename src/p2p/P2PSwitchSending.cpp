@@ -35,11 +35,8 @@ bool _P2PSwitch_Impl::_sendToHost(const std::string& hostName, std::uint64_t mes
     case P2PSwitchSendMode::DirectOrTurning:
     case P2PSwitchSendMode::Direct:
     case P2PSwitchSendMode::DirectOrRelay:
-        // The oldest session that is alive and knows the peer's id; without the id the peer would drop the
-        // message, so such a session does not count as a way to reach the host.
-        for (const Ref<_DirectUdpSession>& session : host->directSessions())
-            if (session->alive && session->peerSessionId != 0)
-                return _sendDirectMessage(*session, messageId, data, size);
+        if (const Ref<_DirectUdpSession> session = host->readyDirectSession())
+            return _sendDirectMessage(*session, host->name, messageId, data, size);
         break;
     case P2PSwitchSendMode::Turning:
         break;
@@ -60,19 +57,16 @@ bool _P2PSwitch_Impl::_sendToSession(const Ref<P2PSwitchSession>& session, std::
                                      const void* data, std::uint32_t size) {
     // Sessions reach callers through the public interface; only the switch's own kinds can carry anything.
     if (auto* direct = dynamic_cast<const _DirectUdpSession*>(session.get()))
-        return _sendDirectMessage(*direct, messageId, data, size);
+        return _sendDirectMessage(*direct, direct->getHostName(), messageId, data, size);
     if (auto* turning = dynamic_cast<const _TurningUdpSession*>(session.get()))
         return _sendTurningMessage(*turning, messageId, data, size);
     return false;
 }
 
-bool _P2PSwitch_Impl::_sendDirectMessage(const _DirectUdpSession& session, std::uint64_t messageId,
-                                         const void* data, std::uint32_t size) {
+bool _P2PSwitch_Impl::_sendDirectMessage(const _DirectUdpSession& session, const std::string& receiverName,
+                                         std::uint64_t messageId, const void* data, std::uint32_t size) {
     const std::uint64_t peerSessionId = session.peerSessionId;
-    if (size > kMaxMessageSize || peerSessionId == 0)
-        return false;
-    const std::string receiverName = session.getHostName();
-    if (receiverName.empty())
+    if (size > kMaxMessageSize || peerSessionId == 0 || receiverName.empty())
         return false;
     std::array<std::uint8_t, kP2PMaxDatagramSize> buffer;
     MemoryWriter writer(buffer.data(), buffer.size(), MemoryWriter::Header::Reserved);

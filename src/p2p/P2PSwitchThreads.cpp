@@ -107,48 +107,61 @@ void _P2PSwitch_Impl::_broadcastPings(const std::vector<NetworkInterface>& inter
 void _P2PSwitch_Impl::_runReceive(Thread& thread) {
     SocketEvent events;
     if (events.add(ipv4Socket_) && events.add(ipv6Socket_)) {
+        // Both sockets are read at first; after that a socket is read again only once poll says it is
+        // readable, so an idle socket costs no system call per datagram on the other.
+        ReadableSockets readable{true, true};
         while (!thread.stopRequested()) {
-            const ReceiveResult result = _receiveOnce();
-            if (result == ReceiveResult::Closed)
+            if (!_receiveOnce(readable))
                 break;
-            if (result == ReceiveResult::Idle && events.wait() == SocketEvent::Result::Failed)
+            if (readable[0] || readable[1])
+                continue;
+            if (events.wait() == SocketEvent::Result::Failed)
                 Thread::sleepMillis(1);
+            readable = {events.isReadable(0), events.isReadable(1)};
         }
     }
     if (closeSocketsOnReceiveExit_)
         _closeSockets();
 }
 
-// One datagram from each socket in turn, so that neither socket starves the other.
-_P2PSwitch_Impl::ReceiveResult _P2PSwitch_Impl::_receiveOnce() {
-    std::array<std::uint8_t, kReceiveBufferSize> buffer;
-    ReceiveResult result = ReceiveResult::Idle;
-    for (const Ref<Socket>& socket : {ipv4Socket_, ipv6Socket_}) {
-        SocketAddress from;
-        const ssize_t received = socket->receiveFrom(buffer.data(), buffer.size(), from);
-        if (!opened_)
-            return ReceiveResult::Closed;
-        if (received > 0 && _processDatagram(from, {buffer.data(), static_cast<std::size_t>(received)}))
-            result = ReceiveResult::Busy;
-    }
-    return result;
+bool _P2PSwitch_Impl::_receiveOnce() {
+    ReadableSockets both{true, true};
+    return _receiveOnce(both);
 }
 
-bool _P2PSwitch_Impl::_processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram) {
+// One datagram from each readable socket in turn, so that neither socket starves the other. A socket that
+// has nothing more to deliver is marked as no longer readable.
+bool _P2PSwitch_Impl::_receiveOnce(ReadableSockets& readable) {
+    std::array<std::uint8_t, kReceiveBufferSize> buffer;
+    const Ref<Socket>* sockets[] = {&ipv4Socket_, &ipv6Socket_};
+    for (std::size_t i = 0; i < readable.size(); ++i) {
+        if (!readable[i])
+            continue;
+        SocketAddress from;
+        const ssize_t received = (*sockets[i])->receiveFrom(buffer.data(), buffer.size(), from);
+        if (!opened_)
+            return false;
+        readable[i] = received > 0;
+        if (received > 0)
+            _processDatagram(from, {buffer.data(), static_cast<std::size_t>(received)});
+    }
+    return true;
+}
+
+void _P2PSwitch_Impl::_processDatagram(const SocketAddress& from, std::span<std::uint8_t> datagram) {
     const P2PDatagram packet = P2PDatagram::classify(datagram);
     switch (packet.kind) {
     case P2PDatagram::Kind::Ignored:
-        // Damaged, foreign and undefined packets still count as traffic; only runts leave the loop idle.
-        return datagram.size() >= P2PPacketHeader::kSize;
+        return;
     case P2PDatagram::Kind::Knock:
         _answerKnock(from);
-        return true;
+        return;
     case P2PDatagram::Kind::NameService:
         for (const Ref<HnsClient>& client : _clientsSnapshot())
             if (client->processReceivedPacket(from, packet.type, packet.body.data(),
                                               static_cast<std::uint32_t>(packet.body.size())))
                 break;
-        return true;
+        return;
     case P2PDatagram::Kind::Switch:
         switch (static_cast<P2PSwitchPacketType>(packet.type)) {
         case P2PSwitchPacketType::PingRequest:
@@ -161,9 +174,8 @@ bool _P2PSwitch_Impl::_processDatagram(const SocketAddress& from, std::span<std:
             _processDataMessage(from, packet.body);
             break;
         }
-        return true;
+        return;
     }
-    return false;
 }
 
 } // namespace kit

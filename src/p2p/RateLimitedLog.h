@@ -8,8 +8,8 @@
 namespace kit {
 
 // A log line that outside traffic can repeat at will (a packet handler's "RecvPingRequest"): at most
-// `linesPerWindow` lines per window of `windowMicros` go to the kit logger under the tag; the rest are counted,
-// and the first line of a later window is preceded by how many were left out. Thread-safe.
+// `linesPerWindow` lines per window of `windowMicros` go to the kit logger under the tag; the rest are
+// counted, and the first line of a later window is preceded by how many were left out. Thread-safe.
 class RateLimitedLog {
 public:
     static constexpr std::size_t kLinesPerWindow = 20;

@@ -3,10 +3,11 @@
 #include "kit/Logger.h"
 #include "kit/MemoryReader.h"
 #include "kit/MemoryWriter.h"
+#include "p2p/HnsPacketBuilder.h"
 #include "p2p/IHnsClientListener.h"
 #include "p2p/P2PSwitchPackets.h"
 
-#include <algorithm>
+#include <array>
 
 namespace kit {
 namespace {
@@ -20,7 +21,7 @@ std::uint8_t codeByte(HnsMessageCode code) {
 } // namespace
 
 _HnsClientUdp_Impl::_HnsClientUdp_Impl(const HnsClientParam& param)
-    : HnsClient(param), initKeyHash_(sha256(param.initKey)), sessionKeyHash_(sha256(param.sessionKey)),
+    : HnsClient(param), initCipher_(sha256(param.initKey)), sessionCipher_(sha256(param.sessionKey)),
       sessionId_(param.sessionId), chainIv_(HnsWire::randomIv()) {}
 
 _HnsClientUdp_Impl::~_HnsClientUdp_Impl() {
@@ -93,32 +94,32 @@ void _HnsClientUdp_Impl::initializeSession() {
     if (!opened_) {
         return;
     }
-    MemoryWriter plaintext;
-    plaintext.writeString(hostName_);
-    plaintext.writeString(hostData_);
-    std::vector<std::uint8_t> body;
-    HnsWire::appendEncrypted(body, initKeyHash_, HnsWire::randomIv(), plaintext.bytes());
-    if (!send(HnsWire::datagram(HnsPacketType::InitializeSession, body))) {
+    HnsPacketBuilder packet(HnsPacketType::InitializeSession);
+    packet.plaintext().writeString(hostName_);
+    packet.plaintext().writeString(hostData_);
+    if (!send(packet.seal(initCipher_, HnsWire::randomIv()))) {
         log(kTag, "Initialize Session - Can not send the packet");
     }
 }
 
 void _HnsClientUdp_Impl::sendKeepAlive() {
-    MemoryWriter message;
+    HnsPacketBuilder packet(HnsPacketType::ClientMessage);
+    MemoryWriter& message = packet.plaintext();
     message.writeU8(codeByte(HnsMessageCode::KeepAlive));
     message.writeU32(++keepAliveSequence_);
     message.writeTime(clock_->now());
-    sendSessionMessage(message.bytes());
+    sendSessionMessage(packet);
 }
 
 void _HnsClientUdp_Impl::findHost(const std::string& hostName) {
     if (!isConnected()) {
         return;
     }
-    MemoryWriter message;
+    HnsPacketBuilder packet(HnsPacketType::ClientMessage);
+    MemoryWriter& message = packet.plaintext();
     message.writeU8(codeByte(HnsMessageCode::FindHost));
     message.writeString(hostName);
-    sendSessionMessage(message.bytes());
+    sendSessionMessage(packet);
 }
 
 void _HnsClientUdp_Impl::sendBroadcast(std::uint64_t messageId, const std::uint8_t* data,
@@ -126,11 +127,12 @@ void _HnsClientUdp_Impl::sendBroadcast(std::uint64_t messageId, const std::uint8
     if (size > HnsWire::kMaxDataSize || !isConnected()) {
         return;
     }
-    MemoryWriter message;
+    HnsPacketBuilder packet(HnsPacketType::ClientMessage);
+    MemoryWriter& message = packet.plaintext();
     message.writeU8(codeByte(HnsMessageCode::SendBroadcast));
     message.writeU64(messageId);
     message.writeBytes(data, size);
-    sendSessionMessage(message.bytes());
+    sendSessionMessage(packet);
 }
 
 void _HnsClientUdp_Impl::sendMessage(const std::string& hostName, std::uint64_t messageId,
@@ -138,12 +140,13 @@ void _HnsClientUdp_Impl::sendMessage(const std::string& hostName, std::uint64_t 
     if (size > HnsWire::kMaxDataSize || !isConnected()) {
         return;
     }
-    MemoryWriter message;
+    HnsPacketBuilder packet(HnsPacketType::ClientMessage);
+    MemoryWriter& message = packet.plaintext();
     message.writeU8(codeByte(HnsMessageCode::SendMessage));
     message.writeString(hostName);
     message.writeU64(messageId);
     message.writeBytes(data, size);
-    sendSessionMessage(message.bytes());
+    sendSessionMessage(packet);
 }
 
 Time _HnsClientUdp_Impl::getServerTime() {
@@ -154,28 +157,27 @@ Time _HnsClientUdp_Impl::getServerTime() {
     return serverTime_ + (clock_->steadyMicros() - serverTimeReceivedAt_);
 }
 
-void _HnsClientUdp_Impl::sendSessionMessage(std::span<const std::uint8_t> innerMessage) {
-    const std::vector<std::uint8_t> plaintext = HnsWire::withCheck(innerMessage);
+void _HnsClientUdp_Impl::sendSessionMessage(HnsPacketBuilder& packet) {
     std::lock_guard guard(chainMutex_);
-    MemoryWriter sessionId;
-    sessionId.writeU64(sessionId_);
-    std::vector<std::uint8_t> bytes(sessionId.bytes().begin(), sessionId.bytes().end());
-    HnsWire::appendEncrypted(bytes, sessionKeyHash_, chainIv_, plaintext);
+    const std::span<const std::uint8_t> datagram = packet.seal(sessionCipher_, chainIv_, sessionId_);
+    if (datagram.empty()) {
+        return;
+    }
     // The next message's IV is the first cipher block of this one.
-    const auto firstBlock = bytes.begin() + sizeof(std::uint64_t) + HnsWire::kIvSize;
-    std::copy(firstBlock, firstBlock + HnsWire::kIvSize, chainIv_.begin());
-    send(HnsWire::datagram(HnsPacketType::ClientMessage, bytes));
+    chainIv_ = packet.firstCipherBlock();
+    send(datagram);
 }
 
-bool _HnsClientUdp_Impl::send(const std::vector<std::uint8_t>& datagram) {
-    if (!socket_ || datagram.size() > kP2PMaxDatagramSize) {
+bool _HnsClientUdp_Impl::send(std::span<const std::uint8_t> datagram) {
+    if (!socket_ || datagram.empty()) {
         return false;
     }
     return socket_->sendTo(serverAddress_, datagram.data(), datagram.size()) >= 0;
 }
 
 void _HnsClientUdp_Impl::receiveInitializeSessionReply(std::span<const std::uint8_t> body) {
-    const auto plaintext = HnsWire::decrypt(sessionKeyHash_, body);
+    std::array<std::uint8_t, kP2PMaxDatagramSize> scratch;
+    const auto plaintext = HnsWire::decrypt(sessionCipher_, body, scratch);
     if (!plaintext) {
         return;
     }
@@ -198,7 +200,8 @@ void _HnsClientUdp_Impl::receiveInitializeSessionReply(std::span<const std::uint
 }
 
 void _HnsClientUdp_Impl::receiveServerMessage(std::span<const std::uint8_t> body) {
-    const auto plaintext = HnsWire::decrypt(sessionKeyHash_, body);
+    std::array<std::uint8_t, kP2PMaxDatagramSize> scratch;
+    const auto plaintext = HnsWire::decrypt(sessionCipher_, body, scratch);
     if (!plaintext) {
         return;
     }

@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
-#include <vector>
 
 namespace kit {
+
+class HnsPacketBuilder;
 
 class _HnsClientUdp_Impl final : public HnsClient {
 public:
@@ -39,9 +40,9 @@ public:
 
 private:
     void sendKeepAlive();
-    // Frames an inner message as a ClientMessage under the current chained IV and sends it.
-    void sendSessionMessage(std::span<const std::uint8_t> innerMessage);
-    bool send(const std::vector<std::uint8_t>& datagram);
+    // Seals a ClientMessage under the current chained IV and sends it.
+    void sendSessionMessage(HnsPacketBuilder& packet);
+    bool send(std::span<const std::uint8_t> datagram);
 
     void receiveInitializeSessionReply(std::span<const std::uint8_t> body);
     void receiveServerMessage(std::span<const std::uint8_t> body);
@@ -58,8 +59,9 @@ private:
     }
 
     std::atomic<bool> opened_{true};
-    const HnsWire::Key initKeyHash_;
-    const HnsWire::Key sessionKeyHash_;
+    // Keyed by SHA-256 of initKey and of sessionKey.
+    Aes256Cbc initCipher_;
+    Aes256Cbc sessionCipher_;
     std::atomic<std::uint64_t> sessionId_;
     // Senders on several threads share the chain: each client message uses it and moves it on.
     std::mutex chainMutex_;

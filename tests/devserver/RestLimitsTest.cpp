@@ -1,7 +1,6 @@
 // The REST stand-in against hostile requests: deep JSON, large and slow bodies, numbers too large, and one
 // user asking about another.
 #include "rest/RestServer.h"
-
 #include "support/TestCertificates.h"
 
 #include <atomic>
@@ -42,10 +41,11 @@ protected:
         return client;
     }
     json logIn(const std::string& name, const std::string& device) const {
-        const auto reply = client()->Post(loginPath,
-                                          "client_uuid=" + clientUuid + "&name=" + name +
-                                              "&password=pw&session=session-" + name + "&deviceToken=" + device,
-                                          formType);
+        const auto reply =
+            client()->Post(loginPath,
+                           "client_uuid=" + clientUuid + "&name=" + name + "&password=pw&session=session-" +
+                               name + "&deviceToken=" + device,
+                           formType);
         EXPECT_TRUE(reply);
         return reply ? json::parse(reply->body).at("data") : json();
     }
@@ -69,11 +69,11 @@ TEST_F(RestLimitsTest, HostileBodiesAreRefusedAndNothingIsKept) {
     const Case cases[] = {
         {"JSON nested 60000 deep, above the size limit too", "{\"a\": " + nested(60000) + "}",
          "application/json", 413},
-        {"JSON nested 30000 deep", R"({"client_uuid": "x", "name": )" + nested(30000) + "}", "application/json",
-         400},
+        {"JSON nested 30000 deep", R"({"client_uuid": "x", "name": )" + nested(30000) + "}",
+         "application/json", 400},
         {"one level too deep", "{\"a\":" + nested(32) + "}", "application/json", 400},
-        {"brackets inside texts do not count", "{\"a\": \"" + std::string(100, '[') + "\"}", "application/json",
-         200},
+        {"brackets inside texts do not count", "{\"a\": \"" + std::string(100, '[') + "\"}",
+         "application/json", 200},
         {"a form above 64 KiB", "client_uuid=" + std::string(70 * 1024, 'x'), formType, 413},
         {"a picture may be larger",
          "--b\r\nContent-Disposition: form-data; name=\"image\"; filename=\"photo.jpg\"\r\n\r\n" +
@@ -101,7 +101,8 @@ TEST_F(RestLimitsTest, ABodyAnnouncedAboveThePictureLimitIsRefusedBeforeItIsSent
 
 TEST_F(RestLimitsTest, PictureIdsThatAreNoPictureAre404) {
     auto http = client();
-    for (const char* path : {"/images/99999999999999999999999.jpg", "/images/2147483648.jpg", "/images/1.jpg"}) {
+    for (const char* path :
+         {"/images/99999999999999999999999.jpg", "/images/2147483648.jpg", "/images/1.jpg"}) {
         const auto reply = http->Get(path);
         ASSERT_TRUE(reply) << path;
         EXPECT_EQ(reply->status, 404) << path;
@@ -112,10 +113,11 @@ TEST_F(RestLimitsTest, AnotherUsersInfoLeavesOutTheirEmailSessionAndDeviceToken)
     const json ann = logIn("G_1", "ann-device");
     const json bob = logIn("G_2", "bob-device");
     auto info = [&](const json& asker, const json& about) {
-        const auto reply = client()->Post("/chatserver/apis/users.php?action=getinfo",
-                                          "client_uuid=" + clientUuid + "&token=" + asker.at("token").get<std::string>() +
-                                              "&user_id=" + std::to_string(about.at("userinfo").at("id").get<int>()),
-                                          formType);
+        const auto reply =
+            client()->Post("/chatserver/apis/users.php?action=getinfo",
+                           "client_uuid=" + clientUuid + "&token=" + asker.at("token").get<std::string>() +
+                               "&user_id=" + std::to_string(about.at("userinfo").at("id").get<int>()),
+                           formType);
         EXPECT_TRUE(reply);
         return reply ? json::parse(reply->body).at("data") : json();
     };

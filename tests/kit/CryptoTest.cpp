@@ -5,9 +5,15 @@
 #include "kit/Random.h"
 #include "kit/Sha256.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -83,6 +89,66 @@ TEST_F(Aes256CbcTest, DecryptionRejectsBadLengthsAndPadding) {
     EXPECT_EQ(*onePaddingByte, Bytes(15, 0x10));
 }
 
+// A kept cipher serves message after message, each under its own IV, in place, from several threads; a
+// message that fails to decrypt leaves nothing behind for the next one.
+TEST_F(Aes256CbcTest, KeptCipherEncryptsAndDecryptsMessageAfterMessageInPlace) {
+    kit::Aes256Cbc cipher(keySpan());
+    const Bytes block = fromHex("6bc1bee22e409f96e93d7e117393172a");
+    const Bytes otherIv = fromHex("f58c4c04d6e5f1ba779eabfb5f7bfbd6");
+    for (const Bytes* messageIv : {&iv, &otherIv, &iv}) {
+        Bytes buffer = block;
+        buffer.resize(kit::Aes256Cbc::ciphertextSize(block.size()));
+        ASSERT_EQ(cipher.encryptInPlace(ivSpan(*messageIv), buffer, block.size()), 32u);
+        EXPECT_EQ(buffer, kit::Aes256Cbc::encrypt(keySpan(), ivSpan(*messageIv), block));
+        Bytes damaged = buffer;
+        damaged.back() ^= 0x01;
+        EXPECT_FALSE(cipher.decryptInPlace(ivSpan(*messageIv), damaged));
+        EXPECT_EQ(cipher.decryptInPlace(ivSpan(*messageIv), buffer), block.size());
+        EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 16), block);
+    }
+    Bytes tooSmall(16);
+    EXPECT_THROW(cipher.encryptInPlace(ivSpan(iv), tooSmall, 16), std::length_error);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const Bytes plaintext(37, static_cast<std::uint8_t>(t));
+            for (int i = 0; i < 200; ++i) {
+                Bytes buffer = plaintext;
+                buffer.resize(kit::Aes256Cbc::ciphertextSize(plaintext.size()));
+                cipher.encryptInPlace(ivSpan(iv), buffer, plaintext.size());
+                const auto size = cipher.decryptInPlace(ivSpan(iv), buffer);
+                if (size != plaintext.size() ||
+                    !std::equal(plaintext.begin(), plaintext.end(), buffer.begin()))
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Each thread keeps its own digest context; hashes on several threads at once stay right.
+TEST(Sha256, DigestsOnSeveralThreadsAtOnce) {
+    const Bytes expected = fromHex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                const kit::Sha256Digest digest = kit::sha256(std::string_view("abc"));
+                if (Bytes(digest.begin(), digest.end()) != expected)
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(Md5, LowerCaseHex) {
     EXPECT_EQ(kit::md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(kit::md5Hex("abc"), "900150983cd24fb0d6963f7d28e17f72");
@@ -95,6 +161,31 @@ TEST(Random, DrawsDiffer) {
     kit::randomBytes(second);
     EXPECT_NE(first, second);
     EXPECT_NE(kit::randomU64(), kit::randomU64());
+}
+
+// Small draws come from a pool of each thread; a forked child must not hand out the bytes its parent will.
+TEST(Random, ForkedChildDrawsOtherBytesThanItsParent) {
+    std::array<std::uint8_t, 16> warm{};
+    kit::randomBytes(warm); // the pool now holds bytes that both processes would share after the fork
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::array<std::uint8_t, 16> drawn{};
+        kit::randomBytes(drawn);
+        const bool written = write(fds[1], drawn.data(), drawn.size()) == static_cast<ssize_t>(drawn.size());
+        _exit(written ? 0 : 1);
+    }
+    std::array<std::uint8_t, 16> parent{};
+    kit::randomBytes(parent);
+    std::array<std::uint8_t, 16> inChild{};
+    EXPECT_EQ(read(fds[0], inChild.data(), inChild.size()), static_cast<ssize_t>(inChild.size()));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_NE(parent, inChild);
 }
 
 TEST(CBigInt, SignificantByteLengthOfHexText) {

@@ -12,14 +12,11 @@ namespace {
 
 class LobbySettingsTest : public ::testing::Test {
 protected:
-    static constexpr const char* kKeys[] = {"VELTRANO_SWITCH_PORT",
-                                            "VELTRANO_SWITCH_HOST_TIMEOUT",
-                                            "VELTRANO_SWITCH_CHECK_INTERVAL",
-                                            "VELTRANO_SWITCH_INTERFACES",
-                                            "VELTRANO_NAME_SERVICE",
-                                            "VELTRANO_NAME_SERVICE_PORT",
-                                            "VELTRANO_NAME_SERVICE_KEY",
-                                            "VELTRANO_NAME_SERVICE_RSA_MODULUS"};
+    static constexpr const char* kKeys[] = {
+        "VELTRANO_SWITCH_PORT",           "VELTRANO_SWITCH_HOST_TIMEOUT",
+        "VELTRANO_SWITCH_CHECK_INTERVAL", "VELTRANO_SWITCH_INTERFACES",
+        "VELTRANO_NAME_SERVICE",          "VELTRANO_NAME_SERVICE_PORT",
+        "VELTRANO_NAME_SERVICE_KEY",      "VELTRANO_NAME_SERVICE_RSA_MODULUS"};
 
     void SetUp() override { testsupport::useTemporaryProfile(); }
     void TearDown() override {

@@ -60,10 +60,17 @@ TEST(P2PPacketHeaderTest, NameServicePacketsAreNotMasked) {
 }
 
 TEST(P2PPacketHeaderTest, MaskRepeatsTheWordOverABodyOfAnyLength) {
-    const Bytes body(7, 0x00);
-    const Bytes datagram = sealed(kPingRequest, body);
-    // A zero body shows the mask itself: the word's bytes, the last repetition cut short.
-    EXPECT_EQ(Bytes(datagram.begin() + 8, datagram.end()), (Bytes{0x88, 0x67, 0x45, 0x23, 0x88, 0x67, 0x45}));
+    const Bytes word{0x88, 0x67, 0x45, 0x23};
+    // Lengths below, at and past the 8-byte groups the mask is applied in, with and without a tail.
+    for (std::size_t length : {1u, 7u, 8u, 13u, 16u, 21u}) {
+        SCOPED_TRACE(length);
+        const Bytes datagram = sealed(kPingRequest, Bytes(length, 0x00));
+        // A zero body shows the mask itself: the word's bytes, the last repetition cut short.
+        Bytes mask;
+        for (std::size_t k = 0; k < length; ++k)
+            mask.push_back(word[k % 4]);
+        EXPECT_EQ(Bytes(datagram.begin() + 8, datagram.end()), mask);
+    }
 }
 
 // Datagrams as they arrive, and what the switch makes of them.

@@ -4,6 +4,7 @@
 #include "kit/Logger.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "p2p/P2PSwitchPackets.h"
+#include "support/Eventually.h"
 #include "support/RecordingSwitchListener.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,7 @@ struct FloodedSwitch {
     Ref<_P2PSwitch_Impl> sw;
 };
 
-template <class Condition> bool eventually(Condition condition, std::int64_t timeoutMillis = 20000) {
-    for (std::int64_t waited = 0; waited <= timeoutMillis; waited += 50) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using testsupport::eventually;
 
 // Sockets on several loopback addresses, standing in for forged sources.
 std::vector<Ref<Socket>> floodSources() {
@@ -82,7 +76,8 @@ TEST(P2PSwitchFloodTest, AfterAFloodOfKnocksAndForgedPingsANewPeerStillJoins) {
         if (i % 10'000 == 0)
             mostHosts = std::max(mostHosts, target.sw->_hostsSnapshot().size());
     }
-    EXPECT_TRUE(eventually([&] { return !target.sw->_hostsSnapshot().empty(); })) << "the forged pings arrived";
+    EXPECT_TRUE(eventually([&] { return !target.sw->_hostsSnapshot().empty(); }))
+        << "the forged pings arrived";
     EXPECT_LE(mostHosts, _P2PSwitch_Impl::kMaxHosts);
 
     // The strangers' hosts go once silent for hostTimeout; a newcomer joins and talks directly.

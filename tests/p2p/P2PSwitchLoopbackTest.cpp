@@ -103,6 +103,30 @@ TEST(P2PSwitchLoopbackTest, ThreeSwitchesFindEachOtherAndExchangeDirectly) {
     EXPECT_FALSE(nodes[0].sw->sendMessage("beta", 9, big.data(), 5001, P2PSwitchSendMode::Direct));
 }
 
+// Two switches that know each other only by IPv6 address talk over their IPv6 sockets alone, which the
+// receive loop must read as well as the IPv4 ones.
+TEST(P2PSwitchLoopbackTest, SwitchesKnownOnlyByIPv6AddressExchangeMessages) {
+    LiveSwitch first("first");
+    LiveSwitch second("second");
+    ASSERT_TRUE(first.sw && second.sw);
+    auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(first.sw->addHost("second"));
+    host->addPingAddress(SocketAddress(IPAddress::loopbackIPv6(), second.sw->port()));
+    second.sw->addHost("first");
+
+    for (int round = 0; round < 3; ++round) {
+        const std::string text = "round " + std::to_string(round);
+        for (LiveSwitch* from : {&first, &second}) {
+            LiveSwitch& to = from == &first ? second : first;
+            const bool arrived = eventually([&] {
+                from->sw->sendMessage(to.sw->hostName(), 7, text.data(),
+                                      static_cast<std::uint32_t>(text.size()), P2PSwitchSendMode::Direct);
+                return hasMessage(to.listener->messages(), from->sw->hostName(), text);
+            });
+            EXPECT_TRUE(arrived) << text << " from " << from->sw->hostName();
+        }
+    }
+}
+
 TEST(P2PSwitchLoopbackTest, CreateOnABoundPortFailsWithTheBindMessage) {
     LiveSwitch first("one");
     ASSERT_TRUE(first.sw);

@@ -32,7 +32,8 @@ TEST(P2PKnockLimiterTest, BoundsAnswersPerSourceAndInAll) {
     EXPECT_FALSE(limiter.allow(source, start + 100'000));
     EXPECT_TRUE(limiter.allow(source, start + 600'000)) << "refilled at two a second";
 
-    // Knocks from ever new sources are answered up to the limit of all answers, then no more until it refills.
+    // Knocks from ever new sources are answered up to the limit of all answers, then no more until it
+    // refills.
     allowed = 0;
     for (std::uint32_t port = 1; port <= 20'000; ++port)
         allowed += limiter.allow(SocketAddress(IPAddress::parse("127.0.0.2"), port), start + 600'000);

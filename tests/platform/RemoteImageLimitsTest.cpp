@@ -46,8 +46,9 @@ TEST(RemoteImageLimitsTest, TooLargeOrTooSlowPicturesAreGivenUp) {
         StallingServer server(row.announcedLength);
         RemoteImageView view;
         view.setLoadTimeLimit(row.timeLimit);
-        view.setImageUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/u/%2.png").arg(server.serverPort()).arg(row.what)),
-                         "icon_user.jpeg");
+        view.setImageUrl(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/u/%2.png").arg(server.serverPort()).arg(row.what)),
+            "icon_user.jpeg");
         EXPECT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == 1; }, 10000)) << row.what;
         EXPECT_TRUE(view.showsPlaceholder()) << row.what;
     }

@@ -1,4 +1,4 @@
-#include "AccountSession.h"
+#include "OwnAccountSession.h"
 #include "ScreensFixture.h"
 #include "backend/Utils.h"
 #include "model/ChatPMServer.h"
@@ -6,6 +6,7 @@
 #include "model/ChatUser.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/TableView.h"
+#include "screens/rooms/EditRoomVC.h"
 #include "screens/rooms/HostedTVCell.h"
 #include "screens/rooms/JoinServersVC.h"
 #include "vpn/MCPECommsHandler.h"
@@ -17,9 +18,15 @@
 // only.
 class JoinPocketMineServersTest : public ScreensFixture {
 protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        session = std::make_unique<OwnAccountSession>(keychainStore);
+    }
+
     void TearDown() override {
         platform::UserDefaults::standard().remove(QLatin1String(Utils::kWifiOverrideKey));
         ScreensFixture::TearDown();
+        session.reset();
     }
 
     JoinServersVC* showPocketMine() {
@@ -42,6 +49,8 @@ protected:
     static void setWifi(bool wifi) {
         platform::UserDefaults::standard().setValue(QLatin1String(Utils::kWifiOverrideKey), wifi);
     }
+
+    std::unique_ptr<OwnAccountSession> session;
 };
 
 TEST_F(JoinPocketMineServersTest, PrivacyTabsAreHiddenAndTheGameTypeFiltersHere) {
@@ -91,7 +100,7 @@ TEST_F(JoinPocketMineServersTest, PrivacyTabsAreHiddenAndTheGameTypeFiltersHere)
 
 TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOpensTheServersHub) {
     const std::string name = freshName();
-    signUpAccountSession(name);
+    session->signUp(name);
     auto user = std::make_shared<ChatUser>();
     user->name.set(QString::fromStdString(name));
     delegate->setUserLoggedIn(user);
@@ -115,7 +124,8 @@ TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOp
 
     setWifi(true);
     servers->tvRooms()->selectRow({0, 0});
-    waitFor([] { return MCPECommsHandler::sharedInstance().mode() == MCPECommsHandler::joining; });
+    waitFor([&] { return navigation->topScreen() != servers; });
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::joining);
     waitUntilLoaded(servers);
     const devserver::ApiRequest request = requestsFor("createPMHub").back();
     EXPECT_EQ(request.fields.at("sID"), pmhost->hub_id().toStdString());
@@ -126,5 +136,8 @@ TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOp
     ASSERT_TRUE(delegate->currentChatRoom());
     ASSERT_TRUE(delegate->currentChatRoom()->pm_server());
     EXPECT_EQ(delegate->currentChatRoom()->pm_server()->hostname(), QStringLiteral("pmhost"));
-    EXPECT_TRUE(alerts().isEmpty());
+    // The in-room screen shows the room the hand-off made current.
+    auto* inRoom = qobject_cast<EditRoomVC*>(navigation->topScreen());
+    ASSERT_NE(inRoom, nullptr);
+    EXPECT_EQ(inRoom->currentRoom(), delegate->currentChatRoom());
 }

@@ -1,11 +1,12 @@
 #include "screens/rooms/JoinServersVC.h"
 
-#include "AccountSession.h"
+#include "OwnAccountSession.h"
 #include "ScreensFixture.h"
 #include "model/ChatRoom.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/ServerTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
@@ -16,6 +17,16 @@
 // The user-hosted servers: tabs, search and the join through the room's hub.
 class JoinServersVCTest : public ScreensFixture {
 protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        session = std::make_unique<OwnAccountSession>(keychainStore);
+    }
+
+    void TearDown() override {
+        ScreensFixture::TearDown();
+        session.reset();
+    }
+
     // An open game server of the host; gives its identifier.
     int addServer(int host, const std::string& topic, bool isPublic = true, bool survival = false) {
         devserver::RoomStore::Settings settings = hostedChat(topic, 4);
@@ -43,12 +54,12 @@ protected:
         }
         return topics;
     }
+
+    std::unique_ptr<OwnAccountSession> session;
 };
 
 TEST_F(JoinServersVCTest, WithoutASignedInAccountATapIsRefusedBeforeAnyRequest) {
-    if (AuthenticationManager::sharedInstance().isAuthenticated()) {
-        GTEST_SKIP() << "an earlier test of this process signed the account session in";
-    }
+    ASSERT_FALSE(AuthenticationManager::sharedInstance().isAuthenticated());
     signInSharedClient();
     addServer(addHost(QStringLiteral("Alice")), "Castle", true);
     JoinServersVC* servers = showServers();
@@ -130,8 +141,8 @@ TEST_F(JoinServersVCTest, ASearchOutlastsARefreshAndClearingItShowsTheListWithou
 
     addServer(alice, "Red river");
     // A wheel turn up at the top of the list pulls it down.
-    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(servers->tvRooms()->viewport(), &wheel);
     EXPECT_FALSE(servers->refreshControl()->isRefreshing());
     waitUntilLoaded(servers);
@@ -156,7 +167,7 @@ TEST_F(JoinServersVCTest, ASearchOutlastsARefreshAndClearingItShowsTheListWithou
 }
 
 TEST_F(JoinServersVCTest, AFailedJoinLeavesTheModeAndAJoinThroughTheHubOpensTheLobby) {
-    signUpAccountSession(freshName());
+    session->signUp(freshName());
     const int alice = addHost(QStringLiteral("Alice"));
     const int room = addServer(alice, "Hub world");
     JoinServersVC* servers = showServers();
@@ -183,7 +194,7 @@ TEST_F(JoinServersVCTest, AFailedJoinLeavesTheModeAndAJoinThroughTheHubOpensTheL
     EXPECT_EQ(request.fields.at("chat_id"), std::to_string(room));
     EXPECT_FALSE(request.fields.at("pID").empty());
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::joining);
-    EXPECT_EQ(navigation->topScreen()->storyboardIdentifier(), QStringLiteral("ChatVC"));
+    EXPECT_NE(qobject_cast<ChatVC*>(navigation->topScreen()), nullptr);
     ASSERT_TRUE(delegate->currentChatRoom());
     EXPECT_EQ(delegate->currentChatRoom()->topic(), QStringLiteral("Hub world"));
     waitUntilLoaded(servers);

@@ -5,6 +5,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "screens/rooms/JoinRoomsVC.h"
 #include "screens/rooms/JoinServersVC.h"
+#include "screens/rooms/MyRoomsListVC.h"
 
 #include <QPushButton>
 
@@ -24,36 +25,46 @@ TEST_F(ServersVCTest, TheHomeContainerShowsTheMenuInItsCentre) {
     EXPECT_EQ(navigation->navigationBar()->tintColor(), QColor(114, 178, 73));
 }
 
-TEST_F(ServersVCTest, EachJoinChoiceOpensItsListAndTheSenderChoosesTheVariant) {
+// The variant each screen was given: the join list's server type, the own-rooms list's view type; empty for
+// the chat list.
+QString variantOf(platform::Screen* screen) {
+    if (auto* servers = qobject_cast<JoinServersVC*>(screen)) {
+        return servers->serverType();
+    }
+    if (auto* ownRooms = qobject_cast<MyRoomsListVC*>(screen)) {
+        return ownRooms->viewType();
+    }
+    EXPECT_NE(qobject_cast<JoinRoomsVC*>(screen), nullptr);
+    return QString();
+}
+
+TEST_F(ServersVCTest, EachChoiceOpensItsScreenAndTheSenderChoosesTheVariant) {
+    signInSharedClient();
     struct Case {
         QPushButton* (ServersVC::*button)() const;
-        const char* serverType; // empty: the chat list
-        const char* title;
+        const char* storyboardID;
+        const char* variant;
     };
-    for (const Case& choice : {Case{&ServersVC::btnUserServer, "userServer", "Join Server"},
-                               Case{&ServersVC::btnHostedServer, "hostedServer", "Join Pocketmine"},
-                               Case{&ServersVC::btnJoinChat, "", "Join Chat"}}) {
-        SCOPED_TRACE(choice.title);
+    for (const Case& choice : {Case{&ServersVC::btnHostUserServer, "MyRoomsListVC", "hostUserServer"},
+                               Case{&ServersVC::btnUserServer, "JoinServersVC", "userServer"},
+                               Case{&ServersVC::btnHostedServer, "JoinServersVC", "hostedServer"},
+                               Case{&ServersVC::btnHostChat, "MyRoomsListVC", "hostChat"},
+                               Case{&ServersVC::btnJoinChat, "JoinRoomsVC", ""}}) {
+        SCOPED_TRACE(choice.variant);
         ServersVC* menu = showMenu();
         (menu->*choice.button)()->click();
-        platform::Screen* list = navigation->topScreen();
-        ASSERT_NE(list, menu);
-        waitUntilLoaded(list);
-        EXPECT_EQ(list->title(), QString::fromLatin1(choice.title));
-        if (auto* servers = qobject_cast<JoinServersVC*>(list)) {
-            EXPECT_EQ(servers->serverType(), QString::fromLatin1(choice.serverType));
-        } else {
-            EXPECT_NE(qobject_cast<JoinRoomsVC*>(list), nullptr);
-        }
+        platform::Screen* opened = navigation->topScreen();
+        ASSERT_NE(opened, menu);
+        waitUntilLoaded(opened);
+        EXPECT_EQ(opened->storyboardIdentifier(), QString::fromLatin1(choice.storyboardID));
+        EXPECT_EQ(variantOf(opened), QString::fromLatin1(choice.variant));
     }
 }
 
-TEST_F(ServersVCTest, TheHostingChoicesTellTheOwnRoomsListWhatToHost) {
+TEST_F(ServersVCTest, OnlyTheirOwnButtonsChooseAVariant) {
     ServersVC* menu = showMenu();
-    EXPECT_EQ(menu->hostViewTypeFor(menu->btnHostUserServer()), QStringLiteral("hostUserServer"));
-    EXPECT_EQ(menu->hostViewTypeFor(menu->btnHostChat()), QStringLiteral("hostChat"));
     EXPECT_EQ(menu->hostViewTypeFor(menu->btnUserServer()), QString());
     EXPECT_EQ(menu->hostViewTypeFor(nullptr), QString());
-    // The join list learns nothing from a sender that is neither join button.
     EXPECT_EQ(menu->serverTypeFor(menu->btnHostChat()), QString());
+    EXPECT_EQ(menu->serverTypeFor(nullptr), QString());
 }

@@ -140,7 +140,8 @@ TEST_F(VPNManagerTest, ConfigurationWritesTheStartOptionsAndTheTunnelProtocolAnd
     EXPECT_EQ(protocol.providerBundleIdentifier, QStringLiteral("com.quellorin.veltrano.vpnprovider"));
     EXPECT_EQ(protocol.serverAddress, QStringLiteral("vpn.veltrano.app.example"));
     EXPECT_EQ(protocol.username, QStringLiteral("G_1234@7_42"));
-    EXPECT_EQ(protocol.passwordReference, QByteArray("ref:1")) << "the keychain's reference, not the password";
+    EXPECT_EQ(protocol.passwordReference, QByteArray("ref:1"))
+        << "the keychain's reference, not the password";
     EXPECT_FALSE(protocol.disconnectOnSleep);
     EXPECT_EQ(protocol.providerConfiguration.keys(),
               QStringList{QStringLiteral("com.quellorin.veltrano.vpn-configuration-key.configuration-file")});
@@ -163,8 +164,9 @@ TEST_F(VPNManagerTest, TheTunnelFileHoldsOnlyTheKeychainReferenceOfThePassword) 
     QVariantMap withoutReference = credentials();
     withoutReference.insert(QStringLiteral("PASSWORD_REF"), QVariant());
     QString error;
-    vpn.configureVPNWithCredentials(withoutReference, QStringLiteral("hub"), 1, 0, QStringLiteral("192.168.176.10"),
-                                    19132, [&](const QString& e) { error = e; });
+    vpn.configureVPNWithCredentials(withoutReference, QStringLiteral("hub"), 1, 0,
+                                    QStringLiteral("192.168.176.10"), 19132,
+                                    [&](const QString& e) { error = e; });
     EXPECT_EQ(error, QStringLiteral("The account password is not in the keychain"));
 }
 

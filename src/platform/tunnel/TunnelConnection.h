@@ -12,11 +12,11 @@ namespace platform::tunnel {
 
 // The running side of one saved configuration. Starting runs the provider program set up for the
 // configuration's provider bundle identifier, with no arguments, and hands it on standard input one JSON
-// object: "configuration" (the saved configuration, with the keychain reference of its password), "options" (the start options)
-// and "profileFolder" (where the app group's defaults live). Secrets never go on its command line or into
-// its environment. The provider reports its state as lines on standard output ("connecting", "connected",
-// "reasserting", "disconnecting"); its exit means disconnected. Stopping asks it to end (SIGTERM) and ends it
-// when it has not after a grace period.
+// object: "configuration" (the saved configuration, with the keychain reference of its password), "options"
+// (the start options) and "profileFolder" (where the app group's defaults live). Secrets never go on its
+// command line or into its environment. The provider reports its state as lines on standard output
+// ("connecting", "connected", "reasserting", "disconnecting"); its exit means disconnected. Stopping asks it
+// to end (SIGTERM) and ends it when it has not after a grace period.
 //
 // One connection per configuration for the life of the process, shared by every manager of it. Main thread
 // only.

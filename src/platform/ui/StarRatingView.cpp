@@ -49,8 +49,6 @@ float StarRatingView::ratingAt(qreal x) const {
     qreal chosen = exact;
     if (displayMode_ == DisplayMode::Whole) {
         chosen = std::ceil(exact);
-    } else if (displayMode_ == DisplayMode::Half) {
-        chosen = std::ceil(exact * 2) / 2;
     }
     return static_cast<float>(std::clamp(chosen, 0.0, static_cast<qreal>(maxRating_)));
 }

@@ -14,8 +14,8 @@ class StarRatingView : public QWidget {
     Q_OBJECT
 
 public:
-    // How a touch turns into a rating: whole stars, halves, or the exact place.
-    enum class DisplayMode { Whole, Half, Accurate };
+    // How a touch turns into a rating: whole stars, or the exact place.
+    enum class DisplayMode { Whole, Accurate };
 
     explicit StarRatingView(QWidget* parent = nullptr);
 

@@ -82,6 +82,8 @@ void EditRoomVC::viewDidLoad() {
     platform::UserDefaults::standard().setValue(QStringLiteral("MyInvitions"), QStringLiteral("TRUE"));
     setTitle(QStringLiteral("Settings"));
     if (!currentRoom_) {
+        // Outside a room there is nobody to invite or ban.
+        hideControllerPanel();
         return;
     }
     if (const std::shared_ptr<ChatPMServer> server = currentRoom_->pm_server()) {

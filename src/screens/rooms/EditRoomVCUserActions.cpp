@@ -145,10 +145,13 @@ void EditRoomVC::onBanUser() {
         return;
     }
     const std::shared_ptr<ChatUser> user = currentUser_;
-    const CacheController& cache = CacheController::getInstance();
+    if (!user) {
+        return;
+    }
+    // A ban, or lifting the ban the user has.
     const std::shared_ptr<ChatUserPermission> permission =
-        cache.getPermissionFromType(isBanned(*user) ? 1 : 0);
-    if (!user || !permission) {
+        CacheController::getInstance().getPermissionFromType(isBanned(*user) ? 1 : 0);
+    if (!permission) {
         return;
     }
     showLoadingView(this);

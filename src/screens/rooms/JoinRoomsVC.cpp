@@ -10,6 +10,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
+#include "screens/BarButtons.h"
 #include "screens/rooms/ChatTVCell.h"
 #include "screens/rooms/ListControls.h"
 #include "screens/rooms/RoomLists.h"
@@ -25,7 +26,6 @@ const QString JoinRoomsVC::storyboardID = QStringLiteral("JoinRoomsVC");
 namespace {
 
 constexpr int kRowHeight = 91;
-constexpr int kBarButtonSide = 30;
 constexpr int kChatCategory = 3;
 const QColor kTabColor(86, 61, 41);
 
@@ -43,8 +43,8 @@ void JoinRoomsVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
-                                    [this] { searchButtonClicked(); });
+    barBtnNewRoom_ = imageBarButton(QStringLiteral("icon_search.png"));
+    connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     const auto onTab = [this](QObject* sender) { onBtnClick(sender); };

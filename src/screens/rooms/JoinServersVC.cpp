@@ -11,6 +11,7 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
+#include "screens/BarButtons.h"
 #include "screens/rooms/HostedTVCell.h"
 #include "screens/rooms/ListControls.h"
 #include "screens/rooms/RoomLists.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int kRowHeight = 91;
 constexpr int kHeaderHeight = 53;
-constexpr int kBarButtonSide = 30;
 
 } // namespace
 
@@ -41,8 +41,8 @@ void JoinServersVC::viewDidLoad() {
     }
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
 
-    barBtnNewRoom_ = barImageButton(this, QStringLiteral("icon_search.png"), kBarButtonSide,
-                                    [this] { searchButtonClicked(); });
+    barBtnNewRoom_ = imageBarButton(QStringLiteral("icon_search.png"));
+    connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { searchButtonClicked(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     searchBar_ = new platform::SearchBar(this);

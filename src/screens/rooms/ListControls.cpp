@@ -5,17 +5,6 @@
 
 #include <QPushButton>
 
-QPushButton* barImageButton(QObject* context, const QString& imageName, int side,
-                            std::function<void()> onTap) {
-    auto* button = new QPushButton;
-    button->setFixedSize(side, side);
-    button->setFlat(true);
-    button->setIcon(platform::ImageStore::image(imageName, QSize(side, side)));
-    button->setIconSize(QSize(side, side));
-    QObject::connect(button, &QPushButton::clicked, context, std::move(onTap));
-    return button;
-}
-
 QPushButton* tabButton(QWidget* parent, const QString& title, std::function<void(QObject* sender)> onTap) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);

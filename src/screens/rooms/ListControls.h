@@ -13,12 +13,8 @@ namespace platform {
 class ImageView;
 }
 
-// The controls the list screens and their cells build alike: the square image button of the navigation bar,
-// the rows of tab buttons above a list and the fixed-size icons of a row.
-
-// A flat square button showing the picture at its full size; a tap calls onTap while the context lives.
-QPushButton* barImageButton(QObject* context, const QString& imageName, int side,
-                            std::function<void()> onTap);
+// The controls the list screens and their cells build alike: the rows of tab buttons above a list and the
+// fixed-size icons of a row.
 
 // A flat tab button of the parent with the title; a tap calls onTap with the button as the sender.
 QPushButton* tabButton(QWidget* parent, const QString& title, std::function<void(QObject* sender)> onTap);

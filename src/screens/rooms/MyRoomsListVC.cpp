@@ -51,7 +51,6 @@ void MyRoomsListVC::viewDidLoad() {
     viewTopBar_->setAutoFillBackground(true);
     txtDescription_ = new QLabel(viewTopBar_);
     txtDescription_->setWordWrap(true);
-    txtDescription_->setStyleSheet(QStringLiteral("color: white;"));
     auto* topLayout = new QVBoxLayout(viewTopBar_);
     topLayout->addWidget(txtDescription_);
     if (isServerList()) {
@@ -59,9 +58,11 @@ void MyRoomsListVC::viewDidLoad() {
         QPalette palette = viewTopBar_->palette();
         palette.setColor(QPalette::Window, QColor(60, 108, 32));
         viewTopBar_->setPalette(palette);
+        txtDescription_->setStyleSheet(QStringLiteral("color: white;"));
         txtDescription_->setText(kSelectText);
     } else {
         setTitle(QStringLiteral("Host Chat"));
+        txtDescription_->setStyleSheet(QStringLiteral("color: #3e2a1e;"));
         if (platform::NavigationController* navigation = navigationController()) {
             navigation->navigationBar()->setTintColor(QColor(86, 61, 41));
         }

@@ -5,20 +5,16 @@
 #include "backend/CacheController.h"
 #include "backend/ChatAPIHandler.h"
 #include "backend/Utils.h"
-#include "lobby/ChatController.h"
 #include "model/ChatRoom.h"
 #include "model/ChatRoomCategory.h"
 #include "model/ChatUser.h"
 #include "model/ChatUserInvitations.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ActionSheetStringPicker.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/Segue.h"
 #include "screens/BarButtons.h"
-#include "screens/social/UsersListVC.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -128,30 +124,6 @@ void RoomEditVC::viewDidAppear(bool animated) {
     if (currentRoom_) {
         loadUsers();
     }
-}
-
-void RoomEditVC::loadUsers() {
-    showLoadingView(this);
-    QPointer<RoomEditVC> self(this);
-    const std::shared_ptr<ChatRoom> room = currentRoom_;
-    ChatAPIHandler::sharedAPIClient().getAllUsersInChat(
-        room->id().json().toVariant(),
-        [self, room](const QJsonValue& data) {
-            const RecordList<ChatUser> users = JsonMapper::recordsFromJson<ChatUser>(
-                data.toObject().value(QStringLiteral("users")).toArray());
-            room->allUsersInRoom.set(users);
-            if (!self) {
-                return;
-            }
-            self->btnUsers_->setText(QStringLiteral("%1 users").arg(users.size()));
-            self->btnUsers_->setEnabled(true);
-            removeLoadingView(self);
-        },
-        [self](const QString&) {
-            if (self) {
-                removeLoadingView(self);
-            }
-        });
 }
 
 void RoomEditVC::openCategory(std::shared_ptr<ChatRoomCategory> category) {
@@ -274,57 +246,5 @@ void RoomEditVC::finishSave(const QString& error) {
     }
     if (platform::NavigationController* navigation = navigationController()) {
         navigation->popScreen(true);
-    }
-}
-
-void RoomEditVC::onBtnCloseRoom() {
-    QPointer<RoomEditVC> self(this);
-    platform::Alert* alert = platform::Alert::withButtons(
-        QStringLiteral("Info"), QStringLiteral("If you leave the Lobby the server will be taken offline."),
-        QStringLiteral("No"), {QStringLiteral("Yes")}, kCloseRoomAlertTag,
-        [self](platform::Alert& answered, int buttonIndex) {
-            if (self) {
-                self->alertViewClickedButtonAtIndex(answered, buttonIndex);
-            }
-        });
-    alert->present(this, true);
-}
-
-void RoomEditVC::alertViewClickedButtonAtIndex(const platform::Alert& alert, int buttonIndex) {
-    if (alert.tag() == kCloseRoomAlertTag && buttonIndex == 1) {
-        closeRoom();
-    }
-}
-
-void RoomEditVC::closeRoom() {
-    showLoadingView(this);
-    QPointer<RoomEditVC> self(this);
-    const std::shared_ptr<ChatRoom> room = currentRoom_;
-    ChatAPIHandler::sharedAPIClient().closeRoom(
-        room->id().json().toVariant(),
-        [self, room](const QJsonValue&) {
-            ChatController::getInstance().sendCloseRoom();
-            room->status.set(0);
-            if (self) {
-                self->finishSave(QString());
-            }
-        },
-        [self](const QString& error) {
-            if (self) {
-                self->finishSave(error.isNull() ? ChatAPIHandler::genericErrorText : error);
-            }
-        });
-}
-
-void RoomEditVC::onBtnUsersTapped() {
-    performSegue(QStringLiteral("showUsers"), btnUsers_);
-}
-
-void RoomEditVC::prepareForSegue(const platform::Segue& segue, QObject*) {
-    if (segue.identifier != QLatin1String("showUsers") || !currentRoom_) {
-        return;
-    }
-    if (auto* users = qobject_cast<UsersListVC*>(segue.destination)) {
-        users->setValue(currentRoom_->allUsersInRoom(), currentRoom_);
     }
 }

@@ -10,7 +10,7 @@
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ListControls.h"
+#include "screens/BarButtons.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "screens/rooms/RoomTVCell.h"
@@ -23,7 +23,6 @@ const QString RoomListVC::storyboardID = QStringLiteral("RoomListVC");
 
 namespace {
 constexpr int kRowHeight = 65;
-constexpr int kBarButtonSide = 30;
 } // namespace
 
 void RoomListVC::setValue(std::shared_ptr<ChatRoomCategory> category) {
@@ -31,8 +30,8 @@ void RoomListVC::setValue(std::shared_ptr<ChatRoomCategory> category) {
 }
 
 void RoomListVC::viewDidLoad() {
-    barBtnNewRoom_ =
-        barImageButton(this, QStringLiteral("icon_new.png"), kBarButtonSide, [this] { newRoom(); });
+    barBtnNewRoom_ = imageBarButton(QStringLiteral("icon_new.png"));
+    connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { newRoom(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
 
     categories_ = CacheController::getInstance().categories();

@@ -9,10 +9,9 @@
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/Screen.h"
+#include "screens/UserCredentials.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 QString hostDisplayName(const ChatRoom& room) {
     const std::shared_ptr<ChatUser> host = room.host();
@@ -78,18 +77,8 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
 }
 
 void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then) {
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([guard, then = std::move(then)] {
-        const QString userId =
-            AuthenticationManager::sharedInstance().keychain().getString(AuthenticationManager::userIdKey);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, then, userId] {
-                if (guard) {
-                    then(userId.isEmpty() ? QVariant() : QVariant(userId));
-                }
-            },
-            Qt::QueuedConnection);
+    readUserCredentials(context, [then = std::move(then)](const QVariantMap& credentials) {
+        then(credentials.value(AuthenticationManager::userIdKey));
     });
 }
 

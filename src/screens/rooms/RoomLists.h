@@ -39,8 +39,7 @@ void loadRoomList(platform::Screen* screen, const QVariant& categoryId, bool wil
                   qint64 privacy, std::function<void(RecordList<ChatRoom>)> onLoaded);
 
 // Reads the signed-in account's user identifier ("USER_ID" of the credentials; null when there is none) off
-// the main thread, as it comes from the keychain, and hands it to then on the main thread while the context
-// lives.
+// the main thread and hands it to then on the main thread while the context lives.
 void readSignedInUserId(QObject* context, std::function<void(const QVariant& userId)> then);
 
 // A join request of the REST client, started with the completions it must call.
@@ -53,4 +52,3 @@ void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request, st
 
 // Joins the room (a chat or a room of the categories) and performs the screen's segue "joinRoom".
 void joinListedRoom(platform::Screen* screen, const ChatRoom& room);
-

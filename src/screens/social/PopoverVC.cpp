@@ -16,6 +16,8 @@ constexpr int kMaxRating = 5;
 
 void PopoverVC::viewDidLoad() {
     setAttribute(Qt::WA_StyledBackground);
+    // The room's green until the presenting screen chooses.
+    setStyleSheet(QStringLiteral("PopoverVC { background: #3c6c20; }"));
     starRating_ = new platform::StarRatingView(this);
     starRating_->setAutoFillBackground(false);
     starRating_->setStarImage(QStringLiteral("star-template"));

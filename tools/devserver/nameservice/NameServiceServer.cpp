@@ -3,8 +3,12 @@
 #include "kit/MemoryReader.h"
 #include "kit/MemoryWriter.h"
 #include "kit/SocketEvent.h"
+#include "p2p/HnsPacketBuilder.h"
 #include "p2p/P2PDatagram.h"
+#include "p2p/P2PPacketHeader.h"
 #include "p2p/P2PSwitchPackets.h"
+
+#include <array>
 
 namespace devserver {
 namespace {
@@ -48,9 +52,10 @@ std::unique_ptr<NameServiceServer> NameServiceServer::start(const NameServiceCon
 }
 
 NameServiceServer::NameServiceServer(const NameServiceConfig& config)
-    : key_(kit::sha256(config.serviceKey)),
+    : cipher_(kit::sha256(config.serviceKey)),
       sessionTimeoutMicros_(static_cast<std::int64_t>(config.sessionTimeoutMillis) * 1000),
-      clock_(config.clock ? config.clock : kit::ClockSource::system()), sessions_(config.maxSessions, sessionTimeoutMicros_) {}
+      clock_(config.clock ? config.clock : kit::ClockSource::system()),
+      sessions_(config.maxSessions, sessionTimeoutMicros_) {}
 
 NameServiceServer::~NameServiceServer() {
     if (thread_) {
@@ -85,7 +90,7 @@ bool NameServiceServer::sendUnknownSession(const std::string& hostName) {
     }
     const NameServiceSession forgotten = *session;
     sessions_.remove(forgotten.id);
-    send(forgotten.socketIndex, forgotten.address, HnsPacketType::UnknownSession, {});
+    sendUnknownSession(forgotten.socketIndex, forgotten.address);
     return true;
 }
 
@@ -158,7 +163,8 @@ void NameServiceServer::handleDatagram(std::size_t socketIndex, const kit::Socke
 
 void NameServiceServer::handleInitializeSession(std::size_t socketIndex, const kit::SocketAddress& from,
                                                 std::span<const std::uint8_t> body) {
-    const auto plaintext = HnsWire::decrypt(key_, body);
+    std::array<std::uint8_t, kit::kP2PMaxDatagramSize> scratch;
+    const auto plaintext = HnsWire::decrypt(cipher_, body, scratch);
     if (!plaintext) {
         return;
     }
@@ -174,12 +180,10 @@ void NameServiceServer::handleInitializeSession(std::size_t socketIndex, const k
     if (!session) {
         return;
     }
-    kit::MemoryWriter reply;
-    reply.writeU64(session->id);
-    reply.writeString(reportedAddress(from));
-    std::vector<std::uint8_t> replyBody;
-    HnsWire::appendEncrypted(replyBody, key_, HnsWire::randomIv(), reply.bytes());
-    send(socketIndex, from, HnsPacketType::InitializeSessionReply, replyBody);
+    kit::HnsPacketBuilder reply(HnsPacketType::InitializeSessionReply);
+    reply.plaintext().writeU64(session->id);
+    reply.plaintext().writeString(reportedAddress(from));
+    send(socketIndex, from, reply.seal(cipher_, HnsWire::randomIv()));
 }
 
 void NameServiceServer::handleClientMessage(std::size_t socketIndex, const kit::SocketAddress& from,
@@ -191,10 +195,11 @@ void NameServiceServer::handleClientMessage(std::size_t socketIndex, const kit::
     }
     NameServiceSession* session = sessions_.findById(sessionId, steadyNow());
     if (!session) {
-        send(socketIndex, from, HnsPacketType::UnknownSession, {});
+        sendUnknownSession(socketIndex, from);
         return;
     }
-    const auto plaintext = HnsWire::decrypt(key_, reader.readRest());
+    std::array<std::uint8_t, kit::kP2PMaxDatagramSize> scratch;
+    const auto plaintext = HnsWire::decrypt(cipher_, reader.readRest(), scratch);
     if (!plaintext) {
         return;
     }
@@ -280,25 +285,37 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
 void NameServiceServer::relay(const NameServiceSession& to, HnsMessageCode code,
                               const std::string& senderName, std::uint64_t messageId,
                               std::span<const std::uint8_t> data) {
-    kit::MemoryWriter message;
+    kit::HnsPacketBuilder packet(HnsPacketType::ServerMessage);
+    kit::MemoryWriter& message = packet.plaintext();
     message.writeU8(static_cast<std::uint8_t>(code));
     message.writeString(senderName);
     message.writeU64(messageId);
     message.writeBytes(data);
-    sendServerMessage(to, message.bytes());
+    sendServerMessage(to, packet);
 }
 
 void NameServiceServer::sendServerMessage(const NameServiceSession& to,
                                           std::span<const std::uint8_t> message) {
-    std::vector<std::uint8_t> body;
-    HnsWire::appendEncrypted(body, key_, HnsWire::randomIv(), HnsWire::withCheck(message));
-    send(to.socketIndex, to.address, HnsPacketType::ServerMessage, body);
+    kit::HnsPacketBuilder packet(HnsPacketType::ServerMessage);
+    packet.plaintext().writeBytes(message);
+    sendServerMessage(to, packet);
 }
 
-void NameServiceServer::send(std::size_t socketIndex, const kit::SocketAddress& to, HnsPacketType type,
-                             std::span<const std::uint8_t> body) {
-    const std::vector<std::uint8_t> datagram = HnsWire::datagram(type, body);
-    sockets_[socketIndex]->sendTo(to, datagram.data(), datagram.size());
+void NameServiceServer::sendServerMessage(const NameServiceSession& to, kit::HnsPacketBuilder& packet) {
+    send(to.socketIndex, to.address, packet.seal(cipher_, HnsWire::randomIv()));
+}
+
+void NameServiceServer::sendUnknownSession(std::size_t socketIndex, const kit::SocketAddress& to) {
+    std::array<std::uint8_t, kit::P2PPacketHeader::kSize> datagram{};
+    kit::P2PPacketHeader::seal(datagram, static_cast<std::uint8_t>(HnsPacketType::UnknownSession));
+    send(socketIndex, to, datagram);
+}
+
+void NameServiceServer::send(std::size_t socketIndex, const kit::SocketAddress& to,
+                             std::span<const std::uint8_t> datagram) {
+    if (!datagram.empty()) {
+        sockets_[socketIndex]->sendTo(to, datagram.data(), datagram.size());
+    }
 }
 
 std::string NameServiceServer::reportedAddress(const kit::SocketAddress& actual) const {

@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace kit {
+class HnsPacketBuilder;
+}
+
 namespace devserver {
 
 class NameServiceServer {
@@ -69,12 +73,15 @@ private:
                std::uint64_t messageId, std::span<const std::uint8_t> data);
 
     void sendServerMessage(const NameServiceSession& to, std::span<const std::uint8_t> message);
-    void send(std::size_t socketIndex, const kit::SocketAddress& to, kit::HnsPacketType type,
-              std::span<const std::uint8_t> body);
+    // Relayed data is written straight into its packet, which is encrypted where it stands.
+    void sendServerMessage(const NameServiceSession& to, kit::HnsPacketBuilder& packet);
+    void sendUnknownSession(std::size_t socketIndex, const kit::SocketAddress& to);
+    void send(std::size_t socketIndex, const kit::SocketAddress& to, std::span<const std::uint8_t> datagram);
     std::string reportedAddress(const kit::SocketAddress& actual) const;
     std::int64_t steadyNow() const { return clock_->steadyMicros(); }
 
-    const kit::HnsWire::Key key_;
+    // Keyed by SHA-256 of the service key; one for every session, since they all share that key.
+    kit::Aes256Cbc cipher_;
     const std::int64_t sessionTimeoutMicros_;
     const kit::Ref<kit::ClockSource> clock_;
     std::vector<kit::Ref<kit::Socket>> sockets_;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The development name service's table of registered hosts: one session per host name, found by session id or
-// by name, forgotten after a silence. Kept in order of last contact, so a full table makes room for a newcomer
-// by dropping the session silent longest, and no datagram ever scans the table.
+// by name, forgotten after a silence. Kept in order of last contact, so a full table makes room for a
+// newcomer by dropping the session silent longest, and no datagram ever scans the table.
 
 #include "kit/SocketAddress.h"
 

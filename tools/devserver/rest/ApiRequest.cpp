@@ -130,8 +130,15 @@ std::optional<ApiRequest> ApiRequest::parse(const httplib::Request& request, std
             else
                 parsed.fields[key] = value;
         }
-        for (const auto& [key, array] : arrays)
-            parsed.fields[key] = array.dump();
+        for (const auto& [key, array] : arrays) {
+            // An array field is kept as JSON text, which only UTF-8 texts can become.
+            try {
+                parsed.fields[key] = array.dump();
+            } catch (const nlohmann::json::type_error&) {
+                reason = "the form field " + key + "[] is not UTF-8 text";
+                return std::nullopt;
+            }
+        }
     } else if (parsed.contentType == "application/json") {
         parsed.json = parseClientJson(request.body);
         if (!parsed.json.is_object()) {

@@ -1,6 +1,9 @@
 #include "rest/DeadlineSslServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -41,7 +44,8 @@ template <class Call> int untilDeadline(SSL* ssl, int sock, Clock::time_point de
         if (result > 0)
             return result;
         const int error = SSL_get_error(ssl, result);
-        if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) || !waitFor(sock, error, deadline))
+        if ((error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) ||
+            !waitFor(sock, error, deadline))
             return -1;
     }
 }
@@ -80,15 +84,21 @@ public:
         return waitFor(sock_, SSL_ERROR_WANT_WRITE, Clock::now() + kWriteTime);
     }
     ssize_t read(char* ptr, size_t size) override {
-        return untilDeadline(ssl_, sock_, readDeadline_,
-                             [&] { return SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX))); });
+        return untilDeadline(ssl_, sock_, readDeadline_, [&] {
+            return SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        });
     }
     ssize_t write(const char* ptr, size_t size) override {
-        return untilDeadline(ssl_, sock_, Clock::now() + kWriteTime,
-                             [&] { return SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX))); });
+        return untilDeadline(ssl_, sock_, Clock::now() + kWriteTime, [&] {
+            return SSL_write(ssl_, ptr, static_cast<int>(std::min<size_t>(size, INT_MAX)));
+        });
     }
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(sock_, true, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(sock_, false, ip, port); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        addressOf(sock_, true, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        addressOf(sock_, false, ip, port);
+    }
     socket_t socket() const override { return sock_; }
 
 private:
@@ -127,9 +137,8 @@ bool DeadlineSslServer::process_and_close_socket(socket_t sock) {
                 break;
             stream.setReadDeadline(Clock::now() + requestTime_);
             bool closed = false;
-            served = process_request(stream, left == 1, closed, [ssl](httplib::Request& request) {
-                request.ssl = ssl;
-            });
+            served = process_request(stream, left == 1, closed,
+                                     [ssl](httplib::Request& request) { request.ssl = ssl; });
             if (!served || closed)
                 break;
         }

@@ -13,7 +13,8 @@ class DeadlineSslServer : public httplib::SSLServer {
 public:
     static constexpr std::size_t kServingThreads = 64;
 
-    DeadlineSslServer(const char* certificateFile, const char* keyFile, std::chrono::milliseconds requestTime);
+    DeadlineSslServer(const char* certificateFile, const char* keyFile,
+                      std::chrono::milliseconds requestTime);
 
 private:
     bool process_and_close_socket(socket_t sock) override;

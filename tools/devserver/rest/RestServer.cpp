@@ -8,8 +8,8 @@
 
 #include <charconv>
 #include <csignal>
-#include <limits>
 #include <httplib.h>
+#include <limits>
 
 namespace devserver {
 
@@ -71,8 +71,8 @@ std::string RestServer::publicBase() const {
 }
 
 bool RestServer::start(const std::string& address, int port, std::string& reason) {
-    server_ = std::make_unique<DeadlineSslServer>(settings_.certificateFile.c_str(), settings_.keyFile.c_str(),
-                                                  settings_.requestTime);
+    server_ = std::make_unique<DeadlineSslServer>(settings_.certificateFile.c_str(),
+                                                  settings_.keyFile.c_str(), settings_.requestTime);
     if (!server_->is_valid()) {
         reason =
             "cannot load the certificate " + settings_.certificateFile + " or the key " + settings_.keyFile;
@@ -182,7 +182,7 @@ void RestServer::installRoutes() {
             const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), userId);
             const std::optional<std::string> picture =
                 error == std::errc() && end == digits.data() + digits.size() ? accounts_.picture(userId)
-                                                                              : std::nullopt;
+                                                                             : std::nullopt;
             if (!picture) {
                 response.status = 404;
                 return;

@@ -279,7 +279,10 @@ void RoomStore::remove(int userId, int chatId) {
 
 void RoomStore::close(int userId, int chatId) {
     const std::lock_guard lock(mutex_);
-    Room& closed = hostedRoom(userId, chatId);
+    closeLocked(hostedRoom(userId, chatId));
+}
+
+void RoomStore::closeLocked(Room& closed) {
     closed.status = 0;
     closed.closedTime = now();
     closed.present.clear();
@@ -339,7 +342,13 @@ json RoomStore::joinPMServer(int userId, int pmServerId) {
 
 void RoomStore::leave(int userId, int chatId) {
     const std::lock_guard lock(mutex_);
-    find(chatId).present.erase(userId);
+    Room& left = find(chatId);
+    if (left.hostId == userId && left.status == 1 && !left.pmServerId) {
+        // The host's leaving takes the room offline, as the lobby warns.
+        closeLocked(left);
+        return;
+    }
+    left.present.erase(userId);
 }
 
 void RoomStore::leavePMServer(int userId, int pmServerId) {

@@ -14,9 +14,9 @@ namespace devserver {
 
 // The rooms of the stand-in backend, in memory: room categories, rooms with their host and users, the hubs
 // that register a room's game session, and the PocketMine servers. Only a room's host edits, closes or
-// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. A closed room
-// stays saved: its host opens it again by hosting it. Refusals throw
-// ApiError with the text the client shows. Safe to use from the server's worker threads.
+// deletes it, registers its hub and kicks from it; a user banned from a room cannot join it. The host's
+// leaving closes the room; a closed room stays saved, and its host opens it again by hosting it. Refusals
+// throw ApiError with the text the client shows. Safe to use from the server's worker threads.
 class RoomStore {
 public:
     explicit RoomStore(AccountStore& accounts);
@@ -70,6 +70,7 @@ public:
     nlohmann::json joinReply(int userId, int chatId) const;
     // The room of a PocketMine server, made with the user as host when the server has no open room.
     nlohmann::json joinPMServer(int userId, int pmServerId);
+    // The host's leave closes the room.
     void leave(int userId, int chatId);
     void leavePMServer(int userId, int pmServerId);
     // Every user who was ever in the room.
@@ -113,6 +114,7 @@ private:
     Room& hubRoom(const std::string& hubId);
     const nlohmann::json& pmServerRow(int pmServerId) const;
     void checkSettings(const Settings& settings) const;
+    void closeLocked(Room& closed);
     // A saved room that its host enters again is open again.
     void reopen(Room& saved);
     void enter(Room& room, int userId);
