@@ -10,7 +10,9 @@
 #include "nameservice/NameServiceServer.h"
 #include "p2p/HnsWire.h"
 #include "p2p/P2PDatagram.h"
+#include "p2p/P2PPacketHeader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +35,9 @@ struct Harness {
     }
 
     void deliver(kit::HnsPacketType type, std::span<const std::uint8_t> body) {
-        std::vector<std::uint8_t> datagram = kit::HnsWire::datagram(type, body);
+        std::vector<std::uint8_t> datagram(kit::P2PPacketHeader::kSize + body.size());
+        std::copy(body.begin(), body.end(), datagram.begin() + kit::P2PPacketHeader::kSize);
+        kit::P2PPacketHeader::seal(datagram, static_cast<std::uint8_t>(type));
         server->handleDatagram(0, address, datagram);
     }
     std::vector<std::uint8_t> encrypted(std::span<const std::uint8_t> plaintext) const {
@@ -50,7 +54,10 @@ struct Harness {
                 kit::P2PDatagram::classify({buffer.data(), static_cast<std::size_t>(n)});
             if (packet.type != static_cast<std::uint8_t>(kit::HnsPacketType::InitializeSessionReply))
                 continue;
-            if (const auto plaintext = kit::HnsWire::decrypt(key, packet.body)) {
+            if (packet.body.size() < kit::HnsWire::kIvSize)
+                continue;
+            if (const auto plaintext = kit::Aes256Cbc::decrypt(key, packet.body.first<kit::HnsWire::kIvSize>(),
+                                                               packet.body.subspan(kit::HnsWire::kIvSize))) {
                 kit::MemoryReader reader(*plaintext);
                 reader.readU64(sessionId);
             }

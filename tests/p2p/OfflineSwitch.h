@@ -44,7 +44,9 @@ public:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > giveUp)
                 return false;
-            if (sw->_receiveOnce() == _P2PSwitch_Impl::ReceiveResult::Idle)
+            _P2PSwitch_Impl::ReadableSockets readable{true, true};
+            sw->_receiveOnce(readable);
+            if (!readable[0] && !readable[1]) // nothing arrived: give the sender a moment
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return true;

@@ -1,5 +1,6 @@
 #include "kit/Logger.h"
 #include "p2p/P2PSwitchImpl.h"
+#include "support/Eventually.h"
 #include "support/RecordingSwitchListener.h"
 
 #include <algorithm>
@@ -38,6 +39,8 @@ struct LiveSwitch {
         std::make_shared<testsupport::RecordingSwitchListener>();
     Ref<_P2PSwitch_Impl> sw;
 };
+
+using testsupport::eventually;
 
 bool hasMessage(const std::vector<testsupport::RecordingSwitchListener::Message>& messages,
                 const std::string& from, const std::string& data) {
