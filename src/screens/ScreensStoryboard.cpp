@@ -13,15 +13,20 @@
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
 #include "screens/rooms/ServersVC.h"
+#include "screens/social/BanListVC.h"
+#include "screens/social/FriendRequestVC.h"
 #include "screens/social/FriendsChatVC.h"
 #include "screens/social/FriendsTabs.h"
 #include "screens/social/FriendsVC.h"
 #include "screens/social/HelpVC.h"
+#include "screens/social/InvitationVC.h"
 #include "screens/social/InviteFriendsVC.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/SidePanelVC.h"
 #include "screens/social/SignupVC.h"
+#include "screens/social/UserDetailVC.h"
+#include "screens/social/UsersListVC.h"
 
 void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(RoomCategoryVC::storyboardID, [] { return new RoomCategoryVC; });
@@ -61,18 +66,29 @@ void registerScreens(platform::Storyboard& storyboard) {
                              FriendsVC::storyboardID);
     storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("inviteFriend"),
                              FriendsVC::storyboardID);
-    storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"),
-                             QStringLiteral("BanListVC"));
+    storyboard.registerSegue(EditRoomVC::storyboardID, QStringLiteral("banList"), BanListVC::storyboardID);
     storyboard.registerSegue(RoomEditVC::storyboardID, QStringLiteral("showUsers"),
-                             QStringLiteral("UsersListVC"));
+                             UsersListVC::storyboardID);
+
+    // A room's users, one user's details and the ban list (also opened by the side menu).
+    storyboard.registerScreen(UsersListVC::storyboardID, [] { return new UsersListVC; });
+    storyboard.registerScreen(UserDetailVC::storyboardID, [] { return new UserDetailVC; });
+    storyboard.registerScreen(BanListVC::storyboardID, [] { return new BanListVC; });
+    storyboard.registerSegue(UsersListVC::storyboardID, QStringLiteral("showUserDetail"),
+                             UserDetailVC::storyboardID);
+    storyboard.registerSegue(UsersListVC::storyboardID, QStringLiteral("showFriends"),
+                             InviteFriendsVC::storyboardID);
+
+    // What other users sent: room invitations (an accepted one leads into its lobby) and friend requests.
+    storyboard.registerScreen(InvitationVC::storyboardID, [] { return new InvitationVC; });
+    storyboard.registerScreen(FriendRequestVC::storyboardID, [] { return new FriendRequestVC; });
+    storyboard.registerSegue(InvitationVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
 
     // Friends: the grid (also the friend picker of the room screens), their rooms, and inviting them.
     storyboard.registerScreen(FriendsVC::storyboardID, [] { return new FriendsVC; });
     storyboard.registerScreen(FriendsChatVC::storyboardID, [] { return new FriendsChatVC; });
     storyboard.registerScreen(InviteFriendsVC::storyboardID, [] { return new InviteFriendsVC; });
     storyboard.registerSegue(FriendsChatVC::storyboardID, QStringLiteral("joinRoom"), ChatVC::storyboardID);
-    storyboard.registerSegue(QStringLiteral("UsersListVC"), QStringLiteral("showFriends"),
-                             InviteFriendsVC::storyboardID);
 
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });

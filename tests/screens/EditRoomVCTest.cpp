@@ -145,7 +145,7 @@ TEST_F(EditRoomVCTest, TheHostKicksBansAndLiftsABanFromTheUsersPopover) {
     enter(room);
     server->rooms().join(alice, room, {});
     server->rooms().join(bob, room, {});
-    server->accounts().rate(bob, alice, 1, 4);
+    server->accounts().rate(myId, alice, 1, 4);
     enter(room);
     EditRoomVC* settings = showSettings();
     ASSERT_EQ(settings->colUsers()->numberOfItems(), 3);

@@ -16,6 +16,7 @@
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/Segue.h"
 #include "screens/BarButtons.h"
+#include "screens/social/BanListVC.h"
 #include "screens/social/FriendCell.h"
 #include "vpn/VPNManager.h"
 
@@ -163,7 +164,6 @@ void EditRoomVC::onBtnInviteTapped() {
 }
 
 void EditRoomVC::onBtnBanListTapped() {
-    // The ban list takes the room and the user from the session.
     performSegue(QStringLiteral("banList"), btnBanList_);
 }
 
@@ -171,6 +171,11 @@ void EditRoomVC::prepareForSegue(const platform::Segue& segue, QObject*) {
     if (segue.identifier == QLatin1String("inviteFriend")) {
         if (auto* picker = dynamic_cast<FriendPicker*>(segue.destination)) {
             picker->setPickerDelegate(this);
+        }
+    } else if (segue.identifier == QLatin1String("banList")) {
+        if (auto* banList = qobject_cast<BanListVC*>(segue.destination)) {
+            const AppDelegate* delegate = getAppDelegate();
+            banList->setRoom(currentRoom_, delegate ? delegate->userLoggedIn() : nullptr);
         }
     }
 }

@@ -60,6 +60,8 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The users list of "showUsers" gets the room's users and the room.
+    void prepareForSegue(const platform::Segue& segue, QObject* sender) override;
 
 private:
     void buildForm();

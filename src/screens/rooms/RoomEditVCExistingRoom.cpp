@@ -7,7 +7,9 @@
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Segue.h"
 #include "screens/rooms/RoomEditVC.h"
+#include "screens/social/UsersListVC.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -78,6 +80,14 @@ void RoomEditVC::closeRoom() {
 }
 
 void RoomEditVC::onBtnUsersTapped() {
-    // The users list takes the room's users from the session's current room.
     performSegue(QStringLiteral("showUsers"), btnUsers_);
+}
+
+void RoomEditVC::prepareForSegue(const platform::Segue& segue, QObject*) {
+    if (segue.identifier != QLatin1String("showUsers") || !currentRoom_) {
+        return;
+    }
+    if (auto* users = qobject_cast<UsersListVC*>(segue.destination)) {
+        users->setValue(currentRoom_->allUsersInRoom(), currentRoom_);
+    }
 }

@@ -10,6 +10,9 @@ namespace {
 
 using nlohmann::json;
 
+// The "Member" level: what a user has in a room until the host sets another.
+constexpr int kOrdinaryPermission = 2;
+
 json findById(const json& table, int id) {
     for (const json& row : table) {
         if (row.at("id") == id)
@@ -191,7 +194,7 @@ json AccountStore::userInfo(int userId) const {
 }
 
 json AccountStore::userJson(const Account& user) const {
-    int permission = 2;
+    int permission = kOrdinaryPermission;
     int permissionRoom = 0;
     for (const auto& [roomAndUser, level] : permissions_) {
         if (roomAndUser.second == user.id) {
@@ -264,6 +267,17 @@ json AccountStore::ratingsOf(int userId) const {
     return ratingsJson(account(userId));
 }
 
+json AccountStore::ratingsGivenBy(int raterId, int userId) const {
+    const std::lock_guard lock(mutex_);
+    json tallies = json::array();
+    for (const auto& [kind, byRater] : account(userId).ratings) {
+        if (const auto given = byRater.find(raterId); given != byRater.end())
+            tallies.push_back(
+                {{"rating_id", kind}, {"ratings_count", 1}, {"rating_total_value", given->second}});
+    }
+    return tallies;
+}
+
 void AccountStore::setPermission(int userId, int chatId, int permissionId) {
     if (findById(permissionLevels_, permissionId).is_null())
         throw ApiError("Unknown permission");
@@ -276,6 +290,12 @@ bool AccountStore::isBanned(int chatId, int userId) const {
     const std::lock_guard lock(mutex_);
     const auto level = permissions_.find({chatId, userId});
     return level != permissions_.end() && findById(permissionLevels_, level->second).at("type") == 0;
+}
+
+int AccountStore::permissionIn(int chatId, int userId) const {
+    const std::lock_guard lock(mutex_);
+    const auto level = permissions_.find({chatId, userId});
+    return level == permissions_.end() ? kOrdinaryPermission : level->second;
 }
 
 int AccountStore::userIdByName(const std::string& name) const {

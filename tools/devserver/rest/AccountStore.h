@@ -40,11 +40,16 @@ public:
     // Keeps a JPEG picture and gives its address below publicBase ("https://host:port").
     std::string setPicture(int userId, const std::string& jpeg, const std::string& publicBase);
     std::optional<std::string> picture(int userId) const;
+    // The rater's rating of the user; rating again replaces the rater's earlier value in the user's tally.
     nlohmann::json rate(int raterId, int userId, int ratingId, int value);
     nlohmann::json ratingsOf(int userId) const;
+    // The ratings the rater gave the user, one tally of count 1 per rating kind.
+    nlohmann::json ratingsGivenBy(int raterId, int userId) const;
     void setPermission(int userId, int chatId, int permissionId);
     // True when the user's permission in the room is a ban.
     bool isBanned(int chatId, int userId) const;
+    // The id of the user's permission level in the room; the ordinary level where none was set.
+    int permissionIn(int chatId, int userId) const;
     // Users whose permission in the room (in any room without one) is a ban.
     nlohmann::json bannedUsers(std::optional<int> chatId) const;
     nlohmann::json addSocial(int userId, const std::string& socialId, const std::string& name,

@@ -168,6 +168,9 @@ json RoomStore::userInRoom(const Room& shown, int userId) const {
     json user = accounts_.userInfo(userId);
     user["chat_room_id"] = shown.id;
     user["status"] = shown.present.count(userId) ? 0 : 1;
+    // The level the host set in this room, not in the user's other rooms.
+    user["permission"] = accounts_.permissionIn(shown.id, userId);
+    user["permission_chat_id"] = shown.id;
     if (shown.pmServerId)
         user["pmserver_room_id"] = shown.id;
     return user;
@@ -246,6 +249,12 @@ json RoomStore::room(int chatId) const {
 int RoomStore::hostOf(int chatId) const {
     const std::lock_guard lock(mutex_);
     return find(chatId).hostId;
+}
+
+bool RoomStore::hostsRoom(int userId, int chatId) const {
+    const std::lock_guard lock(mutex_);
+    const auto room = rooms_.find(chatId);
+    return room != rooms_.end() && room->second.hostId == userId;
 }
 
 json RoomStore::create(int hostId, const Settings& settings, const Device& device) {

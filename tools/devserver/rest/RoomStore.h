@@ -55,6 +55,8 @@ public:
     nlohmann::json history(int userId) const;
     nlohmann::json room(int chatId) const;
     int hostOf(int chatId) const;
+    // True when the room exists and the user hosts it.
+    bool hostsRoom(int userId, int chatId) const;
 
     nlohmann::json create(int hostId, const Settings& settings, const Device& device);
     nlohmann::json edit(int userId, int chatId, const Settings& settings);

@@ -69,7 +69,7 @@ json UsersApi::handle(const ApiRequest& request) {
         return accounts_.userInfo(rated);
     }
     if (action == "getmyrating")
-        return accounts_.ratingsOf(request.number("user_id"));
+        return accounts_.ratingsGivenBy(userId, request.number("user_id"));
     if (action == "permission") {
         const int chatId = request.number("chat_id");
         if (rooms_.hostOf(chatId) != userId)
@@ -78,9 +78,15 @@ json UsersApi::handle(const ApiRequest& request) {
         return true;
     }
     if (action == "getbanned") {
-        const std::optional<int> chatId =
-            request.has("chat_id") ? std::optional<int>(request.number("chat_id")) : std::nullopt;
-        return withoutOthersPersonalData(accounts_.bannedUsers(chatId), userId);
+        if (request.has("chat_id"))
+            return withoutOthersPersonalData(accounts_.bannedUsers(request.number("chat_id")), userId);
+        // Without a room: the bans in the rooms the user hosts, the ones the user can lift.
+        json hosted = json::array();
+        for (const json& banned : accounts_.bannedUsers(std::nullopt)) {
+            if (rooms_.hostsRoom(userId, banned.at("permission_chat_id")))
+                hosted.push_back(banned);
+        }
+        return withoutOthersPersonalData(hosted, userId);
     }
     if (action == "addsocial") {
         return accounts_.addSocial(userId, request.required("social_id"), request.required("name"),

@@ -1,0 +1,235 @@
+#include "screens/social/InvitationVC.h"
+
+#include "LobbyScreenFixture.h"
+#include "app/HomeVC.h"
+#include "model/ChatUserFriend.h"
+#include "model/ChatUserInvitations.h"
+#include "model/JsonMapper.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableView.h"
+#include "screens/social/FriendRequestTVCell.h"
+#include "screens/social/FriendRequestVC.h"
+#include "screens/social/InvitationTVCell.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+// The invitations and the friend requests of the signed-in user, as other players send them on the devserver;
+// an accepted invitation goes into the room's lobby with real switches on loopback.
+class InvitationVCTest : public LobbyScreenFixture {
+protected:
+    static AnswerTVCell* cellAt(AnswerListVC* list, int row) {
+        return static_cast<AnswerTVCell*>(list->table()->cellForRow({0, row}));
+    }
+
+    // Waits for the list to show that many rows, the loading view gone.
+    static void waitForRows(AnswerListVC* list, int rows) {
+        waitFor(
+            [&] { return list->table()->numberOfSections() == 1 && list->table()->numberOfRows(0) == rows; });
+        waitUntilLoaded(list);
+    }
+
+    // Alice invites the signed-in user into her open room of the category.
+    int inviteFromAlice(Player& alice, int category, const std::string& topic) {
+        const int room = hostedRoom(alice.id, category, topic);
+        server->friends().invite(alice.id, room, {me});
+        return room;
+    }
+
+    // Taps Accept or Decline on the row and gives the confirmation alert.
+    platform::Alert* tap(QPushButton* (AnswerTVCell::*button)() const, AnswerListVC* list, int row) {
+        (cellAt(list, row)->*button)()->click();
+        return waitForAlert();
+    }
+};
+
+template <typename Record> std::shared_ptr<Record> recordOf(const nlohmann::json& row) {
+    return JsonMapper::recordFromData<Record>(QByteArray::fromStdString(row.dump()));
+}
+
+TEST_F(InvitationVCTest, CellsShowTheAnswerButtonsOrTheAnswerGivenByStatus) {
+    const nlohmann::json sender = {{"id", 7}, {"name", "G_steve"}, {"online", 1}};
+    // An accepted invitation keeps its buttons; 2 and 3 are settled.
+    const struct {
+        int status;
+        const char* label; // nullptr: the buttons show
+    } invitations[] = {{0, nullptr}, {1, nullptr}, {2, "Rejected"}, {3, "New Invitation"}};
+    InvitationTVCell invitationCell;
+    for (const auto& entry : invitations) {
+        SCOPED_TRACE(entry.status);
+        invitationCell.setInvitation(recordOf<ChatUserInvitations>({{"id", 1},
+                                                                    {"status", entry.status},
+                                                                    {"user_from", sender},
+                                                                    {"chat_room", {{"topic", "Castle"}}}}));
+        EXPECT_EQ(invitationCell.lblUsername()->text(), QStringLiteral("G_steve"));
+        EXPECT_EQ(invitationCell.lblRoomname()->text(), QStringLiteral("invites you to join a Castle"));
+        EXPECT_EQ(invitationCell.imgStatus()->imageName(), QStringLiteral("icon_online.png"));
+        EXPECT_EQ(invitationCell.btnAccept()->isHidden(), entry.label != nullptr);
+        EXPECT_EQ(invitationCell.btnDecline()->isHidden(), entry.label != nullptr);
+        EXPECT_EQ(invitationCell.lblStatus()->isHidden(), entry.label == nullptr);
+        if (entry.label) {
+            EXPECT_EQ(invitationCell.lblStatus()->text(), QLatin1String(entry.label));
+        }
+    }
+
+    const struct {
+        int status;
+        const char* label;
+    } requests[] = {{0, nullptr}, {1, nullptr}, {2, "Accepted"}, {5, "Rejected"}, {-1, "Rejected"}};
+    FriendRequestTVCell requestCell;
+    for (const auto& entry : requests) {
+        SCOPED_TRACE(entry.status);
+        nlohmann::json offline = sender;
+        offline["alias"] = "Steve";
+        offline["online"] = 0;
+        requestCell.setChatFriend(recordOf<ChatUserFriend>({{"status", entry.status}, {"info", offline}}));
+        EXPECT_EQ(requestCell.lblUsername()->text(), QStringLiteral("Steve"));
+        EXPECT_EQ(requestCell.lblRoomname()->text(), QStringLiteral("Wants to be friends with you"));
+        EXPECT_EQ(requestCell.imgStatus()->imageName(), QString());
+        EXPECT_EQ(requestCell.btnAccept()->isHidden(), entry.label != nullptr);
+        EXPECT_EQ(requestCell.lblStatus()->isHidden(), entry.label == nullptr);
+        if (entry.label) {
+            EXPECT_EQ(requestCell.lblStatus()->text(), QLatin1String(entry.label));
+        }
+    }
+
+    // A sender the backend no longer names leaves the row's name empty rather than failing.
+    invitationCell.setInvitation(recordOf<ChatUserInvitations>({{"id", 2}, {"status", 0}}));
+    EXPECT_EQ(invitationCell.lblUsername()->text(), QString());
+}
+
+TEST_F(InvitationVCTest, WithoutASignedInUserTheListsAndTheBanListSaySoAndAskNothing) {
+    AuthenticationManager signedOut(ChatAPIHandler::sharedAPIClient(), SharedKeychain(keychainStore));
+    AuthenticationManager::setSharedInstance(&signedOut);
+    const auto asked = [] {
+        return requestsFor("getInvitations").size() + requestsFor("getrequests").size() +
+               requestsFor("getbanned").size();
+    };
+    const std::size_t askedBefore = asked();
+    const struct {
+        const char* identifier;
+        const char* message;
+    } lists[] = {
+        {"InviteVC", "Unable to retrieve invitations. You should be logged in to Game Center."},
+        {"RequestVC", "Unable to retrieve requests. You should be logged in to Game Center."},
+        {"BanListVC", "Unable to retrieve ban list. You should be logged in to Game Center."},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.identifier);
+        show<platform::Screen>(QLatin1String(list.identifier));
+        platform::Alert* alert = waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+        EXPECT_EQ(alert->message(), QLatin1String(list.message));
+        EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
+        alert->tapButton(QStringLiteral("OK"));
+    }
+    AuthenticationManager::setSharedInstance(nullptr);
+    EXPECT_EQ(asked(), askedBefore);
+}
+
+TEST_F(InvitationVCTest, NoSendsNothingAndADeclinedInvitationIsGoneFromTheBackend) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    inviteFromAlice(alice, 3, "Redstone talk");
+    auto* invitations = show<InvitationVC>(InvitationVC::storyboardID);
+    EXPECT_EQ(invitations->title(), QStringLiteral("Invitations"));
+    waitForRows(invitations, 1);
+    EXPECT_EQ(cellAt(invitations, 0)->lblUsername()->text(), QStringLiteral("Alice"));
+    EXPECT_EQ(cellAt(invitations, 0)->lblRoomname()->text(),
+              QStringLiteral("invites you to join a Redstone talk"));
+
+    for (auto button : {&AnswerTVCell::btnAccept, &AnswerTVCell::btnDecline}) {
+        platform::Alert* alert = tap(button, invitations, 0);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), QStringLiteral("Invitation"));
+        EXPECT_EQ(alert->buttonTitles(), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+        alert->tapButton(QStringLiteral("No"));
+    }
+    QTest::qWait(0);
+    EXPECT_TRUE(requestsFor("acceptinvite").empty());
+    EXPECT_TRUE(requestsFor("declineinvite").empty());
+
+    platform::Alert* decline = tap(&AnswerTVCell::btnDecline, invitations, 0);
+    EXPECT_EQ(decline->tag(), AnswerListVC::declineAlertTag);
+    EXPECT_EQ(decline->message(), QStringLiteral("Will you reject the invitation?"));
+    decline->tapButton(QStringLiteral("Yes"));
+    waitForRows(invitations, 0);
+    EXPECT_EQ(requestsFor("declineinvite").size(), 1U);
+    EXPECT_TRUE(server->friends().invitations(me).empty());
+    EXPECT_TRUE(lobbyOnShow() == false);
+}
+
+TEST_F(InvitationVCTest, AnAcceptedInvitationOpensTheRoomsLobbyByTheRoomOrTheHubJoin) {
+    const struct {
+        int category;
+        const char* joinAction;
+        qint64 mode;
+    } cases[] = {{3, "join", MCPECommsHandler::idle}, {1, "joinHub", MCPECommsHandler::joining}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.category);
+        Player& alice = addPlayer(QStringLiteral("Alice"));
+        const int room = inviteFromAlice(alice, entry.category, "Skyblock");
+        if (entry.category == 1) {
+            const auto shown = recordOf<ChatRoom>(server->rooms().room(room));
+            server->rooms().createHub(alice.id, shown->hub_id().toStdString(), room, {});
+        }
+        const std::size_t joins = requestsFor(entry.joinAction).size();
+        auto* invitations = show<InvitationVC>(InvitationVC::storyboardID);
+        waitForRows(invitations, 1);
+
+        platform::Alert* accept = tap(&AnswerTVCell::btnAccept, invitations, 0);
+        EXPECT_EQ(accept->tag(), AnswerListVC::acceptAlertTag);
+        EXPECT_EQ(accept->message(), QStringLiteral("Will you accept the invitation and join the chat?"));
+        accept->tapButton(QStringLiteral("Yes"));
+        waitFor([&] { return lobbyOnShow(); });
+        EXPECT_EQ(requestsFor(entry.joinAction).size(), joins + 1);
+        EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), entry.mode);
+        EXPECT_EQ(delegate->currentChatRoom()->id().toInt(), room);
+        // The lobby reaches the room's host over the switch.
+        waitUntilConfirmed(alice);
+        EXPECT_TRUE(server->friends().invitations(me).empty());
+        closeLobby();
+        ChatController::getInstance().stopCommunication();
+        MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
+    }
+}
+
+TEST_F(InvitationVCTest, FriendRequestsAreAcceptedOrDeclinedOnTheBackend) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    Player& bob = addPlayer(QStringLiteral("Bob"));
+    for (const Player* sender : {&alice, &bob})
+        server->friends().add(sender->id, 0, nlohmann::json::array({me}));
+    auto* requests = show<FriendRequestVC>(FriendRequestVC::storyboardID);
+    EXPECT_EQ(requests->title(), QStringLiteral("Friends Requests"));
+    waitForRows(requests, 2);
+
+    platform::Alert* accept = tap(&AnswerTVCell::btnAccept, requests, 0);
+    EXPECT_EQ(accept->title(), QStringLiteral("Friend Request"));
+    EXPECT_EQ(accept->message(), QStringLiteral("Will you accept the friend request?"));
+    accept->tapButton(QStringLiteral("Yes"));
+    waitForRows(requests, 1);
+    platform::Alert* decline = tap(&AnswerTVCell::btnDecline, requests, 0);
+    EXPECT_EQ(decline->title(), QStringLiteral("Invitation"));
+    EXPECT_EQ(decline->message(), QStringLiteral("Will you reject the friend request?"));
+    decline->tapButton(QStringLiteral("Yes"));
+    waitForRows(requests, 0);
+
+    const auto answers = requestsFor("respond");
+    ASSERT_EQ(answers.size(), 2U);
+    EXPECT_EQ(answers[0].fields.at("friend_id"), std::to_string(alice.id));
+    EXPECT_EQ(answers[1].fields.at("friend_id"), std::to_string(bob.id));
+    EXPECT_EQ(server->friends().friendIds(me), (std::set<int>{alice.id}));
+}
+
+TEST_F(InvitationVCTest, AnOpenedInvitationNotificationBringsTheInvitationsToTheCentre) {
+    auto* home = new HomeVC;
+    auto* root = new platform::NavigationController(home);
+    window->setRootScreen(root);
+    platform::NotificationCenter::defaultCenter().post(AppDelegate::showInvitationsNotification,
+                                                       delegate.get(), {});
+    auto* centre = qobject_cast<platform::NavigationController*>(home->centerPanel());
+    ASSERT_NE(centre, nullptr);
+    EXPECT_NE(qobject_cast<InvitationVC*>(centre->topScreen()), nullptr);
+    waitUntilLoaded(centre->topScreen());
+}
