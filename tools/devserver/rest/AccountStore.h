@@ -55,6 +55,9 @@ public:
     // The user linked to this account of a social network, if any.
     std::optional<int> userWithSocial(int socialTypeId, const std::string& socialId) const;
 
+    // 32 random lower-case hexadecimal digits, for tokens and codes.
+    static std::string newToken();
+
 private:
     struct Account {
         int id = 0;
@@ -70,7 +73,6 @@ private:
     nlohmann::json startSession(Account& account, const Device& device, std::string token);
     Account& addAccount(const std::string& name, const std::string& email, const std::string& password,
                         const std::string& alias);
-    static std::string newToken();
 
     mutable std::mutex mutex_;
     std::map<int, Account> accounts_;
