@@ -16,6 +16,7 @@
 #include "screens/rooms/ServersVC.h"
 #include "screens/social/HelpVC.h"
 #include "screens/social/LoginVC.h"
+#include "screens/social/MyProfileVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/SignupVC.h"
 
@@ -65,6 +66,7 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
+    storyboard.registerScreen(MyProfileVC::storyboardID, [] { return new MyProfileVC; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
     // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists the
