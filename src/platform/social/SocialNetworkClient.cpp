@@ -41,9 +41,16 @@ void offMainThread(QObject* client, std::function<Result()> work, std::function<
     });
 }
 
+std::shared_ptr<keychain::Keychain>& sharedKeychain() {
+    static std::shared_ptr<keychain::Keychain> keychain;
+    return keychain;
+}
+
 std::shared_ptr<keychain::Keychain> desktopKeychain() {
-    return std::make_shared<keychain::SecretServiceKeychain>(QGuiApplication::desktopFileName() +
-                                                             QStringLiteral(" social ") + Profile::folder());
+    if (!sharedKeychain())
+        sharedKeychain() = std::make_shared<keychain::SecretServiceKeychain>(
+            QGuiApplication::desktopFileName() + QStringLiteral(" social ") + Profile::folder());
+    return sharedKeychain();
 }
 
 } // namespace
@@ -72,6 +79,10 @@ SocialNetworkClient& SocialNetworkClient::facebook() {
 SocialNetworkClient& SocialNetworkClient::googlePlus() {
     static auto* client = new SocialNetworkClient(SocialNetwork::GooglePlus, desktopKeychain());
     return *client;
+}
+
+void SocialNetworkClient::setSharedKeychain(std::shared_ptr<keychain::Keychain> keychain) {
+    sharedKeychain() = std::move(keychain);
 }
 
 void SocialNetworkClient::setBrowser(Browser browser) {

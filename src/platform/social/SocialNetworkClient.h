@@ -45,6 +45,8 @@ public:
     // The program's clients, their tokens in the desktop keychain.
     static SocialNetworkClient& facebook();
     static SocialNetworkClient& googlePlus();
+    // The store of the program's clients, when it is not the desktop keychain (tests); before their first use.
+    static void setSharedKeychain(std::shared_ptr<keychain::Keychain> keychain);
     // Who opens the sign-in page: the system browser unless replaced (tests play the browser).
     static void setBrowser(Browser browser);
 
