@@ -145,10 +145,11 @@ void AppDelegate::didReceiveRemoteNotification(platform::Application& applicatio
         [this, alive, message](const QString& reason) {
             if (alive.expired())
                 return;
-            VLOG(QStringLiteral("Cannot show the invitation on the desktop (%1); start a notification service "
-                                "(such as dunst or the desktop's own) to see invitations while Veltrano is "
-                                "in the background")
-                     .arg(reason));
+            VLOG(
+                QStringLiteral("Cannot show the invitation on the desktop (%1); start a notification service "
+                               "(such as dunst or the desktop's own) to see invitations while Veltrano is "
+                               "in the background")
+                    .arg(reason));
             showInvitationAlert(message);
         });
 }

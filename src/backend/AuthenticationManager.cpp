@@ -115,7 +115,8 @@ void AuthenticationManager::signupUser(const QString& playerID, const QString& a
 }
 
 void AuthenticationManager::loginUser(const QString& playerID, const QString& alias, Callback callback) {
-    logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false, std::move(callback));
+    logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false,
+          std::move(callback));
 }
 
 void AuthenticationManager::logIn(const QString& account, const QString& loginName, const QString& password,
@@ -194,7 +195,8 @@ void AuthenticationManager::signupWithName(const QString& name, const QString& e
                 callback(std::nullopt);
         },
         [name, callback](const QString& error) {
-            VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2").arg(name, error));
+            VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2")
+                     .arg(name, error));
             if (callback)
                 callback(ChatAPIError{ChatAPIError::signUpFailed, error});
         });

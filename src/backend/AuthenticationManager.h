@@ -70,15 +70,16 @@ public:
     // The log-in and sign-up forms: an account the user names, with the password the user typed. A success
     // hands the reply on and keeps the credentials as the sign-in does; a failure carries the backend's text.
     void loginWithName(const QString& name, const QString& password, Callback callback);
-    void signupWithName(const QString& name, const QString& email, const QString& password, Callback callback);
+    void signupWithName(const QString& name, const QString& email, const QString& password,
+                        Callback callback);
     // Hands a sign-up or log-in reply's "data" on (see the class comment).
     void processResult(const QJsonValue& data, int type);
 
 private:
     // Logs the account in under loginName; keepCredentials stores the account name and password as a
     // sign-up does.
-    void logIn(const QString& account, const QString& loginName, const QString& password, const QString& alias,
-               bool keepCredentials, Callback callback);
+    void logIn(const QString& account, const QString& loginName, const QString& password,
+               const QString& alias, bool keepCredentials, Callback callback);
     // The alias a form's account goes by: the Game Center player's, else the account name.
     QString formAlias(const QString& name) const;
     void storeAccount(const QString& name, const QString& password);

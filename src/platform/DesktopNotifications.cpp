@@ -56,8 +56,8 @@ void DesktopNotifications::show(const QString& summary, const QString& body, std
            << QStringList{defaultAction, QStringLiteral("View")} << QVariantMap() << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, opened = std::move(opened), unavailable = std::move(unavailable)](
-                QDBusPendingCallWatcher* finished) {
+            [this, opened = std::move(opened),
+             unavailable = std::move(unavailable)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
                 const QDBusPendingReply<uint> reply = *finished;
                 if (reply.isError()) {

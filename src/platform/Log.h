@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// Writes one diagnostic line "<time> <function> line <line> $ <message>" to the log file in the profile folder
+// Writes one diagnostic line "<time> <function> line <line> $ <message>" to the log file in the profile
+// folder
 // ("veltrano.log", owner-only) and to standard error. The time is local, to the millisecond. Never pass
 // passwords, tokens, salts or keys.
 void logLine(const char* function, int line, const QString& message);

@@ -5,7 +5,6 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/push/ScriptedPushService.h"
 #include "platform/ui/Alert.h"
-
 #include "support/SecretServiceSession.h"
 
 #include <QDBusConnection>
@@ -111,7 +110,8 @@ TEST_F(AppDelegateTest, AKeychainThatCannotBeReachedIsAnAlertThatSaysWhatToStart
     const QList<Alert*> alerts = Alert::presentedIn(window.get());
     ASSERT_EQ(alerts.size(), 1) << "one alert for both calls";
     EXPECT_EQ(alerts[0]->title(), "Keychain");
-    EXPECT_TRUE(alerts[0]->message().contains("Start a Secret Service")) << alerts[0]->message().toStdString();
+    EXPECT_TRUE(alerts[0]->message().contains("Start a Secret Service"))
+        << alerts[0]->message().toStdString();
 }
 
 TEST_F(AppDelegateTest, ALaunchFromANotificationIsRemembered) {
@@ -210,9 +210,8 @@ TEST_F(AppDelegateTest, WhileNotActiveAnInvitationIsADesktopNotificationThatOpen
     ASSERT_TRUE(notifications.registered);
     for (Application::State state : {Application::State::Inactive, Application::State::Background}) {
         Application::shared().setState(state);
-        Application::shared().deliverRemoteNotification(invitation(state == Application::State::Inactive
-                                                                       ? "Alex invites you"
-                                                                       : "Sam invites you"));
+        Application::shared().deliverRemoteNotification(
+            invitation(state == Application::State::Inactive ? "Alex invites you" : "Sam invites you"));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.shown.size() == 2; }));
     EXPECT_EQ(notifications.shown[0].summary, "Invitation");

@@ -3,9 +3,7 @@
 // sign-in). The program is read through its log on standard error.
 
 #include "nameservice/NameServiceServer.h"
-#include "platform/ui/Storyboard.h"
 #include "rest/RestServer.h"
-#include "screens/ScreensStoryboard.h"
 #include "support/SecretServiceSession.h"
 #include "support/TestCertificates.h"
 
@@ -37,7 +35,8 @@ protected:
 
         ASSERT_TRUE(profile.isValid());
         QSettings defaults(profile.filePath("defaults.ini"), QSettings::IniFormat);
-        defaults.setValue("ORRINDALE_OVERRIDE_BACKEND_HOST", QStringLiteral("localhost:%1").arg(rest->port()));
+        defaults.setValue("ORRINDALE_OVERRIDE_BACKEND_HOST",
+                          QStringLiteral("localhost:%1").arg(rest->port()));
         defaults.setValue("VELTRANO_BACKEND_CA_FILE", QString::fromStdString(certificates.caFile()));
         defaults.setValue("VELTRANO_NAME_SERVICE_PORT", nameService->addresses().at(0).port());
         defaults.setValue("VELTRANO_SWITCH_PORT", 0);
@@ -56,15 +55,16 @@ protected:
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&program, &QProcess::readyRead, [this] { log += QString::fromUtf8(program.readAll()); });
+        QObject::connect(&program, &QProcess::readyRead,
+                         [this] { log += QString::fromUtf8(program.readAll()); });
         program.start(QStringLiteral(VELTRANO_PROGRAM), QStringList{"--profile", profile.path()} + arguments);
         ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
     }
 
     // Runs the event loop until the program has logged the text (a guard against a hang, not a timing check).
     bool waitForLog(const QString& text) {
-        return QTest::qWaitFor(
-            [&] { return log.contains(text) || program.state() == QProcess::NotRunning; }, 60000) &&
+        return QTest::qWaitFor([&] { return log.contains(text) || program.state() == QProcess::NotRunning; },
+                               60000) &&
                log.contains(text);
     }
 
@@ -79,17 +79,10 @@ TEST_F(ProgramTest, SignsInAndShowsTheServersMenuInTheCentre) {
     start({"--player", "G:4242", "--alias", "Steve"});
     ASSERT_TRUE(waitForLog("G_4242 was successfuly registered")) << log.toStdString();
 
-    // The first centre is the servers menu, made from what main registered. The screens library says
-    // whether that screen is built yet; until it is, the program shows the placeholder in its place.
-    platform::Storyboard screens;
-    registerScreens(screens);
-    EXPECT_FALSE(screens.hasScreen(QString()));
-    if (screens.hasScreen("ServersVC")) {
-        EXPECT_TRUE(waitForLog("The centre shows \"ServersVC\"")) << log.toStdString();
-        EXPECT_FALSE(log.contains("placeholder")) << log.toStdString();
-    } else {
-        EXPECT_TRUE(log.contains("The centre shows the placeholder for \"ServersVC\"")) << log.toStdString();
-    }
+    // The first centre is the servers menu, made from what main registered; a program that registered
+    // nothing would show the placeholder in its place.
+    EXPECT_TRUE(waitForLog("The centre shows \"ServersVC\"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("placeholder")) << log.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running) << log.toStdString();
 }
 

@@ -22,7 +22,8 @@ namespace {
 
 class TextCell : public TableViewCell {
 public:
-    explicit TextCell(const QString& reuseIdentifier) : TableViewCell(reuseIdentifier), label(new QLabel(this)) {
+    explicit TextCell(const QString& reuseIdentifier)
+        : TableViewCell(reuseIdentifier), label(new QLabel(this)) {
         label->setGeometry(10, 10, 280, 40);
         label->setFont(QFont(label->font().family(), 24));
     }
@@ -110,23 +111,26 @@ TEST_F(DrawingTest, TheLoadingViewShowsItsWholeTextOverWhatIsBehind) {
     red.setColor(QPalette::Window, Qt::red);
     screen->setPalette(red);
     window.setRootScreen(screen);
-    const QString text = QStringLiteral("Connecting to service...");
-    ProgressOverlay* overlay = ProgressOverlay::showOver(screen, text, true);
-    const QImage image = shown();
-
-    auto* label = overlay->findChild<QLabel*>();
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), text);
-    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut off at the bottom";
-    EXPECT_GE(label->width() * 2, label->fontMetrics().horizontalAdvance(text))
-        << "the text takes at most two lines";
-    // Nothing of the red screen behind comes through the box.
-    auto* box = overlay->findChild<QFrame*>("progressBox");
-    ASSERT_NE(box, nullptr);
-    const QRect area(box->mapTo(&window, QPoint(0, 0)), box->size());
-    const QPoint middle = area.center();
-    const QRgb pixel = image.pixel(middle.x(), area.top() + 4);
-    EXPECT_EQ(qRed(pixel), qGreen(pixel)) << "red shows through the box";
+    for (const QString& text :
+         {QStringLiteral("Connecting to service..."),
+          QStringLiteral("A text far longer than one line of a phone-sized window could ever hold")}) {
+        SCOPED_TRACE(text.toStdString());
+        ProgressOverlay* overlay = ProgressOverlay::showOver(screen, text, true);
+        const QImage image = shown();
+        auto* label = overlay->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), text);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "the text is cut off at the bottom";
+        auto* box = overlay->findChild<QFrame*>("progressBox");
+        ASSERT_NE(box, nullptr);
+        const QRect area(box->mapTo(&window, QPoint(0, 0)), box->size());
+        EXPECT_TRUE(window.rect().contains(area)) << "the box stays inside the window";
+        // Nothing of the red screen behind comes through the box.
+        const QRgb pixel = image.pixel(area.center().x(), area.top() + 4);
+        EXPECT_EQ(qRed(pixel), qGreen(pixel)) << "red shows through the box";
+        ProgressOverlay::hideNewest(screen, false);
+    }
 }
 
 } // namespace

@@ -34,7 +34,8 @@ TEST(LogTest, LinesHaveATimeNameTheFunctionAndLineAndStayPrivate) {
     testsupport::useTemporaryProfile();
     const int line = logSomething();
     const QRegularExpression expected(
-        QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} logSomething line %1 \\$ reply was 42\\n")
+        QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} logSomething line %1 \\$ "
+                       "reply was 42\\n")
             .arg(line));
     EXPECT_TRUE(expected.match(logText()).hasMatch()) << logText().toStdString();
     EXPECT_TRUE(isPrivate(logPath()));

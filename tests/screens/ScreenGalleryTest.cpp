@@ -1,12 +1,14 @@
 #include "ScreenGallery.h"
 
-#include "AccountSession.h"
 #include "ScreensFixture.h"
 
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <fstream>
+
+// Last: it takes Qt's "signals" keyword away for GIO.
+#include "support/SecretServiceSession.h"
 
 // The gallery of scripts/screenshots, run here against a backend seeded with the example seed, so a screen
 // that cannot be shown fails the suite.

@@ -21,7 +21,8 @@ void GameCenterSignInScreen::viewDidLoad() {
     list_ = new QListWidget(this);
     for (const Player& player : players_) {
         // One line per player: a second line for the identifier reads as another player.
-        auto* item = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(player.alias, player.playerID), list_);
+        auto* item =
+            new QListWidgetItem(QStringLiteral("%1  (%2)").arg(player.alias, player.playerID), list_);
         item->setData(Qt::UserRole, player.playerID);
     }
     layout->addWidget(list_, 1);

@@ -7,9 +7,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <atomic>
-#include <memory>
-
 #include <libsecret/secret.h>
+#include <memory>
 
 namespace platform::keychain {
 
@@ -20,9 +19,9 @@ std::atomic<std::chrono::milliseconds> timeLimit{SecretServiceKeychain::defaultT
 QMutex handlerMutex;
 std::function<void(const QString&)> unavailableHandler;
 
-const QString startService = QStringLiteral(
-    "Start a Secret Service in the desktop session (for example gnome-keyring-daemon --start "
-    "--components=secrets) and unlock it");
+const QString startService =
+    QStringLiteral("Start a Secret Service in the desktop session (for example gnome-keyring-daemon --start "
+                   "--components=secrets) and unlock it");
 
 const SecretSchema* itemSchema() {
     static const SecretSchema schema = [] {
@@ -168,29 +167,30 @@ bool SecretServiceKeychain::setItem(const QString& key, const QByteArray& value)
 
 std::optional<KeychainItem> SecretServiceKeychain::item(const QString& key) {
     auto answer = std::make_shared<Answer>();
-    const bool read = run(
-        "read", answer, [service = service_, key = key.toUtf8(), answer](GCancellable* cancellable, auto done) {
-            const Attributes attributes = attributesFor(service, key);
-            secret_service_search(
-                nullptr, itemSchema(), attributes.get(),
-                SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), cancellable, onFinished,
-                whenFinished([answer, done](GAsyncResult* result) {
-                    GList* found = secret_service_search_finish(nullptr, result, &answer->error);
-                    if (found) {
-                        SecretItem* first = SECRET_ITEM(found->data);
-                        if (SecretValue* secret = secret_item_get_secret(first)) {
-                            gsize length = 0;
-                            const gchar* bytes = secret_value_get(secret, &length);
-                            answer->item =
-                                KeychainItem{QByteArray(bytes, qsizetype(length)),
-                                             QByteArray(g_dbus_proxy_get_object_path(G_DBUS_PROXY(first)))};
-                            secret_value_unref(secret);
+    const bool read =
+        run("read", answer,
+            [service = service_, key = key.toUtf8(), answer](GCancellable* cancellable, auto done) {
+                const Attributes attributes = attributesFor(service, key);
+                secret_service_search(
+                    nullptr, itemSchema(), attributes.get(),
+                    SecretSearchFlags(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS), cancellable,
+                    onFinished, whenFinished([answer, done](GAsyncResult* result) {
+                        GList* found = secret_service_search_finish(nullptr, result, &answer->error);
+                        if (found) {
+                            SecretItem* first = SECRET_ITEM(found->data);
+                            if (SecretValue* secret = secret_item_get_secret(first)) {
+                                gsize length = 0;
+                                const gchar* bytes = secret_value_get(secret, &length);
+                                answer->item = KeychainItem{
+                                    QByteArray(bytes, qsizetype(length)),
+                                    QByteArray(g_dbus_proxy_get_object_path(G_DBUS_PROXY(first)))};
+                                secret_value_unref(secret);
+                            }
                         }
-                    }
-                    g_list_free_full(found, g_object_unref);
-                    done();
-                }));
-        });
+                        g_list_free_full(found, g_object_unref);
+                        done();
+                    }));
+            });
     return read ? answer->item : std::nullopt;
 }
 

@@ -39,12 +39,21 @@ ProgressOverlay::ProgressOverlay(QWidget* view, const QString& text)
     outer->addWidget(box, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     box->setMinimumWidth(kMinimumBoxWidth);
+    fitLabel(view->width());
+}
+
+void ProgressOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitLabel(width());
+}
+
+void ProgressOverlay::fitLabel(int viewWidth) {
     // A wrapping label in a centred box gets neither the width nor the height of its text from the layouts:
     // it takes the width of its text (up to what the view leaves) and the height of its lines.
-    const QMargins margins = boxLayout->contentsMargins();
-    const int available = std::max(kMinimumBoxWidth, view->width() - 2 * kSideMargin) - margins.left() -
-                          margins.right();
-    const int width = std::min(label_->fontMetrics().horizontalAdvance(text) + 1, available);
+    const QMargins margins = label_->parentWidget()->layout()->contentsMargins();
+    const int available =
+        std::max(kMinimumBoxWidth, viewWidth - 2 * kSideMargin) - margins.left() - margins.right();
+    const int width = std::min(label_->fontMetrics().horizontalAdvance(label_->text()) + 1, available);
     label_->setFixedWidth(width);
     label_->setMinimumHeight(label_->heightForWidth(width));
 }

@@ -22,8 +22,13 @@ public:
 
     QString labelText() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ProgressOverlay(QWidget* view, const QString& text);
+    // Gives the label the room its text needs within a view of that width.
+    void fitLabel(int viewWidth);
 
     QLabel* label_;
     bool hiding_ = false;
