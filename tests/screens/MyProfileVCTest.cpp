@@ -1,5 +1,6 @@
-#include "ScreensFixture.h"
+#include "screens/social/MyProfileVC.h"
 
+#include "ScreensFixture.h"
 #include "backend/CacheController.h"
 #include "model/ChatSocialType.h"
 #include "model/ChatUser.h"
@@ -7,15 +8,15 @@
 #include "platform/social/SocialNetworkClient.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
-#include "screens/social/MyProfileVC.h"
+#include "platform/ui/RemoteImageView.h"
 
 #include <QLineEdit>
-#include <QPushButton>
-#include <QUrlQuery>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPushButton>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QUrlQuery>
 
 using platform::social::SocialNetworkClient;
 
@@ -43,7 +44,8 @@ public:
             tls.addCaCertificates(QSslCertificate::fromPath(
                 QString::fromStdString(testsupport::TestCertificates::get().caFile())));
             request.setSslConfiguration(tls);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
             QNetworkReply* reply = access_.get(request);
             if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000))
                 return;
@@ -63,13 +65,20 @@ class MyProfileVCTest : public ScreensFixture {
 protected:
     void SetUp() override {
         ScreensFixture::SetUp();
-        platform::UserDefaults::standard().setValue(QStringLiteral("VELTRANO_SOCIAL_BASE_URL"),
-                                                    QStringLiteral("https://localhost:%1").arg(server->port()));
+        platform::UserDefaults::standard().setValue(
+            QStringLiteral("VELTRANO_SOCIAL_BASE_URL"),
+            QStringLiteral("https://localhost:%1").arg(server->port()));
         platform::UserDefaults::standard().setValue(
             QStringLiteral("VELTRANO_SOCIAL_CA_FILE"),
             QString::fromStdString(testsupport::TestCertificates::get().caFile()));
         static const bool keychainSet = [] {
             SocialNetworkClient::setSharedKeychain(std::make_shared<platform::keychain::MemoryKeychain>());
+            devserver::SocialNetworks& networks = server->socialNetworks();
+            networks.addAccount(
+                "facebook", {"100001", "Ann Facebook", "https://facebook.example.org/ann", "", {"100002"}});
+            networks.addAccount("facebook", {"100002", "Bob Facebook", "", "", {"100001"}});
+            networks.addAccount("googleplus",
+                                {"200002", "Bob Plus", "", "https://plus.example.org/bob.jpg", {}});
             return true;
         }();
         (void)keychainSet;
@@ -77,9 +86,9 @@ protected:
         SocialNetworkClient::facebook().closeSession();
         SocialNetworkClient::googlePlus().closeSession();
         RecordList<ChatSocialType> types;
-        for (const auto& [id, stringId, name] : {std::tuple{1, "facebook", "Facebook"},
-                                                 std::tuple{2, "googleplus", "Google+"},
-                                                 std::tuple{3, "gamecenter", "Game Center"}})
+        for (const auto& [id, stringId, name] :
+             {std::tuple{1, "facebook", "Facebook"}, std::tuple{2, "googleplus", "Google+"},
+              std::tuple{3, "gamecenter", "Game Center"}})
             types.append(JsonMapper::recordFromJson<ChatSocialType>(
                 QJsonObject{{"id", id}, {"string_id", stringId}, {"name", name}, {"enabled", "1"}}));
         CacheController::getInstance().setSocial_types(types);
@@ -128,7 +137,8 @@ TEST_F(MyProfileVCTest, PasswordFormChecksInOrderAndSendsNothingUntilValid) {
     profile->txtNewPassword()->setText(QStringLiteral("new1"));
     profile->txtConPassword()->setText(QStringLiteral("new2"));
     profile->onBtnChangeDone();
-    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Your confirmation password doesn't match with new password."));
+    EXPECT_EQ(lastAlertMessage(),
+              QStringLiteral("Your confirmation password doesn't match with new password."));
     EXPECT_EQ(profile->txtCurPassword()->text(), QStringLiteral("old"));
     EXPECT_TRUE(profile->txtNewPassword()->text().isEmpty());
     EXPECT_TRUE(profile->txtConPassword()->text().isEmpty());
@@ -211,5 +221,5 @@ TEST_F(MyProfileVCTest, AFailedUploadKeepsTheNewPictureOnScreen) {
     profile->didFinishPickingImage(picked);
     EXPECT_EQ(lastAlertMessage(), QStringLiteral("Upload refused"));
     EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
-    EXPECT_EQ(profile->imgUser()->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
 }

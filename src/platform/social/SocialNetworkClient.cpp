@@ -60,7 +60,8 @@ SocialNetworkClient::SocialNetworkClient(SocialNetwork network, std::shared_ptr<
     : QObject(parent), network_(network), settings_(SocialNetworkSettings::load(network)),
       keychain_(std::move(keychain)), access_(new SocialNetworkAccess(settings_.extraCaFile, this)) {
     // Qt's OAuth classes write tokens into their debug lines.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.networkauth*.debug=false\nqt.networkauth*.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.networkauth*.debug=false\nqt.networkauth*.info=false"));
     // A refused token request never reaches the flow's signals.
     connect(access_, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
         if (!opening_.isEmpty() && reply->url().adjusted(QUrl::RemoveQuery) == settings_.tokenUrl &&
@@ -128,7 +129,8 @@ void SocialNetworkClient::startBrowserFlow() {
         QStringLiteral("Veltrano has your answer. You can close this page and go back to Veltrano."));
     flow_->setReplyHandler(replyHandler_);
     if (!replyHandler_->isListening())
-        return finishOpening(QStringLiteral("Cannot listen on 127.0.0.1 for the answer of %1.").arg(settings_.name));
+        return finishOpening(
+            QStringLiteral("Cannot listen on 127.0.0.1 for the answer of %1.").arg(settings_.name));
 
     QByteArray random(32, '\0');
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
@@ -190,7 +192,8 @@ void SocialNetworkClient::closeSession() {
     accessToken_.clear();
     const auto store = keychain_;
     const QString key = keychainKey();
-    offMainThread<bool>(this, [store, key] { return store->removeItem(key); }, [](const bool&) {});
+    offMainThread<bool>(
+        this, [store, key] { return store->removeItem(key); }, [](const bool&) {});
 }
 
 } // namespace platform::social

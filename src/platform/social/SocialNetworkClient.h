@@ -3,10 +3,10 @@
 #include "platform/social/SocialNetworkSettings.h"
 #include "platform/social/SocialPerson.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QJsonObject>
 #include <functional>
 #include <memory>
 
@@ -35,7 +35,8 @@ public:
     // An empty error text is success.
     using Completion = std::function<void(const QString& error)>;
     using PersonCompletion = std::function<void(const SocialPerson& person, const QString& error)>;
-    using PeopleCompletion = std::function<void(const QList<SocialPerson>& people, int total, const QString& error)>;
+    using PeopleCompletion =
+        std::function<void(const QList<SocialPerson>& people, int total, const QString& error)>;
     using Browser = std::function<void(const QUrl& url)>;
 
     SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
@@ -45,7 +46,8 @@ public:
     // The program's clients, their tokens in the desktop keychain.
     static SocialNetworkClient& facebook();
     static SocialNetworkClient& googlePlus();
-    // The store of the program's clients, when it is not the desktop keychain (tests); before their first use.
+    // The store of the program's clients, when it is not the desktop keychain (tests); before their first
+    // use.
     static void setSharedKeychain(std::shared_ptr<keychain::Keychain> keychain);
     // Who opens the sign-in page: the system browser unless replaced (tests play the browser).
     static void setBrowser(Browser browser);

@@ -20,7 +20,8 @@ SocialPerson personFrom(SocialNetwork network, const QJsonObject& json) {
         person.link = json.value(QLatin1String("link")).toString();
     } else {
         person.name = json.value(QLatin1String("displayName")).toString();
-        person.imageUrl = json.value(QLatin1String("image")).toObject().value(QLatin1String("url")).toString();
+        person.imageUrl =
+            json.value(QLatin1String("image")).toObject().value(QLatin1String("url")).toString();
     }
     return person;
 }
@@ -41,7 +42,8 @@ void SocialNetworkClient::get(const QString& path,
         if (status == 401) {
             // The network no longer takes the token: the next call signs in again.
             closeSession();
-            return done({}, QStringLiteral("The %1 session has expired. Please sign in again.").arg(settings_.name));
+            return done(
+                {}, QStringLiteral("The %1 session has expired. Please sign in again.").arg(settings_.name));
         }
         if (reply->error() != QNetworkReply::NoError)
             return done({}, reply->errorString());
@@ -62,8 +64,9 @@ void SocialNetworkClient::requestMe(PersonCompletion done) {
 
 void SocialNetworkClient::requestPeople(const QString& collection, PeopleCompletion done) {
     const bool facebook = network_ == SocialNetwork::Facebook;
-    const QString path = facebook ? QStringLiteral("/me/friends")
-                                  : QStringLiteral("/people/me/people/") + QUrl::toPercentEncoding(collection);
+    const QString path = facebook
+                             ? QStringLiteral("/me/friends")
+                             : QStringLiteral("/people/me/people/") + QUrl::toPercentEncoding(collection);
     get(path, [this, done, facebook](const QJsonObject& body, const QString& error) {
         QList<SocialPerson> people;
         if (!error.isEmpty())

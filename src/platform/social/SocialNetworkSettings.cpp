@@ -29,13 +29,14 @@ const Defaults& defaultsOf(SocialNetwork network) {
                                    "https://graph.facebook.com/v2.0",
                                    "781542096317245",
                                    "basic_info public_profile user_friends"};
-    static const Defaults googlePlus{"googleplus",
-                                     "GOOGLEPLUS",
-                                     "https://accounts.google.com/o/oauth2/auth",
-                                     "https://accounts.google.com/o/oauth2/token",
-                                     "https://www.googleapis.com/plus/v1",
-                                     "418205739164-k2v9d3q7m1x8p4s6t0w5z3c8b1n7r2e4.apps.googleusercontent.com",
-                                     "https://www.googleapis.com/auth/plus.login"};
+    static const Defaults googlePlus{
+        "googleplus",
+        "GOOGLEPLUS",
+        "https://accounts.google.com/o/oauth2/auth",
+        "https://accounts.google.com/o/oauth2/token",
+        "https://www.googleapis.com/plus/v1",
+        "418205739164-k2v9d3q7m1x8p4s6t0w5z3c8b1n7r2e4.apps.googleusercontent.com",
+        "https://www.googleapis.com/auth/plus.login"};
     return network == SocialNetwork::Facebook ? facebook : googlePlus;
 }
 
@@ -46,9 +47,10 @@ SocialNetworkSettings SocialNetworkSettings::load(SocialNetwork network) {
     const QString prefix = QStringLiteral("VELTRANO_%1_").arg(QLatin1String(defaults.key));
     const QString base = setting(QStringLiteral("VELTRANO_SOCIAL_BASE_URL"), QString());
     const auto address = [&](const char* suffix, const char* defaultUrl, const char* basePath) {
-        const QString fallback = base.isEmpty() ? QString::fromLatin1(defaultUrl)
-                                                : base + QStringLiteral("/social/%1%2").arg(
-                                                             QLatin1String(defaults.name), QLatin1String(basePath));
+        const QString fallback = base.isEmpty()
+                                     ? QString::fromLatin1(defaultUrl)
+                                     : base + QStringLiteral("/social/%1%2")
+                                                  .arg(QLatin1String(defaults.name), QLatin1String(basePath));
         return QUrl(setting(prefix + QLatin1String(suffix), fallback));
     };
     SocialNetworkSettings settings;

@@ -9,8 +9,8 @@ enum class SocialNetwork { Facebook, GooglePlus };
 
 // Where a social network's sign-in and REST calls go, and the program's client identifier there. Each value
 // is a key of the standard user defaults ("VELTRANO_<NETWORK>_AUTHORIZE_URL", "_TOKEN_URL", "_API_URL",
-// "_CLIENT_ID" with <NETWORK> FACEBOOK or GOOGLEPLUS). "VELTRANO_SOCIAL_BASE_URL" moves the three addresses of
-// both networks below one server (<base>/social/<network>/...), as the local devserver serves them. The
+// "_CLIENT_ID" with <NETWORK> FACEBOOK or GOOGLEPLUS). "VELTRANO_SOCIAL_BASE_URL" moves the three addresses
+// of both networks below one server (<base>/social/<network>/...), as the local devserver serves them. The
 // program carries no client secret: the sign-in is a public client's, secured by PKCE.
 struct SocialNetworkSettings {
     QString name; // "facebook" or "googleplus"

@@ -13,12 +13,12 @@
 #include "screens/rooms/StarRow.h"
 #include "screens/social/FormFields.h"
 
+#include <QCameraDevice>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <QThreadPool>
@@ -112,7 +112,7 @@ void MyProfileVC::viewDidLoad() {
 
     // The fields start hidden, as the normal mode has them.
     for (QWidget* widget : std::initializer_list<QWidget*>{txtCurPassword_, txtNewPassword_, txtConPassword_,
-                                                            btnChangeDone_, btnBack_})
+                                                           btnChangeDone_, btnBack_})
         widget->hide();
 }
 
@@ -143,11 +143,11 @@ void MyProfileVC::setRating(qint32 n) {
 }
 
 void MyProfileVC::setPasswordMode(bool on) {
-    for (QWidget* normal : std::initializer_list<QWidget*>{btnChangePassword_, btnFacebook_, btnTwitter_,
-                                                            btnGooglePlus_})
+    for (QWidget* normal :
+         std::initializer_list<QWidget*>{btnChangePassword_, btnFacebook_, btnTwitter_, btnGooglePlus_})
         normal->setVisible(!on);
-    for (QWidget* password : std::initializer_list<QWidget*>{txtCurPassword_, txtNewPassword_, txtConPassword_,
-                                                              btnChangeDone_, btnBack_})
+    for (QWidget* password : std::initializer_list<QWidget*>{txtCurPassword_, txtNewPassword_,
+                                                             txtConPassword_, btnChangeDone_, btnBack_})
         password->setVisible(on);
 }
 
@@ -238,7 +238,8 @@ void MyProfileVC::pickFromGallery() {
                 if (!self)
                     return;
                 if (image.isNull())
-                    return showAlert(self, kError, QStringLiteral("The picture cannot be read: %1").arg(error), kOK);
+                    return showAlert(self, kError,
+                                     QStringLiteral("The picture cannot be read: %1").arg(error), kOK);
                 self->didFinishPickingImage(image);
             });
         });

@@ -1,7 +1,5 @@
 // MyProfileVC's social links: the network picker and direct buttons, and linking Facebook, Google+ and Game
 // Center.
-#include "screens/social/MyProfileVC.h"
-
 #include "app/AppDelegate.h"
 #include "app/ScreenHelpers.h"
 #include "backend/CacheController.h"
@@ -14,6 +12,7 @@
 #include "platform/gamecenter/GameCenter.h"
 #include "platform/social/SocialNetworkClient.h"
 #include "platform/ui/ActionSheetStringPicker.h"
+#include "screens/social/MyProfileVC.h"
 
 #include <QPushButton>
 
@@ -52,9 +51,10 @@ void MyProfileVC::onBtnSocialLogin() {
                 return;
             const QString stringId = types.at(index)->string_id();
             if (isLinked(self->currentUser_, stringId))
-                return showAlert(self, QStringLiteral("Error"),
-                                 QStringLiteral("Your account is already associated with this social network."),
-                                 QStringLiteral("OK"));
+                return showAlert(
+                    self, QStringLiteral("Error"),
+                    QStringLiteral("Your account is already associated with this social network."),
+                    QStringLiteral("OK"));
             if (stringId == kFacebook)
                 self->showFacebook();
             else if (stringId == kGooglePlus)
@@ -67,23 +67,25 @@ void MyProfileVC::onBtnSocialLogin() {
 
 void MyProfileVC::onBtnFacebook() {
     if (isLinked(currentUser_, kFacebook))
-        return showAlert(this, QStringLiteral("Error"), QStringLiteral("Your account is already associated with Facebook."),
-                                QStringLiteral("OK"));
+        return showAlert(this, QStringLiteral("Error"),
+                         QStringLiteral("Your account is already associated with Facebook."),
+                         QStringLiteral("OK"));
     showFacebook();
 }
 
 void MyProfileVC::onBtnTwitter() {
     if (isLinked(currentUser_, kTwitter))
-        return showAlert(this, QStringLiteral("Error"), QStringLiteral("Your account is already associated with Twitter."),
-                                QStringLiteral("OK"));
+        return showAlert(this, QStringLiteral("Error"),
+                         QStringLiteral("Your account is already associated with Twitter."),
+                         QStringLiteral("OK"));
     showTwitter();
 }
 
 void MyProfileVC::onBtnGooglePlus() {
     if (isLinked(currentUser_, kGooglePlus))
         return showAlert(this, QStringLiteral("Error"),
-                                QStringLiteral("Your account is already associated with Google Plus."),
-                                QStringLiteral("OK"));
+                         QStringLiteral("Your account is already associated with Google Plus."),
+                         QStringLiteral("OK"));
     showGooglePlus();
 }
 
@@ -109,8 +111,8 @@ void MyProfileVC::showFacebook() {
             return;
         if (!error.isEmpty()) {
             removeLoadingView(self);
-            return showAlert(self, QStringLiteral("ERROR"), QStringLiteral("Error getting facebook user info."),
-                             QStringLiteral("OK"));
+            return showAlert(self, QStringLiteral("ERROR"),
+                             QStringLiteral("Error getting facebook user info."), QStringLiteral("OK"));
         }
         self->addSocialAccount(kFacebook, me.id, me.name, me.link);
     });
@@ -127,7 +129,8 @@ void MyProfileVC::showGooglePlus() {
         if (!error.isEmpty())
             return showAlert(self, QStringLiteral("ERROR"), kAuthenticationFailed, QStringLiteral("OK"));
         if (!googlePlus.isSessionOpen())
-            return showAlert(self, QStringLiteral("ERROR"), QStringLiteral("Authentication Failed. Please try again."),
+            return showAlert(self, QStringLiteral("ERROR"),
+                             QStringLiteral("Authentication Failed. Please try again."),
                              QStringLiteral("OK"));
         if (isLinked(signedInUser(), kGooglePlus))
             return;
@@ -159,8 +162,8 @@ void MyProfileVC::addSocialAccount(const QString& stringId, const QString& accou
             if (AppDelegate* app = getAppDelegate(); app && user)
                 app->setUserLoggedIn(user);
             removeLoadingView(self);
-            showAlert(self, QStringLiteral("Success"), QStringLiteral("Successfully associated social account."),
-                      QStringLiteral("OK"));
+            showAlert(self, QStringLiteral("Success"),
+                      QStringLiteral("Successfully associated social account."), QStringLiteral("OK"));
         },
         [self](const QString& error) {
             if (!self)

@@ -47,6 +47,8 @@ public:
     bool isBanned(int chatId, int userId) const;
     // Users whose permission in the room (in any room without one) is a ban.
     nlohmann::json bannedUsers(std::optional<int> chatId) const;
+    // Links the user to an account on a social network (replacing an earlier link to it); gives the updated
+    // user.
     nlohmann::json addSocial(int userId, const std::string& socialId, const std::string& name,
                              const std::string& imageUrl, int socialTypeId);
 

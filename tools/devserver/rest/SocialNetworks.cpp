@@ -20,7 +20,8 @@ std::string s256(const std::string& verifier) {
     unsigned int length = 0;
     EVP_Digest(verifier.data(), verifier.size(), digest, &length, EVP_sha256(), nullptr);
     std::string text(4 * ((length + 2) / 3) + 1, '\0');
-    text.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest, static_cast<int>(length)));
+    text.resize(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), digest, static_cast<int>(length)));
     while (!text.empty() && text.back() == '=')
         text.pop_back();
     for (char& c : text)
@@ -40,18 +41,28 @@ std::string escapeHtml(const std::string& text) {
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '&': escaped += "&amp;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
 }
 
 std::string withQuery(const std::string& uri, const httplib::Params& params) {
-    return uri + (uri.find('?') == std::string::npos ? "?" : "&") + httplib::detail::params_to_query_str(params);
+    return uri + (uri.find('?') == std::string::npos ? "?" : "&") +
+           httplib::detail::params_to_query_str(params);
 }
 
 void refuse(httplib::Response& response, int status, const std::string& error) {
@@ -81,9 +92,9 @@ void SocialNetworks::seed(const json& seed) {
         for (const json& entry : accounts) {
             if (!entry.is_object() || !entry.contains("id") || !entry.at("id").is_string())
                 throw ApiError("a " + network + " account without a text \"id\"");
-            addAccount(network, {entry.at("id"), entry.value("name", ""), entry.value("link", ""),
-                                 entry.value("picture", ""),
-                                 entry.value("friends", std::vector<std::string>())});
+            addAccount(network,
+                       {entry.at("id"), entry.value("name", ""), entry.value("link", ""),
+                        entry.value("picture", ""), entry.value("friends", std::vector<std::string>())});
         }
     }
 }
@@ -156,7 +167,8 @@ void SocialNetworks::installRoutes(httplib::Server& server) {
     server.Get(base + "/authorize", [this](const httplib::Request& request, httplib::Response& response) {
         const std::string network = request.matches[1];
         const std::string redirect = request.get_param_value("redirect_uri");
-        if (request.get_param_value("response_type") != "code" || request.get_param_value("client_id").empty() ||
+        if (request.get_param_value("response_type") != "code" ||
+            request.get_param_value("client_id").empty() ||
             request.get_param_value("code_challenge_method") != "S256" ||
             request.get_param_value("code_challenge").empty() || !isLoopbackRedirect(redirect))
             return refuse(response, 400, "invalid_request");
@@ -166,7 +178,8 @@ void SocialNetworks::installRoutes(httplib::Server& server) {
             params.emplace("account", hint);
             return response.set_redirect(withQuery("/social/" + network + "/consent", params));
         }
-        std::string page = "<html><body><h2>Sign in to " + network + "</h2><p>Veltrano asks to see your profile "
+        std::string page = "<html><body><h2>Sign in to " + network +
+                           "</h2><p>Veltrano asks to see your profile "
                            "and your friends. Continue as:</p><ul>";
         std::vector<std::string> ids;
         {
@@ -177,8 +190,8 @@ void SocialNetworks::installRoutes(httplib::Server& server) {
         for (const std::string& id : ids) {
             httplib::Params params(request.params.begin(), request.params.end());
             params.emplace("account", id);
-            page += "<li><a href=\"" + escapeHtml(withQuery("/social/" + network + "/consent", params)) + "\">" +
-                    escapeHtml(account(network, id)->name) + "</a></li>";
+            page += "<li><a href=\"" + escapeHtml(withQuery("/social/" + network + "/consent", params)) +
+                    "\">" + escapeHtml(account(network, id)->name) + "</a></li>";
         }
         httplib::Params params(request.params.begin(), request.params.end());
         params.emplace("deny", "1");
@@ -195,12 +208,13 @@ void SocialNetworks::installRoutes(httplib::Server& server) {
         const std::string state = request.get_param_value("state");
         if (request.has_param("deny"))
             return response.set_redirect(withQuery(
-                redirect, {{"error", "access_denied"}, {"error_description", "The user refused"}, {"state", state}}));
+                redirect,
+                {{"error", "access_denied"}, {"error_description", "The user refused"}, {"state", state}}));
         const std::string accountId = request.get_param_value("account");
         if (!account(network, accountId))
             return refuse(response, 400, "unknown_account");
-        const std::string code = issueCode({network, accountId, request.get_param_value("client_id"), redirect,
-                                            request.get_param_value("code_challenge")});
+        const std::string code = issueCode({network, accountId, request.get_param_value("client_id"),
+                                            redirect, request.get_param_value("code_challenge")});
         response.set_redirect(withQuery(redirect, {{"code", code}, {"state", state}}));
     });
 
@@ -221,30 +235,30 @@ void SocialNetworks::installRoutes(httplib::Server& server) {
     });
 
     // The current user: Facebook's "/me", Google+'s "/people/me".
-    server.Get(base + "/(me|people/me)", [this](const httplib::Request& request, httplib::Response& response) {
+    server.Get(
+        base + "/(me|people/me)", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string network = request.matches[1];
+            const std::optional<Account> me = bearer(network, request.get_header_value("Authorization"));
+            if (!me)
+                return refuse(response, 401, "The access token is not valid or has expired");
+            response.set_content(personJson(network, *me).dump(), "application/json");
+        });
+
+    // Facebook's friends ("data") and Google+'s people of a collection ("items", "totalItems").
+    server.Get(base + "/(me/friends|people/me/people/[a-z]+)", [this](const httplib::Request& request,
+                                                                      httplib::Response& response) {
         const std::string network = request.matches[1];
         const std::optional<Account> me = bearer(network, request.get_header_value("Authorization"));
         if (!me)
             return refuse(response, 401, "The access token is not valid or has expired");
-        response.set_content(personJson(network, *me).dump(), "application/json");
+        json people = json::array();
+        for (const std::string& id : me->friends)
+            if (const std::optional<Account> friendAccount = account(network, id))
+                people.push_back(personJson(network, *friendAccount));
+        const json body = network == "facebook" ? json{{"data", people}}
+                                                : json{{"items", people}, {"totalItems", people.size()}};
+        response.set_content(body.dump(), "application/json");
     });
-
-    // Facebook's friends ("data") and Google+'s people of a collection ("items", "totalItems").
-    server.Get(base + "/(me/friends|people/me/people/[a-z]+)",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   const std::string network = request.matches[1];
-                   const std::optional<Account> me = bearer(network, request.get_header_value("Authorization"));
-                   if (!me)
-                       return refuse(response, 401, "The access token is not valid or has expired");
-                   json people = json::array();
-                   for (const std::string& id : me->friends)
-                       if (const std::optional<Account> friendAccount = account(network, id))
-                           people.push_back(personJson(network, *friendAccount));
-                   const json body = network == "facebook"
-                                         ? json{{"data", people}}
-                                         : json{{"items", people}, {"totalItems", people.size()}};
-                   response.set_content(body.dump(), "application/json");
-               });
 }
 
 } // namespace devserver
