@@ -15,6 +15,7 @@
 #include "screens/rooms/RoomListVC.h"
 #include "screens/rooms/ServersVC.h"
 #include "screens/social/HelpVC.h"
+#include "screens/social/ListPeopleViewController.h"
 #include "screens/social/LoginVC.h"
 #include "screens/social/MyProfileVC.h"
 #include "screens/social/PopoverVC.h"
@@ -67,10 +68,12 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
     storyboard.registerScreen(MyProfileVC::storyboardID, [] { return new MyProfileVC; });
+    storyboard.registerScreen(ListPeopleViewController::storyboardID,
+                              [] { return new ListPeopleViewController; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
-    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists the
-    // user's own chats to host.
+    // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists
+    // the user's own chats to host.
     const QString chats = QStringLiteral("ChatsVC");
     const QString myChats = QStringLiteral("MyChatsVC");
     storyboard.registerScreen(SidePanelVC::storyboardID, [] { return new SidePanelVC; });

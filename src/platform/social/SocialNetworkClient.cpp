@@ -98,8 +98,13 @@ void SocialNetworkClient::openSession(Completion done) {
     if (isSessionOpen())
         return done(QString());
     opening_.append(std::move(done));
-    if (opening_.size() > 1)
-        return; // the sign-in under way answers every caller
+    if (opening_.size() > 1) {
+        // A sign-in page the user left unanswered (a closed browser tab) would hold every later try: a new
+        // try opens a fresh page, and its answer goes to every caller.
+        if (flow_)
+            startBrowserFlow();
+        return;
+    }
     const auto store = keychain_;
     const QString key = keychainKey();
     offMainThread<QByteArray>(
@@ -117,8 +122,11 @@ void SocialNetworkClient::openSession(Completion done) {
 }
 
 void SocialNetworkClient::startBrowserFlow() {
-    delete flow_;
-    delete replyHandler_;
+    // The old flow may be the one calling us.
+    if (flow_)
+        flow_->deleteLater();
+    if (replyHandler_)
+        replyHandler_->deleteLater();
     flow_ = new QOAuth2AuthorizationCodeFlow(access_, this);
     flow_->setAuthorizationUrl(settings_.authorizeUrl);
     flow_->setAccessTokenUrl(settings_.tokenUrl);
@@ -161,6 +169,9 @@ void SocialNetworkClient::startBrowserFlow() {
 void SocialNetworkClient::finishOpening(const QString& error) {
     if (replyHandler_)
         replyHandler_->close();
+    if (flow_)
+        flow_->deleteLater();
+    flow_ = nullptr;
     const QList<Completion> waiting = std::exchange(opening_, {});
     for (const Completion& done : waiting)
         done(error);
