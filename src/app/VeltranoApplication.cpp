@@ -7,6 +7,7 @@
 #include "platform/Profile.h"
 #include "platform/gamecenter/LocalGameCenter.h"
 #include "platform/push/LocalPushService.h"
+#include "platform/social/SocialNetworkClient.h"
 #include "platform/ui/NavigationController.h"
 
 #include <QGuiApplication>
@@ -66,6 +67,13 @@ bool VeltranoApplication::start(const LaunchArguments& arguments, QString* error
         std::make_shared<platform::LocalGameCenter>(arguments.player, std::move(directory), directoryError));
 
     application.setDelegate(&delegate_);
+    // A sign-in answer handed on by --open-url goes to the network whose listener it names.
+    delegate_.setGooglePlusUrlHandler([](const QUrl& url, const QString&, const QVariant&) {
+        return platform::social::SocialNetworkClient::googlePlus().handleOpenURL(url);
+    });
+    delegate_.setFacebookUrlHandler([](const QUrl& url, const QString&, const QVariant&) {
+        return platform::social::SocialNetworkClient::facebook().handleOpenURL(url);
+    });
     application.setPushService(std::make_shared<platform::LocalPushService>(
         platform::Profile::filePath(QStringLiteral("push-token"))));
 

@@ -21,7 +21,9 @@
 #include "screens/social/HelpVC.h"
 #include "screens/social/InvitationVC.h"
 #include "screens/social/InviteFriendsVC.h"
+#include "screens/social/ListPeopleViewController.h"
 #include "screens/social/LoginVC.h"
+#include "screens/social/MyProfileVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/SidePanelVC.h"
 #include "screens/social/SignupVC.h"
@@ -93,6 +95,9 @@ void registerScreens(platform::Storyboard& storyboard) {
     storyboard.registerScreen(LoginVC::storyboardID, [] { return new LoginVC; });
     storyboard.registerScreen(SignupVC::storyboardID, [] { return new SignupVC; });
     storyboard.registerScreen(HelpVC::storyboardID, [] { return new HelpVC; });
+    storyboard.registerScreen(MyProfileVC::storyboardID, [] { return new MyProfileVC; });
+    storyboard.registerScreen(ListPeopleViewController::storyboardID,
+                              [] { return new ListPeopleViewController; });
     storyboard.registerSegue(LoginVC::storyboardID, QStringLiteral("segueSignUp"), SignupVC::storyboardID);
 
     // The side menu and the screens only it opens. "Chats" browses the rooms by category, "My Chats" lists

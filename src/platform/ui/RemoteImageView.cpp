@@ -34,6 +34,14 @@ RemoteImageView::~RemoteImageView() {
     }
 }
 
+void RemoteImageView::setImage(const QPixmap& picture) {
+    if (reply_) {
+        reply_->abort();
+    }
+    url_ = QUrl();
+    display(picture, false);
+}
+
 void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderName) {
     if (reply_) {
         reply_->abort();

@@ -28,6 +28,10 @@ public:
     // Shows the placeholder, then the picture once it has loaded; a failed load keeps the placeholder.
     void setImageUrl(const QUrl& url, const QString& placeholderName);
     QUrl imageUrl() const { return url_; }
+    // Shows a picture the program already has, in place of any load under way.
+    void setImage(const QPixmap& picture);
+    // What the view shows: the picture, or the placeholder until it has loaded.
+    QPixmap picture() const { return picture_; }
     // True while the placeholder is on show.
     bool showsPlaceholder() const { return showsPlaceholder_; }
     // True while a picture is on its way: once false, the view shows what it will show.

@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "screens/BarButtons.h"
 #include "screens/social/FriendCell.h"
+#include "screens/social/FriendsImport.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -24,7 +25,6 @@
 
 const QString FriendsVC::storyboardID = QStringLiteral("FriendsVC");
 const QString FriendsVC::cellIdentifier = QStringLiteral("FriendCell");
-const QString FriendsVC::addFriendSegue = QStringLiteral("AddFriendSegue");
 
 namespace {
 // The friends list holds the accepted friendships.
@@ -44,6 +44,8 @@ void FriendsVC::viewDidLoad() {
     barBtnAddFriends_ = imageBarButton(QStringLiteral("icon_new.png"));
     connect(barBtnAddFriends_, &QPushButton::clicked, this, [this] { addFriends(); });
     navigationItem()->setRightItem(barBtnAddFriends_);
+    import_ = new FriendsImport(this, barBtnAddFriends_,
+                                [this](const QJsonValue& data) { processFriendsList(data); });
 
     cvFriends_ = new platform::CollectionView(this);
     cvFriends_->registerCell(cellIdentifier, [] { return new FriendCell(cellIdentifier); });

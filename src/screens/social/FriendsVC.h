@@ -11,6 +11,7 @@
 
 class ChatUser;
 class ChatUserFriend;
+class FriendsImport;
 class QPushButton;
 
 // The "Friends" screen: a grid of the signed-in user's friends, loaded from the backend on every appearance.
@@ -26,7 +27,6 @@ class FriendsVC : public platform::Screen,
 public:
     static const QString storyboardID;   // "FriendsVC"
     static const QString cellIdentifier; // "FriendCell"
-    static const QString addFriendSegue; // "AddFriendSegue"
 
     void setPickerDelegate(FriendPickerDelegate* delegate) override;
     // Loads the friends list; not signed in, it says so and loads nothing.
@@ -34,8 +34,7 @@ public:
     // Makes the friends of a friends-list reply's data current and resolves their display names; the grid
     // shows them once the names are known.
     void processFriendsList(const QJsonValue& data);
-    // The add button: the add-friends flow, run by the segue "AddFriendSegue" that the friend importers
-    // register from this screen.
+    // The add button: the "PICK FRIENDS FROM" sheet of the social networks' imports.
     void addFriends();
 
     void onRatingSet(int rating) override;
@@ -50,6 +49,7 @@ public:
 
     platform::CollectionView* cvFriends() const { return cvFriends_; }
     QPushButton* barBtnAddFriends() const { return barBtnAddFriends_; }
+    FriendsImport* friendsImport() const { return import_; }
     const RecordList<ChatUserFriend>& currentFriends() const { return currentFriends_; }
     std::shared_ptr<ChatUser> currentUser() const { return currentUser_; }
     bool isPicker() const { return pickerDelegate_ != nullptr; }
@@ -68,6 +68,7 @@ private:
 
     platform::CollectionView* cvFriends_ = nullptr;
     QPushButton* barBtnAddFriends_ = nullptr;
+    FriendsImport* import_ = nullptr;
     FriendPickerDelegate* pickerDelegate_ = nullptr;
     QPointer<QObject> pickerDelegateObject_;
     bool pickerIsObject_ = false;

@@ -8,6 +8,7 @@
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/Storyboard.h"
 #include "screens/social/FriendCell.h"
+#include "screens/social/FriendsImport.h"
 #include "screens/social/FriendsVC.h"
 #include "screens/social/PopoverVC.h"
 #include "screens/social/UserRating.h"
@@ -24,7 +25,7 @@ constexpr int kNoRoom = 0;
 } // namespace
 
 void FriendsVC::addFriends() {
-    performSegue(addFriendSegue, barBtnAddFriends_);
+    import_->addFriends();
 }
 
 void FriendsVC::didSelectItem(platform::CollectionView& view, int item) {

@@ -349,7 +349,7 @@ json AccountStore::addSocial(int userId, const std::string& socialId, const std:
                        {"id", socialId},
                        {"name", name},
                        {"image_url", imageUrl}});
-    return socials;
+    return userJson(user);
 }
 
 } // namespace devserver

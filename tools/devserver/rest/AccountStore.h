@@ -52,6 +52,8 @@ public:
     int permissionIn(int chatId, int userId) const;
     // Users whose permission in the room (in any room without one) is a ban.
     nlohmann::json bannedUsers(std::optional<int> chatId) const;
+    // Links the user to an account on a social network (replacing an earlier link to it); gives the updated
+    // user.
     nlohmann::json addSocial(int userId, const std::string& socialId, const std::string& name,
                              const std::string& imageUrl, int socialTypeId);
 
@@ -59,6 +61,9 @@ public:
     int userIdByName(const std::string& name) const;
     // The user linked to this account of a social network, if any.
     std::optional<int> userWithSocial(int socialTypeId, const std::string& socialId) const;
+
+    // 32 random lower-case hexadecimal digits, for tokens and codes.
+    static std::string newToken();
 
 private:
     struct Account {
@@ -75,7 +80,6 @@ private:
     nlohmann::json startSession(Account& account, const Device& device, std::string token);
     Account& addAccount(const std::string& name, const std::string& email, const std::string& password,
                         const std::string& alias);
-    static std::string newToken();
 
     mutable std::mutex mutex_;
     std::map<int, Account> accounts_;

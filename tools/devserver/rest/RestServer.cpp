@@ -102,6 +102,7 @@ void RestServer::seed(const json& seed) {
     accounts_.seed(seed);
     rooms_.seed(seed);
     friends_.seed(seed);
+    social_.seed(seed);
 }
 
 std::vector<ApiRequest> RestServer::requests() const {
@@ -195,6 +196,8 @@ void RestServer::installRoutes() {
                              "</p></body></html>",
                              "text/html");
     });
+
+    social_.installRoutes(*server_);
 
     server_->Post(R"(/chatserver/apis/([a-z]+)\.php)",
                   [this](const httplib::Request& request, httplib::Response& response) {

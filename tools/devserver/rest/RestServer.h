@@ -4,6 +4,7 @@
 #include "rest/ApiRequest.h"
 #include "rest/FriendStore.h"
 #include "rest/RoomStore.h"
+#include "rest/SocialNetworks.h"
 
 #include <chrono>
 #include <functional>
@@ -59,8 +60,9 @@ public:
     AccountStore& accounts() { return accounts_; }
     RoomStore& rooms() { return rooms_; }
     FriendStore& friends() { return friends_; }
-    // Seeds the accounts first, then the categories, PocketMine servers and rooms (see the stores). Throws
-    // ApiError on a malformed seed.
+    SocialNetworks& socialNetworks() { return social_; }
+    // Seeds the accounts first, then the categories, PocketMine servers, rooms and the social networks' accounts
+    // (see the stores). Throws ApiError on a malformed seed.
     void seed(const nlohmann::json& seed);
 
     // The look-up and operation requests read so far, oldest first, when the settings keep them.
@@ -90,6 +92,7 @@ private:
     AccountStore accounts_;
     RoomStore rooms_{accounts_};
     FriendStore friends_{accounts_, rooms_};
+    SocialNetworks social_;
     mutable std::mutex mutex_;
     std::vector<ApiRequest> requests_;
     std::map<std::string, CannedReply> canned_;

@@ -1,0 +1,210 @@
+#include "platform/social/SocialNetworkClient.h"
+
+#include "platform/Profile.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/social/SocialNetworkAccess.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QOAuth2AuthorizationCodeFlow>
+#include <QOAuthHttpServerReplyHandler>
+#include <QRandomGenerator>
+#include <QThreadPool>
+#include <QUrlQuery>
+
+namespace platform::social {
+
+namespace {
+
+constexpr auto base64url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+SocialNetworkClient::Browser& browserHook() {
+    static SocialNetworkClient::Browser browser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return browser;
+}
+
+// Runs the keychain call on the worker pool and hands its result to the client on the main thread, unless
+// the client is gone by then.
+template <typename Result>
+void offMainThread(QObject* client, std::function<Result()> work, std::function<void(const Result&)> done) {
+    QThreadPool::globalInstance()->start([client = QPointer<QObject>(client), work, done] {
+        const Result result = work();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [client, result, done] {
+            if (client)
+                done(result);
+        });
+    });
+}
+
+std::shared_ptr<keychain::Keychain>& sharedKeychain() {
+    static std::shared_ptr<keychain::Keychain> keychain;
+    return keychain;
+}
+
+std::shared_ptr<keychain::Keychain> desktopKeychain() {
+    if (!sharedKeychain())
+        sharedKeychain() = std::make_shared<keychain::SecretServiceKeychain>(
+            QGuiApplication::desktopFileName() + QStringLiteral(" social ") + Profile::folder());
+    return sharedKeychain();
+}
+
+} // namespace
+
+SocialNetworkClient::SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
+                                         QObject* parent)
+    : QObject(parent), network_(network), settings_(SocialNetworkSettings::load(network)),
+      keychain_(std::move(keychain)), access_(new SocialNetworkAccess(settings_.extraCaFile, this)) {
+    // Qt's OAuth classes write tokens into their debug lines.
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("qt.networkauth*.debug=false\nqt.networkauth*.info=false"));
+    // A refused token request never reaches the flow's signals.
+    connect(access_, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
+        if (!opening_.isEmpty() && reply->url().adjusted(QUrl::RemoveQuery) == settings_.tokenUrl &&
+            reply->error() != QNetworkReply::NoError)
+            finishOpening(reply->errorString());
+    });
+}
+
+SocialNetworkClient::~SocialNetworkClient() = default;
+
+SocialNetworkClient& SocialNetworkClient::facebook() {
+    static auto* client = new SocialNetworkClient(SocialNetwork::Facebook, desktopKeychain());
+    return *client;
+}
+
+SocialNetworkClient& SocialNetworkClient::googlePlus() {
+    static auto* client = new SocialNetworkClient(SocialNetwork::GooglePlus, desktopKeychain());
+    return *client;
+}
+
+void SocialNetworkClient::setSharedKeychain(std::shared_ptr<keychain::Keychain> keychain) {
+    sharedKeychain() = std::move(keychain);
+}
+
+void SocialNetworkClient::setBrowser(Browser browser) {
+    browserHook() = std::move(browser);
+}
+
+QString SocialNetworkClient::keychainKey() const {
+    return settings_.name + QStringLiteral(".access_token");
+}
+
+void SocialNetworkClient::openSession(Completion done) {
+    if (isSessionOpen())
+        return done(QString());
+    opening_.append(std::move(done));
+    if (opening_.size() > 1) {
+        // A sign-in page the user left unanswered (a closed browser tab) would hold every later try: a new
+        // try opens a fresh page, and its answer goes to every caller.
+        if (flow_)
+            startBrowserFlow();
+        return;
+    }
+    const auto store = keychain_;
+    const QString key = keychainKey();
+    offMainThread<QByteArray>(
+        this,
+        [store, key] {
+            const auto item = store->item(key);
+            return item ? item->value : QByteArray();
+        },
+        [this](const QByteArray& token) {
+            if (token.isEmpty())
+                return startBrowserFlow();
+            accessToken_ = QString::fromUtf8(token);
+            finishOpening(QString());
+        });
+}
+
+void SocialNetworkClient::startBrowserFlow() {
+    // The old flow may be the one calling us.
+    if (flow_)
+        flow_->deleteLater();
+    if (replyHandler_)
+        replyHandler_->deleteLater();
+    flow_ = new QOAuth2AuthorizationCodeFlow(access_, this);
+    flow_->setAuthorizationUrl(settings_.authorizeUrl);
+    flow_->setAccessTokenUrl(settings_.tokenUrl);
+    flow_->setClientIdentifier(settings_.clientId);
+    flow_->setScope(settings_.scope);
+    replyHandler_ = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, this);
+    replyHandler_->setCallbackText(
+        QStringLiteral("Veltrano has your answer. You can close this page and go back to Veltrano."));
+    flow_->setReplyHandler(replyHandler_);
+    if (!replyHandler_->isListening())
+        return finishOpening(
+            QStringLiteral("Cannot listen on 127.0.0.1 for the answer of %1.").arg(settings_.name));
+
+    QByteArray random(32, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+    codeVerifier_ = random.toBase64(base64url);
+    const QByteArray challenge =
+        QCryptographicHash::hash(codeVerifier_, QCryptographicHash::Sha256).toBase64(base64url);
+    flow_->setModifyParametersFunction(
+        [this, challenge](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
+            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
+                parameters->insert(QStringLiteral("code_challenge"), challenge);
+                parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
+            } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
+                parameters->insert(QStringLiteral("code_verifier"), codeVerifier_);
+            }
+        });
+    connect(flow_, &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl& url) { browserHook()(url); });
+    connect(flow_, &QAbstractOAuth::granted, this, [this] {
+        storeToken(flow_->token());
+        finishOpening(QString());
+    });
+    connect(flow_, &QAbstractOAuth2::error, this,
+            [this](const QString& error, const QString& description, const QUrl&) {
+                finishOpening(description.isEmpty() ? error : description);
+            });
+    flow_->grant();
+}
+
+void SocialNetworkClient::finishOpening(const QString& error) {
+    if (replyHandler_)
+        replyHandler_->close();
+    if (flow_)
+        flow_->deleteLater();
+    flow_ = nullptr;
+    const QList<Completion> waiting = std::exchange(opening_, {});
+    for (const Completion& done : waiting)
+        done(error);
+}
+
+bool SocialNetworkClient::handleOpenURL(const QUrl& url) {
+    if (!replyHandler_ || opening_.isEmpty())
+        return false;
+    const QUrl callback(replyHandler_->callback());
+    if (url.adjusted(QUrl::RemoveQuery | QUrl::StripTrailingSlash) !=
+        callback.adjusted(QUrl::RemoveQuery | QUrl::StripTrailingSlash))
+        return false;
+    QVariantMap values;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        values.insert(key, value);
+    emit replyHandler_->callbackReceived(values);
+    return true;
+}
+
+void SocialNetworkClient::storeToken(const QString& token) {
+    accessToken_ = token;
+    const auto store = keychain_;
+    const QString key = keychainKey();
+    offMainThread<bool>(
+        this, [store, key, token] { return store->setItem(key, token.toUtf8()); }, [](const bool&) {});
+}
+
+void SocialNetworkClient::closeSession() {
+    accessToken_.clear();
+    const auto store = keychain_;
+    const QString key = keychainKey();
+    offMainThread<bool>(
+        this, [store, key] { return store->removeItem(key); }, [](const bool&) {});
+}
+
+} // namespace platform::social

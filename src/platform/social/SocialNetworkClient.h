@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/social/SocialNetworkSettings.h"
+#include "platform/social/SocialPerson.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QOAuth2AuthorizationCodeFlow;
+class QOAuthHttpServerReplyHandler;
+
+namespace platform::keychain {
+class Keychain;
+}
+
+namespace platform::social {
+
+// The program's client of one social network (Facebook or Google+). A session is an OAuth 2.0 access token,
+// got through the authorization-code flow with PKCE: the system browser opens the network's sign-in page and
+// the network redirects to a listener of ours on 127.0.0.1. The token lives in the keychain (never in a
+// setting or a log), so a session opened once opens again without the browser while the network still
+// accepts it; a token the network refuses closes the session. The REST calls give the current user and the
+// friends (Facebook) or the people of a collection (Google+). Main thread only; every completion runs on the
+// main thread, and none runs after the client is gone.
+class SocialNetworkClient : public QObject {
+    Q_OBJECT
+
+public:
+    // An empty error text is success.
+    using Completion = std::function<void(const QString& error)>;
+    using PersonCompletion = std::function<void(const SocialPerson& person, const QString& error)>;
+    using PeopleCompletion =
+        std::function<void(const QList<SocialPerson>& people, int total, const QString& error)>;
+    using Browser = std::function<void(const QUrl& url)>;
+
+    SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
+                        QObject* parent = nullptr);
+    ~SocialNetworkClient() override;
+
+    // The program's clients, their tokens in the desktop keychain.
+    static SocialNetworkClient& facebook();
+    static SocialNetworkClient& googlePlus();
+    // The store of the program's clients, when it is not the desktop keychain (tests); before their first
+    // use.
+    static void setSharedKeychain(std::shared_ptr<keychain::Keychain> keychain);
+    // Who opens the sign-in page: the system browser unless replaced (tests play the browser).
+    static void setBrowser(Browser browser);
+
+    SocialNetwork network() const { return network_; }
+    bool isSessionOpen() const { return !accessToken_.isEmpty(); }
+    // Opens the session: with the token the keychain keeps when there is one, else through the browser.
+    // Fails with the network's or the transport's text, e.g. when the user refuses.
+    void openSession(Completion done);
+    // Forgets the token, here and in the keychain.
+    void closeSession();
+    // Takes a redirect to our listener that reached the program another way (the instance channel's
+    // --open-url); false for any other address.
+    bool handleOpenURL(const QUrl& url);
+
+    void requestMe(PersonCompletion done);
+    // Facebook: the user's friends. Google+: the people of the collection ("visible").
+    void requestPeople(const QString& collection, PeopleCompletion done);
+
+private:
+    void startBrowserFlow();
+    void finishOpening(const QString& error);
+    void storeToken(const QString& token);
+    void get(const QString& path, std::function<void(const QJsonObject& body, const QString& error)> done);
+    QString keychainKey() const;
+
+    const SocialNetwork network_;
+    const SocialNetworkSettings settings_;
+    std::shared_ptr<keychain::Keychain> keychain_;
+    QNetworkAccessManager* access_;
+    QOAuth2AuthorizationCodeFlow* flow_ = nullptr;
+    QOAuthHttpServerReplyHandler* replyHandler_ = nullptr;
+    QByteArray codeVerifier_;
+    QString accessToken_;
+    QList<Completion> opening_;
+};
+
+} // namespace platform::social

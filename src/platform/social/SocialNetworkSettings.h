@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace platform::social {
+
+enum class SocialNetwork { Facebook, GooglePlus };
+
+// Where a social network's sign-in and REST calls go, and the program's client identifier there. Each value
+// is a key of the standard user defaults ("VELTRANO_<NETWORK>_AUTHORIZE_URL", "_TOKEN_URL", "_API_URL",
+// "_CLIENT_ID" with <NETWORK> FACEBOOK or GOOGLEPLUS). "VELTRANO_SOCIAL_BASE_URL" moves the three addresses
+// of both networks below one server (<base>/social/<network>/...), as the local devserver serves them. The
+// program carries no client secret: the sign-in is a public client's, secured by PKCE.
+struct SocialNetworkSettings {
+    QString name; // "facebook" or "googleplus"
+    QUrl authorizeUrl;
+    QUrl tokenUrl;
+    QUrl apiUrl; // REST calls go below it
+    QString clientId;
+    QString scope;
+    // A PEM file of extra certificate authorities trusted for the networks beside the system's
+    // ("VELTRANO_SOCIAL_CA_FILE", by default the backend's "VELTRANO_BACKEND_CA_FILE"); empty when none.
+    QString extraCaFile;
+
+    static SocialNetworkSettings load(SocialNetwork network);
+};
+
+} // namespace platform::social

@@ -1,0 +1,130 @@
+#include "screens/social/FriendsImport.h"
+
+#include "SocialFixture.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "screens/social/FacebookFriendPickerVC.h"
+#include "screens/social/ListPeopleViewController.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+using platform::social::SocialNetworkClient;
+
+// The friends screen's imports, hosted by a plain screen in a navigation controller as the friends screen
+// would host them.
+class FriendsImportTest : public SocialFixture {
+protected:
+    void SetUp() override {
+        SocialFixture::SetUp();
+        host = new platform::Screen;
+        navigation = new platform::NavigationController(host);
+        window->setRootScreen(navigation);
+        import = new FriendsImport(host, nullptr, [this](const QJsonValue& list) { friendsLists.append(list);
+    });
+}
+
+    // A Veltrano user who linked the network's account, so that importing it makes a friend request.
+    int addLinkedUser(const std::string& socialId, int socialType) {
+    const int id = addHost(QStringLiteral("Linked"));
+    server->accounts().addSocial(id, socialId, "Linked", "", socialType);
+    return id;
+}
+
+QJsonArray sentSocials() {
+    const auto added = requestsFor("add");
+    if (added.size() != 1)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(added[0].field("socials"))).array();
+}
+
+platform::Screen* host = nullptr;
+FriendsImport* import = nullptr;
+QList<QJsonValue> friendsLists;
+}
+;
+
+TEST_F(FriendsImportTest, FacebookLinksThenAddsThePickedFriendsOnTheBackend) {
+    const int bob = addLinkedUser("100002", 1);
+    browser.extraQuery = QStringLiteral("login_hint=100001");
+    import->showFacebook();
+    waitFor([&] {
+        return import->friendPickerController() && import->friendPickerController()->friends().size() == 1;
+    });
+    EXPECT_EQ(requestsFor("addsocial").size(), 1u);
+    FacebookFriendPickerVC* picker = import->friendPickerController();
+    EXPECT_EQ(picker->title(), QStringLiteral("Pick Friends"));
+
+    // Nothing picked: the picker stays for another choice.
+    picker->done();
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("ERROR"));
+    EXPECT_EQ(alert->message(), QStringLiteral("No friends are selected"));
+    alert->tapButton(QStringLiteral("OK"));
+    ASSERT_TRUE(import->friendPickerController());
+
+    picker->tableView()->selectRow({0, 0});
+    picker->done();
+    waitFor([&] { return !friendsLists.isEmpty(); });
+    EXPECT_EQ(requestsFor("add")[0].field("source"), "1");
+    // A friend without a profile link goes with the empty text.
+    EXPECT_EQ(sentSocials(),
+              QJsonArray({QJsonObject{{"name", "Bob Facebook"}, {"image_url", ""}, {"id", "100002"}}}));
+    EXPECT_EQ(server->friends().requests(bob).size(), 1u);
+}
+
+TEST_F(FriendsImportTest, AnAlreadyLinkedUserGoesStraightToThePicker) {
+    server->accounts().addSocial(userId, "100001", "Ann Facebook", "", 1);
+    delegate->setUserLoggedIn(JsonMapper::recordFromData<ChatUser>(
+        QByteArray::fromStdString(server->accounts().userInfo(userId).dump())));
+    ASSERT_TRUE(delegate->userLoggedIn()->getSocialInfoForId(QStringLiteral("facebook")));
+    browser.extraQuery = QStringLiteral("login_hint=100001");
+    import->showFacebook();
+    waitFor([&] { return import->friendPickerController() != nullptr; });
+    EXPECT_TRUE(requestsFor("addsocial").empty());
+}
+
+TEST_F(FriendsImportTest, GooglePlusPeopleAreAddedInTheOrderTheyWereChecked) {
+    browser.extraQuery = QStringLiteral("login_hint=200001");
+    import->showGooglePlus();
+    ListPeopleViewController* people = nullptr;
+    waitFor([&] {
+        people = qobject_cast<ListPeopleViewController*>(navigation->topScreen());
+        return people && people->peopleList().size() == 2;
+    });
+    EXPECT_EQ(people->navigationItem()->title(), QStringLiteral("People List"));
+    EXPECT_EQ(people->status(), QStringLiteral("2 people in your circles"));
+    for (int row : {1, 0, 1, 1})
+        people->tableView()->selectRow({0, row});
+    ASSERT_EQ(people->selectedPeopleList().size(), 2);
+    EXPECT_EQ(people->selectedPeopleList()[0].id, QStringLiteral("200003"));
+    EXPECT_EQ(people->selectedPeopleList()[1].id, QStringLiteral("200002"));
+    people->doneSelecting();
+    waitFor([&] { return !friendsLists.isEmpty(); });
+    EXPECT_EQ(requestsFor("add")[0].field("source"), "2");
+    const QJsonArray sent = sentSocials();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].toObject().value("id").toString(), QStringLiteral("200003"));
+    EXPECT_EQ(sent[1].toObject().value("image_url").toString(),
+              QStringLiteral("https://127.0.0.1:1/bob.jpg"));
+}
+
+TEST_F(FriendsImportTest, ACircleOfOneIsCountedInTheSingular) {
+    browser.extraQuery = QStringLiteral("login_hint=200002");
+    import->showGooglePlus();
+    ListPeopleViewController* people = nullptr;
+    waitFor([&] {
+        people = qobject_cast<ListPeopleViewController*>(navigation->topScreen());
+        return people && people->status() != QStringLiteral("Loading people...");
+    });
+    EXPECT_EQ(people->status(), QStringLiteral("1 person in your circles"));
+    // Done with nobody checked still sends an empty list.
+    people->doneSelecting();
+    waitFor([&] { return !friendsLists.isEmpty(); });
+    EXPECT_TRUE(sentSocials().isEmpty());
+    ASSERT_EQ(requestsFor("add").size(), 1u);
+    EXPECT_TRUE(
+        QJsonDocument::fromJson(QByteArray::fromStdString(requestsFor("add")[0].field("socials"))).isArray());
+    EXPECT_TRUE(sentSocials().isEmpty());
+}

@@ -1,0 +1,136 @@
+#include "screens/social/MyProfileVC.h"
+
+#include "SocialFixture.h"
+#include "platform/ui/ActionSheetStringPicker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/RemoteImageView.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+using platform::social::SocialNetworkClient;
+
+class MyProfileVCTest : public SocialFixture {
+protected:
+    void SetUp() override {
+        SocialFixture::SetUp();
+        profile = show<MyProfileVC>(MyProfileVC::storyboardID);
+    }
+
+    MyProfileVC* profile = nullptr;
+};
+
+TEST_F(MyProfileVCTest, StarsShowTheTruncatedRatingOrAllWhite) {
+    const struct {
+        int n;
+        int black;
+    } cases[] = {{3, 3}, {5, 5}, {1, 1}, {0, 0}, {7, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        profile->setRating(c.n);
+        for (int number = 1; number <= 5; ++number)
+            EXPECT_EQ(profile->star(number)->imageName(),
+                      number <= c.black ? QStringLiteral("star_black.png") : QStringLiteral("star_white.png"))
+                << "n " << c.n << " star " << number;
+    }
+}
+
+TEST_F(MyProfileVCTest, PasswordFormChecksInOrderAndSendsNothingUntilValid) {
+    profile->onBtnChangePassword();
+    EXPECT_TRUE(profile->btnBack()->isVisibleTo(profile));
+    EXPECT_FALSE(profile->btnFacebook()->isVisibleTo(profile));
+    profile->onBtnChangeDone();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Please specify your current password."));
+    alerts().last()->tapButton(QStringLiteral("OK"));
+    profile->txtCurPassword()->setText(QStringLiteral("old"));
+    profile->onBtnChangeDone();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Please specify your new password."));
+    alerts().last()->tapButton(QStringLiteral("OK"));
+    profile->txtNewPassword()->setText(QStringLiteral("new1"));
+    profile->txtConPassword()->setText(QStringLiteral("new2"));
+    profile->onBtnChangeDone();
+    EXPECT_EQ(lastAlertMessage(),
+              QStringLiteral("Your confirmation password doesn't match with new password."));
+    EXPECT_EQ(profile->txtCurPassword()->text(), QStringLiteral("old"));
+    EXPECT_TRUE(profile->txtNewPassword()->text().isEmpty());
+    EXPECT_TRUE(profile->txtConPassword()->text().isEmpty());
+    EXPECT_TRUE(requestsFor("changepw").empty());
+}
+
+TEST_F(MyProfileVCTest, FacebookLinksThroughTheBrowserAndThenRefusesASecondLink) {
+    browser.extraQuery = QStringLiteral("login_hint=100001");
+    profile->onBtnFacebook();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Successfully associated social account."));
+    const auto linked = requestsFor("addsocial");
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].field("social_id"), "100001");
+    EXPECT_EQ(linked[0].field("image_url"), "https://facebook.example.org/ann");
+    EXPECT_EQ(linked[0].field("social_type_id"), "1");
+    ASSERT_TRUE(delegate->userLoggedIn()->getSocialInfoForId(QStringLiteral("facebook")));
+    alerts().last()->tapButton(QStringLiteral("OK"));
+
+    // On its next appearance the screen knows the link: no session is opened again.
+    profile->setValue(delegate->userLoggedIn());
+    SocialNetworkClient::facebook().closeSession();
+    const int opened = browser.opened;
+    profile->onBtnFacebook();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Your account is already associated with Facebook."));
+    EXPECT_EQ(browser.opened, opened);
+    EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
+}
+
+TEST_F(MyProfileVCTest, GooglePlusLinksWithThePictureAddress) {
+    browser.extraQuery = QStringLiteral("login_hint=200002");
+    profile->onBtnGooglePlus();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Successfully associated social account."));
+    const auto linked = requestsFor("addsocial");
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].field("social_id"), "200002");
+    EXPECT_EQ(linked[0].field("image_url"), "https://127.0.0.1:1/bob.jpg");
+    EXPECT_EQ(linked[0].field("social_type_id"), "2");
+}
+
+TEST_F(MyProfileVCTest, ARefusedConsentShowsTheNetworksTextAndLinksNothing) {
+    browser.extraQuery = QStringLiteral("deny=1");
+    profile->onBtnFacebook();
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+    EXPECT_EQ(alert->message(), QStringLiteral("The user refused"));
+    EXPECT_TRUE(requestsFor("addsocial").empty());
+    EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
+}
+
+TEST_F(MyProfileVCTest, AnExpiredTokenIsReportedAndClosesTheSession) {
+    browser.extraQuery = QStringLiteral("login_hint=100002");
+    bool opened = false;
+    SocialNetworkClient::facebook().openSession([&](const QString& error) { opened = error.isEmpty(); });
+    waitFor([&] { return opened; });
+    server->socialNetworks().expireTokens();
+    profile->onBtnFacebook();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Error getting facebook user info."));
+    EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
+    EXPECT_TRUE(requestsFor("addsocial").empty());
+}
+
+TEST_F(MyProfileVCTest, GameCenterFromThePickerSendsNothing) {
+    profile->onBtnSocialLogin();
+    const auto pickers = platform::ActionSheetStringPicker::presentedIn(window.get());
+    ASSERT_EQ(pickers.size(), 1);
+    EXPECT_EQ(pickers[0]->title(), QStringLiteral("select a source"));
+    ASSERT_TRUE(pickers[0]->selectRow(2));
+    pickers[0]->done();
+    QTest::qWait(50);
+    EXPECT_TRUE(requestsFor("addsocial").empty());
+    EXPECT_EQ(browser.opened, 0);
+}
+
+TEST_F(MyProfileVCTest, AFailedUploadKeepsTheNewPictureOnScreen) {
+    server->setCannedReply("/chatserver/apis/users.php", 200,
+                           R"({"success": false, "data": null, "error": "Upload refused"})");
+    QImage picked(40, 20, QImage::Format_RGB32);
+    picked.fill(Qt::red);
+    profile->didFinishPickingImage(picked);
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Upload refused"));
+    EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
+    EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}

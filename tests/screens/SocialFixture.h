@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ScreensFixture.h"
+#include "backend/CacheController.h"
+#include "model/ChatSocialType.h"
+#include "model/ChatUser.h"
+#include "model/JsonMapper.h"
+#include "platform/social/SocialNetworkClient.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrlQuery>
+
+// The test plays the system browser: it follows the sign-in page's redirects, with the consent a click
+// would give, up to the program's loopback listener.
+class TestBrowser {
+public:
+    QString extraQuery; // "login_hint=..." to consent as that account, "deny=1" to refuse
+    int opened = 0;
+    QObject context; // lives as long as the browser
+
+    void open(const QUrl& start) {
+        ++opened;
+        QUrl url = start;
+        QUrlQuery query(url);
+        for (const auto& [key, value] : QUrlQuery(extraQuery).queryItems())
+            query.addQueryItem(key, value);
+        url.setQuery(query);
+        if (extraQuery.startsWith(QLatin1String("deny")))
+            url.setPath(url.path().replace(QLatin1String("/authorize"), QLatin1String("/consent")));
+        for (int hop = 0; hop < 5 && url.isValid(); ++hop) {
+            QNetworkRequest request(url);
+            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+            tls.addCaCertificates(QSslCertificate::fromPath(
+                QString::fromStdString(testsupport::TestCertificates::get().caFile())));
+            request.setSslConfiguration(tls);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+            QNetworkReply* reply = access_.get(request);
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000))
+                return;
+            const QUrl next = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            reply->deleteLater();
+            url = next.isValid() ? url.resolved(next) : QUrl();
+        }
+    }
+
+private:
+    QNetworkAccessManager access_;
+};
+
+// A signed-in user without social links, the devserver playing both networks with a few accounts, and the
+// test as the browser of the sign-in.
+class SocialFixture : public ScreensFixture {
+protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        platform::UserDefaults::standard().setValue(
+            QStringLiteral("VELTRANO_SOCIAL_BASE_URL"),
+            QStringLiteral("https://localhost:%1").arg(server->port()));
+        platform::UserDefaults::standard().setValue(
+            QStringLiteral("VELTRANO_SOCIAL_CA_FILE"),
+            QString::fromStdString(testsupport::TestCertificates::get().caFile()));
+        static const bool keychainSet = [] {
+            platform::social::SocialNetworkClient::setSharedKeychain(
+                std::make_shared<platform::keychain::MemoryKeychain>());
+            devserver::SocialNetworks& networks = server->socialNetworks();
+            networks.addAccount(
+                "facebook", {"100001", "Ann Facebook", "https://facebook.example.org/ann", "", {"100002"}});
+            networks.addAccount("facebook", {"100002", "Bob Facebook", "", "", {"100001"}});
+            networks.addAccount("googleplus", {"200001", "Ann Plus", "", "", {"200003", "200002"}});
+            networks.addAccount("googleplus",
+                                {"200002", "Bob Plus", "", "https://127.0.0.1:1/bob.jpg", {"200001"}});
+            networks.addAccount("googleplus", {"200003", "Cid Plus", "", "", {}});
+            return true;
+        }();
+        (void)keychainSet;
+        // A browser opens the page on its own time, not inside the program's call.
+        platform::social::SocialNetworkClient::setBrowser([this](const QUrl& url) {
+            QTimer::singleShot(0, &browser.context, [this, url] { browser.open(url); });
+        });
+        platform::social::SocialNetworkClient::facebook().closeSession();
+        platform::social::SocialNetworkClient::googlePlus().closeSession();
+        RecordList<ChatSocialType> types;
+        for (const auto& [id, stringId, name] :
+             {std::tuple{1, "facebook", "Facebook"}, std::tuple{2, "googleplus", "Google+"},
+              std::tuple{3, "gamecenter", "Game Center"}})
+            types.append(JsonMapper::recordFromJson<ChatSocialType>(
+                QJsonObject{{"id", id}, {"string_id", stringId}, {"name", name}, {"enabled", "1"}}));
+        CacheController::getInstance().setSocial_types(types);
+        CacheController::getInstance().setSocial_types_temp(types);
+        userId = signInSharedClient();
+        delegate->setUserLoggedIn(JsonMapper::recordFromJson<ChatUser>(
+            QJsonObject{{"id", userId}, {"name", "G_me"}, {"alias", "Me"}}));
+    }
+
+    QString lastAlertMessage() {
+        platform::Alert* alert = waitForAlert();
+        return alert ? alert->message() : QString();
+    }
+
+    TestBrowser browser;
+    int userId = 0;
+};
