@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/BarButtons.h"
+#include "screens/rooms/CategoryPicker.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -146,23 +147,13 @@ void RoomEditVC::setSlot(int slot) {
 }
 
 void RoomEditVC::onBtnSelCategory() {
-    QStringList titles;
-    int initialSelection = 0;
-    for (qsizetype index = 0; index < categories_.size(); ++index) {
-        titles.append(categories_[index]->description());
-        if (categories_[index] == currentCategory_) {
-            initialSelection = static_cast<int>(index);
-        }
-    }
     QPointer<RoomEditVC> self(this);
-    platform::ActionSheetStringPicker::showPickerWithTitle(
-        QStringLiteral("select a Category"), titles, initialSelection,
-        [self](int selectedIndex, const QString&) {
-            if (self && selectedIndex < self->categories_.size()) {
-                self->openCategory(self->categories_.at(selectedIndex));
-            }
-        },
-        nullptr, btnSelCategory_);
+    pickRoomCategory(QStringLiteral("select a Category"), categories_, currentCategory_, btnSelCategory_,
+                     [self](std::shared_ptr<ChatRoomCategory> category) {
+                         if (self) {
+                             self->openCategory(std::move(category));
+                         }
+                     });
 }
 
 void RoomEditVC::onBtnSelSlots() {

@@ -3,7 +3,6 @@
 #include "backend/CacheController.h"
 #include "model/ChatRoom.h"
 #include "model/ChatRoomCategory.h"
-#include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
 #include "screens/BarButtons.h"
+#include "screens/rooms/CategoryPicker.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomLists.h"
 #include "screens/rooms/RoomTVCell.h"
@@ -89,23 +89,13 @@ void RoomListVC::openCategory() {
 }
 
 void RoomListVC::onBtnCategoryTapped() {
-    QStringList titles;
-    int initialSelection = 0;
-    for (qsizetype index = 0; index < categories_.size(); ++index) {
-        titles.append(categories_[index]->description());
-        if (categories_[index] == currentCategory_) {
-            initialSelection = static_cast<int>(index);
-        }
-    }
     QPointer<RoomListVC> self(this);
-    platform::ActionSheetStringPicker::showPickerWithTitle(
-        QStringLiteral("Select a Category"), titles, initialSelection,
-        [self](int selectedIndex, const QString&) {
-            if (self && selectedIndex < self->categories_.size()) {
-                self->openCategory(self->categories_.at(selectedIndex));
-            }
-        },
-        nullptr, btnCategory_);
+    pickRoomCategory(QStringLiteral("Select a Category"), categories_, currentCategory_, btnCategory_,
+                     [self](std::shared_ptr<ChatRoomCategory> category) {
+                         if (self) {
+                             self->openCategory(std::move(category));
+                         }
+                     });
 }
 
 void RoomListVC::newRoom() {
