@@ -1,11 +1,11 @@
 #include "backend/ChatAPIHandler.h"
 #include "platform/tunnel/TunnelPreferences.h"
+#include "support/CoreApplication.h"
 #include "support/FakeTunnelProvider.h"
 #include "support/TemporaryProfile.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -23,11 +23,7 @@ using testsupport::FakeTunnelProvider;
 class VPNRoomSwitchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "vpn_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new QCoreApplication(argc, argv);
+        testsupport::ensureCoreApplication();
         testsupport::useTemporaryProfile();
         ChatAPIHandler::sharedAPIClient().setBackendHost(QStringLiteral("backend.example:8443"));
     }
