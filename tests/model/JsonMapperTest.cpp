@@ -96,8 +96,9 @@ TEST(JsonMapper, ObjectsInAListKeepTheirOwnKeys) {
     ])");
     ASSERT_EQ(rooms.size(), 4);
     const auto summary = [](const ChatRoom& room) {
-        return QStringList{room.id().toString(), room.topic(), room.desc(), room.slots_().toString(),
-                           room.bot().toString(), room.fc_user(), room.wifi().toString()};
+        return QStringList{room.id().toString(),     room.topic(),          room.desc(),
+                           room.slots_().toString(), room.bot().toString(), room.fc_user(),
+                           room.wifi().toString()};
     };
     EXPECT_EQ(summary(*rooms.at(0)), QStringList({"1", "one", {}, "4", {}, {}, {}}));
     EXPECT_EQ(summary(*rooms.at(1)), QStringList({"2", "two", {}, "5", "1", {}, {}}));
