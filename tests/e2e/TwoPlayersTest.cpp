@@ -27,14 +27,10 @@ TEST_P(TwoPlayersTest, TwoPlayersMeetInAHostedServerChatTalkAndPart) {
         std::max(waitFor(*alex, "wait", kStepSeconds, QStringLiteral("A new user Bea joined")).first,
                  waitFor(*bea, "wait", kStepSeconds, QStringLiteral("Alex is online at the moment")).first);
 
-    // Text both ways, each in an incoming bubble. Lobby text goes once, to confirmed peers only, so each side
-    // first waits until its lobby has settled on the other (a refresh asked for before the join can drop the
-    // guest for a moment; see the README).
-    step(*alex, QStringLiteral("lobby-settled %1").arg(kStepSeconds));
+    // Text both ways, each in an incoming bubble, typed as soon as each lobby shows the other.
     step(*alex, QStringLiteral("fill txtMessageToSend|Hello from the island"));
     step(*alex, QStringLiteral("tap Send"));
     waitFor(*bea, "bubble", kStepSeconds, QStringLiteral("Hello from the island"));
-    step(*bea, QStringLiteral("lobby-settled %1").arg(kStepSeconds));
     step(*bea, QStringLiteral("fill txtMessageToSend|Hi Alex"));
     step(*bea, QStringLiteral("tap Send"));
     waitFor(*alex, "bubble", kStepSeconds, QStringLiteral("Hi Alex"));

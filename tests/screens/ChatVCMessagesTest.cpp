@@ -103,6 +103,45 @@ TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
     EXPECT_LE(fromAlice->bgChat()->width(), MessageTVCell::kTextWidth + 25);
 }
 
+TEST_F(ChatVCMessagesTest, AGuestWhoseJoinOvertakesAnOlderRefreshGetsTheHostsFirstText) {
+    const int room = hostedRoom(me, 3, "Talk");
+    ChatVC* chat = openLobby(room);
+    waitUntilLoaded(chat);
+    waitFor([&] { return !chat->isRefreshingSessions(); });
+
+    // A refresh asked for before the guest is in the room, whose reply is still on its way when her join
+    // arrives.
+    server->holdReplies("/chatserver/apis/chats.php");
+    const std::size_t refreshes = requestsFor("get").size();
+    chat->refreshSessions();
+    waitFor([&] { return server->heldReplies() == 1; });
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    server->rooms().join(alice.id, room, {});
+    alice.lobby->sendJoinRoom();
+    waitUntilConfirmed(alice);
+    EXPECT_TRUE(shows(chat, QStringLiteral("A new user Alice joined")));
+    server->releaseReplies();
+    waitFor([&] { return !chat->isRefreshingSessions(); });
+    EXPECT_EQ(requestsFor("get").size(), refreshes + 2) << "the join asked for one more refresh";
+    EXPECT_TRUE(chat->getUserFromSessionId(alice.session())) << "the room as it is now";
+
+    // She is still a confirmed peer, so the host's text reaches her at once.
+    ChatPeerConnectionManager* peers = ChatController::getInstance().peerConnectionManager();
+    ASSERT_TRUE(peers->isPeerConfirmed(alice.session()));
+    chat->txtMessageToSend()->setText(QStringLiteral("Welcome aboard"));
+    chat->btnSend()->click();
+    waitFor([&] { return !alice.recorder->ofType(0).empty(); });
+    const auto texts = alice.recorder->ofType(0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->message(), QStringLiteral("Welcome aboard"));
+
+    // A guest who really leaves is still taken off the peers by the next refresh.
+    server->rooms().leave(alice.id, room);
+    chat->refreshSessions();
+    waitFor([&] { return !chat->isRefreshingSessions(); });
+    EXPECT_FALSE(peers->findPeerById(alice.session()));
+}
+
 TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
     struct Case {
         const char* name;

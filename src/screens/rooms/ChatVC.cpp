@@ -247,11 +247,18 @@ void ChatVC::refreshSessions() {
         [self, finished](const QJsonValue& data) {
             if (!self)
                 return;
+            // A reply that another refresh has overtaken (a join or a leave arrived meanwhile) may not
+            // know what that message told. Its users would drop a guest the lobby has just confirmed, and
+            // text goes to confirmed peers only; the refresh that follows brings the room as it is now.
+            if (self->refreshAgain_)
+                return finished();
             handleJoinRoom(data.toObject(), [self, finished] {
                 if (!self)
                     return;
                 self->appDelegate_ = getAppDelegate();
-                self->setSessionIds();
+                // Overtaken while the room was being built: the peers wait for the next reply too.
+                if (!self->refreshAgain_)
+                    self->setSessionIds();
                 self->updateControllersForPermission();
                 self->tvMessages_->reloadData();
                 finished();

@@ -48,7 +48,8 @@ public:
     void connected() override;
     void disconnected() override;
 
-    // Reloads the room from the backend and applies it: peers, room host, permissions, table.
+    // Reloads the room from the backend and applies it: peers, room host, permissions, table. One runs at a
+    // time; one asked for meanwhile runs next, and the reply it overtook leaves the lobby's peers alone.
     void refreshSessions();
     // Hands the session identifiers of the room's other users, and the host's, to the lobby controller.
     void setSessionIds();

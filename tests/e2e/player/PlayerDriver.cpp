@@ -1,13 +1,10 @@
 #include "PlayerDriver.h"
 
 #include "app/AppDelegate.h"
-#include "lobby/ChatController.h"
-#include "lobby/ChatPeerConnectionManager.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
-#include "screens/rooms/ChatVC.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,9 +114,6 @@ void PlayerDriver::run(const QString& line) {
                 seconds,
                 [text, shown] { return textsOnShow().join(QLatin1Char('\n')).contains(text) == shown; },
                 text);
-    } else if (command == QLatin1String("lobby-settled")) {
-        waitUntil(
-            rest.toInt(), [this] { return lobbySettled(); }, QStringLiteral("a lobby with every peer confirmed"));
     } else if (command == QLatin1String("signed-in")) {
         waitUntil(
             rest.toInt(), [] { return getAppDelegate() && getAppDelegate()->userLoggedIn(); },
@@ -210,17 +204,6 @@ bool PlayerDriver::incomingBubbleShows(const QString& text) const {
             return true;
     }
     return false;
-}
-
-bool PlayerDriver::lobbySettled() const {
-    const ChatPeerConnectionManager* peers = ChatController::getInstance().peerConnectionManager();
-    if (!peers || peers->peersConnected().isEmpty() || !peers->getNotConfirmedPeers().isEmpty())
-        return false;
-    for (QWidget* widget : onShow<QWidget>()) {
-        if (const auto* chat = qobject_cast<const ChatVC*>(widget); chat && chat->isRefreshingSessions())
-            return false;
-    }
-    return true;
 }
 
 QString PlayerDriver::newestAlert() {

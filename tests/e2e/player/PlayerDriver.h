@@ -41,9 +41,6 @@ private:
     QString fill(const QString& name, const QString& text);
     QString tapRow(const QString& text);
     bool incomingBubbleShows(const QString& text) const;
-    // The lobby knows its peers and has confirmed every one, and no room refresh is on its way that could
-    // still change them.
-    bool lobbySettled() const;
     static QString newestAlert();
     static QString topScreen();
     static QStringList textsOnShow();

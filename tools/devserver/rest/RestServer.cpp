@@ -94,6 +94,7 @@ bool RestServer::start(const std::string& address, int port, std::string& reason
 }
 
 void RestServer::stop() {
+    releaseReplies();
     if (server_)
         server_->stopServing();
 }
@@ -123,6 +124,33 @@ void RestServer::setCannedReply(const std::string& path, int status, const std::
 void RestServer::clearCannedReplies() {
     const std::lock_guard lock(mutex_);
     canned_.clear();
+}
+
+void RestServer::holdReplies(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    heldPath_ = path;
+}
+
+int RestServer::heldReplies() const {
+    const std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void RestServer::releaseReplies() {
+    {
+        const std::lock_guard lock(mutex_);
+        heldPath_.reset();
+    }
+    released_.notify_all();
+}
+
+void RestServer::waitWhileHeld(const std::string& path) {
+    std::unique_lock lock(mutex_);
+    if (heldPath_ != path)
+        return;
+    ++held_;
+    released_.wait(lock, [&] { return heldPath_ != path; });
+    --held_;
 }
 
 void RestServer::keep(const ApiRequest& request) {
@@ -198,6 +226,8 @@ void RestServer::installRoutes() {
     });
 
     social_.installRoutes(*server_);
+    server_->set_post_routing_handler(
+        [this](const httplib::Request& request, httplib::Response&) { waitWhileHeld(request.path); });
 
     server_->Post(R"(/chatserver/apis/([a-z]+)\.php)",
                   [this](const httplib::Request& request, httplib::Response& response) {

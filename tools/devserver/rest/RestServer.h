@@ -7,10 +7,12 @@
 #include "rest/SocialNetworks.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +76,14 @@ public:
     void setCannedReply(const std::string& path, int status, const std::string& body);
     void clearCannedReplies();
 
+    // From now on keeps every reply to the path back, once made, until releaseReplies(); for tests that need
+    // a reply to land after something else has happened. Stopping releases them too.
+    void holdReplies(const std::string& path);
+    // How many replies are being kept back now.
+    int heldReplies() const;
+    // Sends the replies kept back and holds no more.
+    void releaseReplies();
+
 private:
     struct CannedReply {
         int status;
@@ -83,6 +93,7 @@ private:
     void installRoutes();
     void keep(const ApiRequest& request);
     bool answerCanned(const std::string& path, httplib::Response& response) const;
+    void waitWhileHeld(const std::string& path);
     std::string publicBase() const;
 
     RestSettings settings_;
@@ -96,6 +107,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<ApiRequest> requests_;
     std::map<std::string, CannedReply> canned_;
+    std::optional<std::string> heldPath_;
+    int held_ = 0;
+    std::condition_variable released_;
 };
 
 } // namespace devserver
