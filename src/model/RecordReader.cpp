@@ -13,13 +13,14 @@ const RecordReader::Shape* RecordReader::knownShape(const QJsonObject& object) c
             continue;
         }
         const QCborMap members = QCborMap::fromJsonObject(object);
+        const auto end = members.constEnd();
         auto key = shape.keys.cbegin();
         auto member = members.constBegin();
-        while (member != members.constEnd() && member.key() == *key) {
+        while (member != end && member.key() == *key) {
             ++member;
             ++key;
         }
-        if (member == members.constEnd()) {
+        if (member == end) {
             return &shape;
         }
     }
