@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpSocket>
+#include <QTimer>
 
 using platform::social::SocialNetworkClient;
 
@@ -98,6 +100,52 @@ TEST_F(MyProfileVCTest, ARefusedConsentShowsTheNetworksTextAndLinksNothing) {
     EXPECT_EQ(alert->message(), QStringLiteral("The user refused"));
     EXPECT_TRUE(requestsFor("addsocial").empty());
     EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
+}
+
+// Whether something listens on that port of 127.0.0.1.
+static bool listens(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return QTest::qWaitFor(
+               [&] {
+                   return socket.state() == QAbstractSocket::ConnectedState ||
+                          socket.state() == QAbstractSocket::UnconnectedState;
+               },
+               10000) &&
+           socket.state() == QAbstractSocket::ConnectedState;
+}
+
+TEST_F(MyProfileVCTest, AnUnansweredSignInPageTimesOutAndATryAgainOpensANewPage) {
+    QList<QUrl> pages; // a browser whose user never answers
+    SocialNetworkClient::setBrowser([&pages](const QUrl& url) { pages.append(url); });
+    const auto listenerPort = [](const QUrl& page) {
+        return QUrl(QUrlQuery(page).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded))
+            .port();
+    };
+    profile->onBtnFacebook();
+    waitFor([&] { return pages.size() == 1; });
+    QTimer* limit = SocialNetworkClient::facebook().signInTimer();
+    EXPECT_TRUE(limit->isActive());
+    EXPECT_EQ(limit->interval(), 5 * 60 * 1000);
+    EXPECT_TRUE(listens(listenerPort(pages[0])));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(limit, "timeout"));
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("The facebook sign-in page was not answered in time. Please try again."));
+    EXPECT_FALSE(listens(listenerPort(pages[0])));
+    EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
+    alert->tapButton(QStringLiteral("OK"));
+
+    profile->onBtnFacebook();
+    waitFor([&] { return pages.size() == 2; });
+    EXPECT_NE(pages[1], pages[0]);
+    browser.extraQuery = QStringLiteral("login_hint=100001");
+    browser.open(pages[1]);
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Successfully associated social account."));
+    EXPECT_FALSE(limit->isActive());
 }
 
 TEST_F(MyProfileVCTest, AnExpiredTokenIsReportedAndClosesTheSession) {
