@@ -4,8 +4,13 @@
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
+#include "screens/social/CameraCaptureDialog.h"
 
+#include <QCameraDevice>
+#include <QImageCapture>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTimer>
@@ -181,4 +186,37 @@ TEST_F(MyProfileVCTest, AFailedUploadKeepsTheNewPictureOnScreen) {
     EXPECT_EQ(lastAlertMessage(), QStringLiteral("Upload refused"));
     EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
     EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(MyProfileVCTest, WithoutACameraTakingAPictureSaysSoAndSendsNothing) {
+    if (!QMediaDevices::videoInputs().isEmpty())
+        GTEST_SKIP() << "this machine has a camera";
+    profile->onBtnImageUpdate();
+    platform::Alert* sheet = waitForAlert();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), QStringLiteral("SELECT IMAGE SOURCE"));
+    ASSERT_TRUE(sheet->tapButton(QStringLiteral("Take a picture")));
+    waitFor([&] { return alerts().size() == 1 && alerts()[0] != sheet; });
+    EXPECT_EQ(alerts()[0]->message(),
+              QStringLiteral("No camera was found. Connect a camera, or pick a picture from the gallery."));
+    EXPECT_TRUE(requestsFor("setimage").empty());
+}
+
+TEST_F(MyProfileVCTest, APictureTakenWithTheCameraIsShownAndUploaded) {
+    // No camera here: the dialog's capture answers as a camera's would.
+    QPointer<CameraCaptureDialog> dialog = profile->takePictureWith(QCameraDevice());
+    dialog->open();
+    QImage nothing;
+    emit dialog->imageCapture()->imageCaptured(1, nothing);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->lblStatus()->text(), QStringLiteral("The camera gave no picture. Please try again."));
+
+    QImage taken(64, 48, QImage::Format_RGB32);
+    taken.fill(Qt::blue);
+    emit dialog->imageCapture()->imageCaptured(2, taken);
+    waitFor([&] { return dialog.isNull(); });
+    EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(profile->imgUser()->picture().width(), 48); // the centre square
+    waitUntilLoaded(profile);
+    ASSERT_EQ(requestsFor("setimage").size(), 1u);
 }
