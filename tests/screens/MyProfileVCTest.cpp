@@ -122,7 +122,10 @@ static bool listens(int port) {
 
 TEST_F(MyProfileVCTest, AnUnansweredSignInPageTimesOutAndATryAgainOpensANewPage) {
     QList<QUrl> pages; // a browser whose user never answers
-    SocialNetworkClient::setBrowser([&pages](const QUrl& url) { pages.append(url); });
+    SocialNetworkClient::setBrowser([&pages](const QUrl& url) {
+        pages.append(url);
+        return true;
+    });
     const auto listenerPort = [](const QUrl& page) {
         return QUrl(QUrlQuery(page).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded))
             .port();
@@ -151,6 +154,23 @@ TEST_F(MyProfileVCTest, AnUnansweredSignInPageTimesOutAndATryAgainOpensANewPage)
     browser.open(pages[1]);
     EXPECT_EQ(lastAlertMessage(), QStringLiteral("Successfully associated social account."));
     EXPECT_FALSE(limit->isActive());
+}
+
+TEST_F(MyProfileVCTest, WithoutABrowserTheSignInFailsAtOnceAndSaysWhatToInstall) {
+    QUrl page;
+    SocialNetworkClient::setBrowser([&page](const QUrl& url) {
+        page = url;
+        return false;
+    });
+    profile->onBtnFacebook();
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("No web browser could be started for the facebook sign-in page. "
+                             "Install one (xdg-open) and try again."));
+    EXPECT_FALSE(SocialNetworkClient::facebook().signInTimer()->isActive());
+    EXPECT_FALSE(listens(
+        QUrl(QUrlQuery(page).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port()));
 }
 
 TEST_F(MyProfileVCTest, AnExpiredTokenIsReportedAndClosesTheSession) {

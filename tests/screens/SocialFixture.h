@@ -86,6 +86,7 @@ protected:
         // A browser opens the page on its own time, not inside the program's call.
         platform::social::SocialNetworkClient::setBrowser([this](const QUrl& url) {
             QTimer::singleShot(0, &browser.context, [this, url] { browser.open(url); });
+            return true;
         });
         platform::social::SocialNetworkClient::facebook().closeSession();
         platform::social::SocialNetworkClient::googlePlus().closeSession();

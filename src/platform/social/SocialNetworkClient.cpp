@@ -25,7 +25,9 @@ namespace {
 constexpr auto base64url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 SocialNetworkClient::Browser& browserHook() {
-    static SocialNetworkClient::Browser browser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    static SocialNetworkClient::Browser browser = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
     return browser;
 }
 
@@ -165,7 +167,20 @@ void SocialNetworkClient::startBrowserFlow() {
                 parameters->insert(QStringLiteral("code_verifier"), codeVerifier_);
             }
         });
-    connect(flow_, &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl& url) { browserHook()(url); });
+    connect(flow_, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
+        if (browserHook()(url))
+            return;
+        // Nobody would ever answer: the sign-in fails now rather than at the time limit.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!opening_.isEmpty())
+                    finishOpening(QStringLiteral("No web browser could be started for the %1 sign-in page. "
+                                                 "Install one (xdg-open) and try again.")
+                                      .arg(settings_.name));
+            },
+            Qt::QueuedConnection);
+    });
     connect(flow_, &QAbstractOAuth::granted, this, [this] {
         storeToken(flow_->token());
         finishOpening(QString());

@@ -42,7 +42,8 @@ public:
     using PersonCompletion = std::function<void(const SocialPerson& person, const QString& error)>;
     using PeopleCompletion =
         std::function<void(const QList<SocialPerson>& people, int total, const QString& error)>;
-    using Browser = std::function<void(const QUrl& url)>;
+    // Opens the page; false when no browser could be started.
+    using Browser = std::function<bool(const QUrl& url)>;
 
     SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
                         QObject* parent = nullptr);
