@@ -146,19 +146,16 @@ inline RecordFields withBase(const RecordFields& base, std::initializer_list<Rec
     return all;
 }
 
+// Fills record's properties from object's members. Each look-up is a search of the object's keys, and objects
+// of one class in a reply mostly carry the same keys: fields are tried in order (kept per thread and class),
+// the fields the previous object had first, until every member has found its property.
+void readFields(ModelRecord& record, const QJsonObject& object, const RecordFields& fields,
+                std::vector<quint16>& order);
+
 template <typename R> std::shared_ptr<R> recordFromJson(const QJsonObject& object) {
     auto record = std::make_shared<R>();
-    // Each look-up is a search of the object's keys; once every member has found its property, the rest of
-    // the table cannot match.
-    const RecordFields& fields = R::fields();
-    qsizetype unmatched = object.size();
-    for (auto field = fields.begin(); unmatched > 0 && field != fields.end(); ++field) {
-        const auto found = object.constFind(field->name);
-        if (found != object.constEnd()) {
-            field->read(*record, *found);
-            --unmatched;
-        }
-    }
+    thread_local std::vector<quint16> order;
+    readFields(*record, object, R::fields(), order);
     return record;
 }
 

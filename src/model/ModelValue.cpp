@@ -61,13 +61,15 @@ template <typename Json> ModelValue ModelValue::fromJson(const Json& json) {
     case QJsonValue::Bool:
         return ModelValue(json.toBool());
     case QJsonValue::Double: {
-        // JSON numbers that are whole are read as exact integers; toInteger gives 0 for any other.
-        const double number = json.toDouble();
-        const qint64 integer = json.toInteger();
-        if (static_cast<double>(integer) == number && (integer != 0 || number == 0)) {
+        // JSON numbers that are whole are read as exact integers; toInteger gives its fallback for any other,
+        // and the one whole number equal to that fallback is told apart by its double.
+        constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
+        const qint64 integer = json.toInteger(notWhole);
+        if (integer != notWhole) {
             return ModelValue(integer);
         }
-        return ModelValue(number);
+        const double number = json.toDouble();
+        return number == static_cast<double>(notWhole) ? ModelValue(notWhole) : ModelValue(number);
     }
     case QJsonValue::String:
         return ModelValue(json.toString());

@@ -84,6 +84,31 @@ TEST(JsonMapper, FillsPropertiesByNameAndIgnoresUnknownKeys) {
     EXPECT_TRUE(room->timeStamp().isValid());
 }
 
+// Objects in one list mostly share their keys; each still gets exactly its own, also when an object of the
+// same class is read inside another.
+TEST(JsonMapper, ObjectsInAListKeepTheirOwnKeys) {
+    const auto rooms = JsonMapper::recordsFromData<ChatRoom>(R"([
+        {"id": 1, "topic": "one", "slots": 4},
+        {"id": 2, "topic": "two", "slots": 5, "bot": 1, "unknown": 0},
+        {"id": 3, "desc": "three",
+         "userInvitions": [{"id": 8, "chat_room": {"id": 30, "fc_user": "Bob", "wifi": 1}}]},
+        {"topic": "four", "slots": 6}
+    ])");
+    ASSERT_EQ(rooms.size(), 4);
+    const auto summary = [](const ChatRoom& room) {
+        return QStringList{room.id().toString(),     room.topic(),          room.desc(),
+                           room.slots_().toString(), room.bot().toString(), room.fc_user(),
+                           room.wifi().toString()};
+    };
+    EXPECT_EQ(summary(*rooms.at(0)), QStringList({"1", "one", {}, "4", {}, {}, {}}));
+    EXPECT_EQ(summary(*rooms.at(1)), QStringList({"2", "two", {}, "5", "1", {}, {}}));
+    EXPECT_EQ(summary(*rooms.at(2)), QStringList({"3", {}, "three", {}, {}, {}, {}}));
+    ASSERT_EQ(rooms.at(2)->userInvitions().size(), 1);
+    EXPECT_EQ(summary(*rooms.at(2)->userInvitions().at(0)->chat_room()),
+              QStringList({"30", {}, {}, {}, {}, "Bob", "1"}));
+    EXPECT_EQ(summary(*rooms.at(3)), QStringList({{}, "four", {}, "6", {}, {}, {}}));
+}
+
 TEST(JsonMapper, NullClearsAndWrongKindsLeaveEmpty) {
     const auto room = JsonMapper::recordFromJson<ChatRoom>(
         parse(R"({"host": null, "topic": null, "usersInRoom": "nobody", "pm_server": 7})"));

@@ -31,6 +31,18 @@ TEST(JsonValueKinds, NumberFieldsKeepWhatTheBackendSent) {
     EXPECT_TRUE(user->pmserver_room_id().json().isNull());
 }
 
+TEST(JsonValueKinds, WholeNumbersReadExactlyToTheEndsOfTheRange) {
+    const auto user = JsonMapper::recordFromJson<ChatUser>(
+        QJsonDocument::fromJson(R"({"id": -9223372036854775808, "balance": -9.223372036854775808e18,
+                                    "online": 9223372036854775807, "status": -1e-300})")
+            .object());
+    EXPECT_EQ(user->id().toString(), "-9223372036854775808");
+    EXPECT_EQ(user->balance().toString(), "-9223372036854775808");
+    EXPECT_EQ(user->online().toString(), "9223372036854775807");
+    EXPECT_EQ(user->status().toString(), "-1e-300");
+    EXPECT_EQ(user->status().toInt(), 0);
+}
+
 TEST(JsonValueKinds, DatesReadByPositionRejectEverythingOffThePattern) {
     const char* const rejected[] = {
         "2015-03-01T10:20:30.456+0000 ", "2015-03-01T10:20:30.456+02:0", "2015-03-01T10:20:30.456+2400",
