@@ -30,9 +30,9 @@ class SocialNetworkAccess;
 // setting or a log), so a session opened once opens again without the browser while the network still
 // accepts it; a token the network refuses closes the session. A sign-in page left unanswered fails the
 // sign-in after the settings' time limit and closes the listener. A session takes the network's addresses
-// from the settings as they are when it opens. The REST calls give the current user and the
-// friends (Facebook) or the people of a collection (Google+). Main thread only; every completion runs on the
-// main thread, and none runs after the client is gone.
+// from the settings as they are when it opens. The REST calls give the current user and the friends
+// (Facebook) or the people of a collection (Google+). Main thread only; every completion runs on the main
+// thread, and none runs after the client is gone.
 class SocialNetworkClient : public QObject {
     Q_OBJECT
 
