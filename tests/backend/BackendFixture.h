@@ -60,6 +60,7 @@ protected:
                           QString::fromStdString(testsupport::TestCertificates::get().caFile()));
         server->clearRequests();
         server->clearCannedReplies();
+        server->releaseReplies();
         client = std::make_unique<ChatAPIHandler>();
     }
 

@@ -128,3 +128,29 @@ TEST_F(FriendsImportTest, ACircleOfOneIsCountedInTheSingular) {
         QJsonDocument::fromJson(QByteArray::fromStdString(requestsFor("add")[0].field("socials"))).isArray());
     EXPECT_TRUE(sentSocials().isEmpty());
 }
+
+// An empty list says so at its head rather than showing a blank page.
+TEST_F(FriendsImportTest, EmptyListsSaySo) {
+    const auto headerText = [](platform::TableView* table) {
+        const auto* header = qobject_cast<QLabel*>(table->headerForSection(0));
+        return header && header->isVisible() ? header->text() : QString();
+    };
+    server->socialNetworks().addAccount("facebook", {"100003", "Cid Facebook", "", "", {}});
+    browser.extraQuery = QStringLiteral("login_hint=100003");
+    import->showFacebook();
+    waitFor([&] {
+        return import->friendPickerController() && import->friendPickerController()->isVisible() &&
+               !headerText(import->friendPickerController()->tableView()).isEmpty();
+    });
+    EXPECT_EQ(headerText(import->friendPickerController()->tableView()), QStringLiteral("No friends found"));
+    import->friendPickerController()->cancel();
+
+    browser.extraQuery = QStringLiteral("login_hint=200003");
+    import->showGooglePlus();
+    ListPeopleViewController* people = nullptr;
+    waitFor([&] {
+        people = qobject_cast<ListPeopleViewController*>(navigation->topScreen());
+        return people && people->status() != QStringLiteral("Loading people...");
+    });
+    EXPECT_EQ(headerText(people->tableView()), QStringLiteral("0 people in your circles"));
+}

@@ -4,9 +4,16 @@
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
+#include "screens/social/CameraCaptureDialog.h"
 
+#include <QCameraDevice>
+#include <QImageCapture>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMediaDevices>
 #include <QPushButton>
+#include <QTcpSocket>
+#include <QTimer>
 
 using platform::social::SocialNetworkClient;
 
@@ -100,6 +107,72 @@ TEST_F(MyProfileVCTest, ARefusedConsentShowsTheNetworksTextAndLinksNothing) {
     EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
 }
 
+// Whether something listens on that port of 127.0.0.1.
+static bool listens(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    return QTest::qWaitFor(
+               [&] {
+                   return socket.state() == QAbstractSocket::ConnectedState ||
+                          socket.state() == QAbstractSocket::UnconnectedState;
+               },
+               10000) &&
+           socket.state() == QAbstractSocket::ConnectedState;
+}
+
+TEST_F(MyProfileVCTest, AnUnansweredSignInPageTimesOutAndATryAgainOpensANewPage) {
+    QList<QUrl> pages; // a browser whose user never answers
+    SocialNetworkClient::setBrowser([&pages](const QUrl& url) {
+        pages.append(url);
+        return true;
+    });
+    const auto listenerPort = [](const QUrl& page) {
+        return QUrl(QUrlQuery(page).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded))
+            .port();
+    };
+    profile->onBtnFacebook();
+    waitFor([&] { return pages.size() == 1; });
+    QTimer* limit = SocialNetworkClient::facebook().signInTimer();
+    EXPECT_TRUE(limit->isActive());
+    EXPECT_EQ(limit->interval(), 5 * 60 * 1000);
+    EXPECT_TRUE(listens(listenerPort(pages[0])));
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(limit, "timeout"));
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), QStringLiteral("Error"));
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("The facebook sign-in page was not answered in time. Please try again."));
+    EXPECT_FALSE(listens(listenerPort(pages[0])));
+    EXPECT_FALSE(SocialNetworkClient::facebook().isSessionOpen());
+    alert->tapButton(QStringLiteral("OK"));
+
+    profile->onBtnFacebook();
+    waitFor([&] { return pages.size() == 2; });
+    EXPECT_NE(pages[1], pages[0]);
+    browser.extraQuery = QStringLiteral("login_hint=100001");
+    browser.open(pages[1]);
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Successfully associated social account."));
+    EXPECT_FALSE(limit->isActive());
+}
+
+TEST_F(MyProfileVCTest, WithoutABrowserTheSignInFailsAtOnceAndSaysWhatToInstall) {
+    QUrl page;
+    SocialNetworkClient::setBrowser([&page](const QUrl& url) {
+        page = url;
+        return false;
+    });
+    profile->onBtnFacebook();
+    platform::Alert* alert = waitForAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("No web browser could be started for the facebook sign-in page. "
+                             "Install one (xdg-open) and try again."));
+    EXPECT_FALSE(SocialNetworkClient::facebook().signInTimer()->isActive());
+    EXPECT_FALSE(listens(
+        QUrl(QUrlQuery(page).queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)).port()));
+}
+
 TEST_F(MyProfileVCTest, AnExpiredTokenIsReportedAndClosesTheSession) {
     browser.extraQuery = QStringLiteral("login_hint=100002");
     bool opened = false;
@@ -133,4 +206,37 @@ TEST_F(MyProfileVCTest, AFailedUploadKeepsTheNewPictureOnScreen) {
     EXPECT_EQ(lastAlertMessage(), QStringLiteral("Upload refused"));
     EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
     EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(MyProfileVCTest, WithoutACameraTakingAPictureSaysSoAndSendsNothing) {
+    if (!QMediaDevices::videoInputs().isEmpty())
+        GTEST_SKIP() << "this machine has a camera";
+    profile->onBtnImageUpdate();
+    platform::Alert* sheet = waitForAlert();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), QStringLiteral("SELECT IMAGE SOURCE"));
+    ASSERT_TRUE(sheet->tapButton(QStringLiteral("Take a picture")));
+    waitFor([&] { return alerts().size() == 1 && alerts()[0] != sheet; });
+    EXPECT_EQ(alerts()[0]->message(),
+              QStringLiteral("No camera was found. Connect a camera, or pick a picture from the gallery."));
+    EXPECT_TRUE(requestsFor("setimage").empty());
+}
+
+TEST_F(MyProfileVCTest, APictureTakenWithTheCameraIsShownAndUploaded) {
+    // No camera here: the dialog's capture answers as a camera's would.
+    QPointer<CameraCaptureDialog> dialog = profile->takePictureWith(QCameraDevice());
+    dialog->open();
+    QImage nothing;
+    emit dialog->imageCapture()->imageCaptured(1, nothing);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->lblStatus()->text(), QStringLiteral("The camera gave no picture. Please try again."));
+
+    QImage taken(64, 48, QImage::Format_RGB32);
+    taken.fill(Qt::blue);
+    emit dialog->imageCapture()->imageCaptured(2, taken);
+    waitFor([&] { return dialog.isNull(); });
+    EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(profile->imgUser()->picture().width(), 48); // the centre square
+    waitUntilLoaded(profile);
+    ASSERT_EQ(requestsFor("setimage").size(), 1u);
 }

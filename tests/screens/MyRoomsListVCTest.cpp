@@ -1,6 +1,7 @@
 #include "screens/rooms/MyRoomsListVC.h"
 
 #include "HostingFixture.h"
+#include "OwnAccountSession.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUserFriend.h"
 #include "platform/UserDefaults.h"
@@ -221,7 +222,21 @@ TEST_F(MyRoomsListVCTest, ThePlusButtonOpensAnEmptyServerFormThatCreatesTheServe
     rooms.emplace_back(myId, list->chatRooms().first()->id().toInt());
 }
 
-class MyRoomsListVCSignedOutTest : public ScreensFixture {};
+// A session of its own that never signed in: the process's session stays signed in after the tests that
+// signed it in.
+class MyRoomsListVCSignedOutTest : public ScreensFixture {
+protected:
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        session = std::make_unique<OwnAccountSession>(keychainStore);
+    }
+    void TearDown() override {
+        session.reset();
+        ScreensFixture::TearDown();
+    }
+
+    std::unique_ptr<OwnAccountSession> session;
+};
 
 TEST_F(MyRoomsListVCSignedOutTest, WithoutAnAccountNothingIsAskedAndNothingCanBeCreated) {
     ASSERT_FALSE(AuthenticationManager::sharedInstance().isAuthenticated());

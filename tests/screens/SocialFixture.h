@@ -56,6 +56,19 @@ private:
 // test as the browser of the sign-in.
 class SocialFixture : public ScreensFixture {
 protected:
+    // Each suite has a devserver of its own.
+    static void SetUpTestSuite() {
+        ScreensFixture::SetUpTestSuite();
+        devserver::SocialNetworks& networks = server->socialNetworks();
+        networks.addAccount("facebook",
+                            {"100001", "Ann Facebook", "https://facebook.example.org/ann", "", {"100002"}});
+        networks.addAccount("facebook", {"100002", "Bob Facebook", "", "", {"100001"}});
+        networks.addAccount("googleplus", {"200001", "Ann Plus", "", "", {"200003", "200002"}});
+        networks.addAccount("googleplus",
+                            {"200002", "Bob Plus", "", "https://127.0.0.1:1/bob.jpg", {"200001"}});
+        networks.addAccount("googleplus", {"200003", "Cid Plus", "", "", {}});
+    }
+
     void SetUp() override {
         ScreensFixture::SetUp();
         platform::UserDefaults::standard().setValue(
@@ -67,20 +80,13 @@ protected:
         static const bool keychainSet = [] {
             platform::social::SocialNetworkClient::setSharedKeychain(
                 std::make_shared<platform::keychain::MemoryKeychain>());
-            devserver::SocialNetworks& networks = server->socialNetworks();
-            networks.addAccount(
-                "facebook", {"100001", "Ann Facebook", "https://facebook.example.org/ann", "", {"100002"}});
-            networks.addAccount("facebook", {"100002", "Bob Facebook", "", "", {"100001"}});
-            networks.addAccount("googleplus", {"200001", "Ann Plus", "", "", {"200003", "200002"}});
-            networks.addAccount("googleplus",
-                                {"200002", "Bob Plus", "", "https://127.0.0.1:1/bob.jpg", {"200001"}});
-            networks.addAccount("googleplus", {"200003", "Cid Plus", "", "", {}});
             return true;
         }();
         (void)keychainSet;
         // A browser opens the page on its own time, not inside the program's call.
         platform::social::SocialNetworkClient::setBrowser([this](const QUrl& url) {
             QTimer::singleShot(0, &browser.context, [this, url] { browser.open(url); });
+            return true;
         });
         platform::social::SocialNetworkClient::facebook().closeSession();
         platform::social::SocialNetworkClient::googlePlus().closeSession();

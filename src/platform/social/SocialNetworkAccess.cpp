@@ -9,6 +9,14 @@ namespace platform::social {
 
 SocialNetworkAccess::SocialNetworkAccess(const QString& extraCaFile, QObject* parent)
     : QNetworkAccessManager(parent), tls_(QSslConfiguration::defaultConfiguration()) {
+    setExtraCaFile(extraCaFile);
+}
+
+void SocialNetworkAccess::setExtraCaFile(const QString& extraCaFile) {
+    if (extraCaFile == extraCaFile_)
+        return;
+    extraCaFile_ = extraCaFile;
+    tls_ = QSslConfiguration::defaultConfiguration();
     if (extraCaFile.isEmpty())
         return;
     const QList<QSslCertificate> authorities = QSslCertificate::fromPath(extraCaFile, QSsl::Pem);

@@ -11,11 +11,15 @@ class SocialNetworkAccess : public QNetworkAccessManager {
 public:
     SocialNetworkAccess(const QString& extraCaFile, QObject* parent);
 
+    // Trusts the authorities of that file (beside the system's) from the next request on.
+    void setExtraCaFile(const QString& extraCaFile);
+
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
                                  QIODevice* outgoingData) override;
 
 private:
+    QString extraCaFile_;
     QSslConfiguration tls_;
 };
 

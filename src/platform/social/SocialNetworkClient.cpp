@@ -15,6 +15,7 @@
 #include <QOAuthHttpServerReplyHandler>
 #include <QRandomGenerator>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace platform::social {
@@ -24,21 +25,10 @@ namespace {
 constexpr auto base64url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 SocialNetworkClient::Browser& browserHook() {
-    static SocialNetworkClient::Browser browser = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    static SocialNetworkClient::Browser browser = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
     return browser;
-}
-
-// Runs the keychain call on the worker pool and hands its result to the client on the main thread, unless
-// the client is gone by then.
-template <typename Result>
-void offMainThread(QObject* client, std::function<Result()> work, std::function<void(const Result&)> done) {
-    QThreadPool::globalInstance()->start([client = QPointer<QObject>(client), work, done] {
-        const Result result = work();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [client, result, done] {
-            if (client)
-                done(result);
-        });
-    });
 }
 
 std::shared_ptr<keychain::Keychain>& sharedKeychain() {
@@ -58,7 +48,15 @@ std::shared_ptr<keychain::Keychain> desktopKeychain() {
 SocialNetworkClient::SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
                                          QObject* parent)
     : QObject(parent), network_(network), settings_(SocialNetworkSettings::load(network)),
-      keychain_(std::move(keychain)), access_(new SocialNetworkAccess(settings_.extraCaFile, this)) {
+      keychain_(std::move(keychain)), keychainQueue_(new QThreadPool(this)),
+      access_(new SocialNetworkAccess(settings_.extraCaFile, this)), signInTimer_(new QTimer(this)) {
+    keychainQueue_->setMaxThreadCount(1);
+    signInTimer_->setSingleShot(true);
+    connect(signInTimer_, &QTimer::timeout, this, [this] {
+        if (!opening_.isEmpty())
+            finishOpening(QStringLiteral("The %1 sign-in page was not answered in time. Please try again.")
+                              .arg(settings_.name));
+    });
     // Qt's OAuth classes write tokens into their debug lines.
     QLoggingCategory::setFilterRules(
         QStringLiteral("qt.networkauth*.debug=false\nqt.networkauth*.info=false"));
@@ -71,6 +69,19 @@ SocialNetworkClient::SocialNetworkClient(SocialNetwork network, std::shared_ptr<
 }
 
 SocialNetworkClient::~SocialNetworkClient() = default;
+
+// Runs the keychain call off the main thread, after the calls queued before it, and hands its result to
+// the client on the main thread, unless the client is gone by then.
+template <typename Result>
+void SocialNetworkClient::inKeychain(std::function<Result()> work, std::function<void(const Result&)> done) {
+    keychainQueue_->start([client = QPointer<QObject>(this), work, done] {
+        const Result result = work();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [client, result, done] {
+            if (client)
+                done(result);
+        });
+    });
+}
 
 SocialNetworkClient& SocialNetworkClient::facebook() {
     static auto* client = new SocialNetworkClient(SocialNetwork::Facebook, desktopKeychain());
@@ -105,10 +116,12 @@ void SocialNetworkClient::openSession(Completion done) {
             startBrowserFlow();
         return;
     }
+    // A new session goes where the settings point now.
+    settings_ = SocialNetworkSettings::load(network_);
+    access_->setExtraCaFile(settings_.extraCaFile);
     const auto store = keychain_;
     const QString key = keychainKey();
-    offMainThread<QByteArray>(
-        this,
+    inKeychain<QByteArray>(
         [store, key] {
             const auto item = store->item(key);
             return item ? item->value : QByteArray();
@@ -154,7 +167,20 @@ void SocialNetworkClient::startBrowserFlow() {
                 parameters->insert(QStringLiteral("code_verifier"), codeVerifier_);
             }
         });
-    connect(flow_, &QAbstractOAuth::authorizeWithBrowser, this, [](const QUrl& url) { browserHook()(url); });
+    connect(flow_, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
+        if (browserHook()(url))
+            return;
+        // Nobody would ever answer: the sign-in fails now rather than at the time limit.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!opening_.isEmpty())
+                    finishOpening(QStringLiteral("No web browser could be started for the %1 sign-in page. "
+                                                 "Install one (xdg-open) and try again.")
+                                      .arg(settings_.name));
+            },
+            Qt::QueuedConnection);
+    });
     connect(flow_, &QAbstractOAuth::granted, this, [this] {
         storeToken(flow_->token());
         finishOpening(QString());
@@ -163,10 +189,12 @@ void SocialNetworkClient::startBrowserFlow() {
             [this](const QString& error, const QString& description, const QUrl&) {
                 finishOpening(description.isEmpty() ? error : description);
             });
+    signInTimer_->start(settings_.signInTimeoutMs);
     flow_->grant();
 }
 
 void SocialNetworkClient::finishOpening(const QString& error) {
+    signInTimer_->stop();
     if (replyHandler_)
         replyHandler_->close();
     if (flow_)
@@ -195,16 +223,14 @@ void SocialNetworkClient::storeToken(const QString& token) {
     accessToken_ = token;
     const auto store = keychain_;
     const QString key = keychainKey();
-    offMainThread<bool>(
-        this, [store, key, token] { return store->setItem(key, token.toUtf8()); }, [](const bool&) {});
+    inKeychain<bool>([store, key, token] { return store->setItem(key, token.toUtf8()); }, [](const bool&) {});
 }
 
 void SocialNetworkClient::closeSession() {
     accessToken_.clear();
     const auto store = keychain_;
     const QString key = keychainKey();
-    offMainThread<bool>(
-        this, [store, key] { return store->removeItem(key); }, [](const bool&) {});
+    inKeychain<bool>([store, key] { return store->removeItem(key); }, [](const bool&) {});
 }
 
 } // namespace platform::social

@@ -10,10 +10,11 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QOAuth2AuthorizationCodeFlow;
 class QOAuthHttpServerReplyHandler;
+class QThreadPool;
+class QTimer;
 
 namespace platform::keychain {
 class Keychain;
@@ -21,13 +22,17 @@ class Keychain;
 
 namespace platform::social {
 
+class SocialNetworkAccess;
+
 // The program's client of one social network (Facebook or Google+). A session is an OAuth 2.0 access token,
 // got through the authorization-code flow with PKCE: the system browser opens the network's sign-in page and
 // the network redirects to a listener of ours on 127.0.0.1. The token lives in the keychain (never in a
 // setting or a log), so a session opened once opens again without the browser while the network still
-// accepts it; a token the network refuses closes the session. The REST calls give the current user and the
-// friends (Facebook) or the people of a collection (Google+). Main thread only; every completion runs on the
-// main thread, and none runs after the client is gone.
+// accepts it; a token the network refuses closes the session. A sign-in page left unanswered fails the
+// sign-in after the settings' time limit and closes the listener. A session takes the network's addresses
+// from the settings as they are when it opens. The REST calls give the current user and the friends
+// (Facebook) or the people of a collection (Google+). Main thread only; every completion runs on the main
+// thread, and none runs after the client is gone.
 class SocialNetworkClient : public QObject {
     Q_OBJECT
 
@@ -37,7 +42,8 @@ public:
     using PersonCompletion = std::function<void(const SocialPerson& person, const QString& error)>;
     using PeopleCompletion =
         std::function<void(const QList<SocialPerson>& people, int total, const QString& error)>;
-    using Browser = std::function<void(const QUrl& url)>;
+    // Opens the page; false when no browser could be started.
+    using Browser = std::function<bool(const QUrl& url)>;
 
     SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
                         QObject* parent = nullptr);
@@ -63,6 +69,9 @@ public:
     // --open-url); false for any other address.
     bool handleOpenURL(const QUrl& url);
 
+    // Ends the sign-in that waits for the browser when it fires; runs only while one waits.
+    QTimer* signInTimer() const { return signInTimer_; }
+
     void requestMe(PersonCompletion done);
     // Facebook: the user's friends. Google+: the people of the collection ("visible").
     void requestPeople(const QString& collection, PeopleCompletion done);
@@ -73,11 +82,16 @@ private:
     void storeToken(const QString& token);
     void get(const QString& path, std::function<void(const QJsonObject& body, const QString& error)> done);
     QString keychainKey() const;
+    template <typename Result>
+    void inKeychain(std::function<Result()> work, std::function<void(const Result&)> done);
 
     const SocialNetwork network_;
-    const SocialNetworkSettings settings_;
+    SocialNetworkSettings settings_;
     std::shared_ptr<keychain::Keychain> keychain_;
-    QNetworkAccessManager* access_;
+    // Keychain calls run one after another, so a token read after a close never sees the closed token.
+    QThreadPool* keychainQueue_;
+    SocialNetworkAccess* access_;
+    QTimer* signInTimer_;
     QOAuth2AuthorizationCodeFlow* flow_ = nullptr;
     QOAuthHttpServerReplyHandler* replyHandler_ = nullptr;
     QByteArray codeVerifier_;

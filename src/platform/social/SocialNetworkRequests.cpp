@@ -1,5 +1,6 @@
 // The REST calls of SocialNetworkClient: the current user and the people around the user, read from each
 // network's own JSON.
+#include "platform/social/SocialNetworkAccess.h"
 #include "platform/social/SocialNetworkClient.h"
 
 #include <QJsonArray>

@@ -2,9 +2,14 @@
 
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+
 namespace platform::social {
 
 namespace {
+
+constexpr int kDefaultSignInTimeoutSeconds = 5 * 60;
+constexpr int kLongestSignInTimeoutSeconds = 24 * 60 * 60;
 
 QString setting(const QString& key, const QString& defaultValue) {
     const QString stored = UserDefaults::standard().string(key);
@@ -62,6 +67,13 @@ SocialNetworkSettings SocialNetworkSettings::load(SocialNetwork network) {
     settings.scope = QLatin1String(defaults.scope);
     settings.extraCaFile = setting(QStringLiteral("VELTRANO_SOCIAL_CA_FILE"),
                                    setting(QStringLiteral("VELTRANO_BACKEND_CA_FILE"), QString()));
+    bool isNumber = false;
+    const int timeoutSeconds =
+        setting(QStringLiteral("VELTRANO_SOCIAL_SIGN_IN_TIMEOUT"), QString()).toInt(&isNumber);
+    settings.signInTimeoutMs =
+        (isNumber && timeoutSeconds > 0 ? std::min(timeoutSeconds, kLongestSignInTimeoutSeconds)
+                                        : kDefaultSignInTimeoutSeconds) *
+        1000;
     return settings;
 }
 

@@ -47,7 +47,9 @@ void FacebookFriendPickerVC::loadData() {
             if (!self)
                 return;
             self->people_->setPeople(friends);
-            self->people_->setStatus(error);
+            self->people_->setStatus(!error.isEmpty()    ? error
+                                     : friends.isEmpty() ? QStringLiteral("No friends found")
+                                                         : QString());
         });
 }
 

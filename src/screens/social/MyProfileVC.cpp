@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
 #include "screens/rooms/StarRow.h"
+#include "screens/social/CameraCaptureDialog.h"
 #include "screens/social/FormFields.h"
 
 #include <QCameraDevice>
@@ -212,13 +213,20 @@ void MyProfileVC::onBtnImageUpdate() {
 
 void MyProfileVC::takePicture() {
     // The camera choice is offered on every computer; without one the user learns why nothing is taken.
-    if (QMediaDevices::videoInputs().isEmpty())
+    const QCameraDevice camera = QMediaDevices::defaultVideoInput();
+    if (camera.isNull())
         return showAlert(this, kError,
                          QStringLiteral("No camera was found. Connect a camera, or pick a picture from the "
                                         "gallery."),
                          kOK);
-    showAlert(this, kError,
-              QStringLiteral("Taking a picture is not available yet. Pick a picture from the gallery."), kOK);
+    takePictureWith(camera)->open();
+}
+
+CameraCaptureDialog* MyProfileVC::takePictureWith(const QCameraDevice& camera) {
+    auto* dialog = new CameraCaptureDialog(camera, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &CameraCaptureDialog::pictureTaken, this, &MyProfileVC::didFinishPickingImage);
+    return dialog;
 }
 
 void MyProfileVC::pickFromGallery() {

@@ -6,7 +6,9 @@
 #include <array>
 #include <memory>
 
+class CameraCaptureDialog;
 class ChatUser;
+class QCameraDevice;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,6 +39,8 @@ public:
     void onBtnImageUpdate();
     // The picture the user took or picked, cropped to a square as the picker's editing does.
     void didFinishPickingImage(const QImage& image);
+    // Opens the capture dialog of that camera; the picture taken goes where a picked one goes.
+    CameraCaptureDialog* takePictureWith(const QCameraDevice& camera);
     void onBtnSocialLogin();
     void onBtnFacebook();
     void onBtnTwitter();

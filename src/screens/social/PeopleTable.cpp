@@ -14,6 +14,8 @@ const QString PeopleTable::cellIdentifier = QStringLiteral("Cell");
 namespace {
 
 constexpr int kPictureSide = 36;
+constexpr int kHeaderHeight = 32;
+constexpr int kHeaderIndent = 12;
 
 // A row in the default style: picture, name and the check mark accessory.
 class PersonCell : public platform::TableViewCell {
@@ -92,6 +94,18 @@ platform::TableViewCell* PeopleTable::cellForRow(platform::TableView& table,
                                               : picture);
     cell->check->setText(allowSelection_ && isSelected(person) ? QStringLiteral("\u2713") : QString());
     return cell;
+}
+
+int PeopleTable::heightForHeader(platform::TableView&, int) {
+    return status_.isEmpty() ? 0 : kHeaderHeight;
+}
+
+QWidget* PeopleTable::viewForHeader(platform::TableView& table, int section) {
+    auto* title = new QLabel(titleForHeader(table, section));
+    title->setIndent(kHeaderIndent);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title->setForegroundRole(QPalette::PlaceholderText);
+    return title;
 }
 
 QString PeopleTable::titleForHeader(platform::TableView&, int) {

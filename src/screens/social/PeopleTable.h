@@ -32,6 +32,9 @@ public:
     int numberOfRows(platform::TableView& table, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView& table,
                                         const platform::IndexPath& indexPath) override;
+    // The status heads the section, also when it has no rows: it is what an empty or failed list says.
+    int heightForHeader(platform::TableView& table, int section) override;
+    QWidget* viewForHeader(platform::TableView& table, int section) override;
     QString titleForHeader(platform::TableView& table, int section) override;
     void didSelectRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
 
