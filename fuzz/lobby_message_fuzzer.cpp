@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <openssl/crypto.h>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -37,7 +38,10 @@ ChatController& lobby() {
     static QTemporaryDir profile;
     static ReadingDelegate delegate;
     // Made after the application and so destroyed before it: the switch's threads end while Qt still stands.
+    // OpenSSL is set up first, so that its clean-up at exit, which the switch's threads would otherwise still
+    // use, comes after the controller's end.
     static const std::unique_ptr<ChatController> controller = [] {
+        OPENSSL_init_crypto(0, nullptr);
         platform::Profile::setFolder(profile.path());
         LobbySettings settings;
         settings.switchPort = 0;
@@ -50,8 +54,6 @@ ChatController& lobby() {
         made->setDelegate(&delegate);
         made->setRoomHostSessionID(QStringLiteral("FUZZ-HOST"));
         made->startCommunication();
-        // The switch's threads stop before OpenSSL cleans up at exit, which they would otherwise still use.
-        std::atexit([] { controller->releaseResource(); });
         return made;
     }();
     return *controller;
