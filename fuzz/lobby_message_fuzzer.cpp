@@ -7,10 +7,10 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <openssl/crypto.h>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <openssl/crypto.h>
 
 namespace {
 
