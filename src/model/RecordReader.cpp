@@ -9,7 +9,7 @@
 const RecordReader::Shape* RecordReader::knownShape(const QJsonObject& object) const {
     const qsizetype size = object.size();
     for (const Shape& shape : m_shapes) {
-        if (shape.keys.size() != size || shape.keys.isEmpty()) {
+        if (shape.keys.size() != size) {
             continue;
         }
         const QCborMap members = QCborMap::fromJsonObject(object);
@@ -50,6 +50,9 @@ const RecordReader::Shape& RecordReader::learnShape(const QJsonObject& object) {
 }
 
 void RecordReader::read(ModelRecord& record, const QJsonObject& object) {
+    if (object.isEmpty()) {
+        return;
+    }
     const Shape* known = knownShape(object);
     const Shape& shape = known ? *known : learnShape(object);
     // A member may hold a record of this same class, whose reading can replace this shape meanwhile.
