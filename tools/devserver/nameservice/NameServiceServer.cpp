@@ -42,6 +42,8 @@ std::unique_ptr<NameServiceServer> NameServiceServer::start(const NameServiceCon
         error = "no address to listen on for the name service";
         return nullptr;
     }
+    server->senders_ = std::make_unique<NameServiceSenders>(kit::sha256(config.serviceKey),
+                                                            config.sendThreads, server->sockets_);
     NameServiceServer* raw = server.get();
     server->thread_ = kit::Thread::start([raw](kit::Thread& thread) { raw->run(thread); });
     if (!server->thread_) {
@@ -62,6 +64,7 @@ NameServiceServer::~NameServiceServer() {
         thread_->requestStop();
         thread_->join();
     }
+    senders_.reset();
 }
 
 std::vector<kit::SocketAddress> NameServiceServer::addresses() const {
@@ -259,7 +262,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         const auto data = reader.readRest();
         const NameServiceSession* to = sessions_.findByName(target, steadyNow());
         if (!reader.failed() && to && data.size() <= HnsWire::kMaxDataSize) {
-            relay(*to, HnsMessageCode::ReceiveMessage, session.hostName, messageId, data);
+            relay(session, *to, HnsMessageCode::ReceiveMessage, messageId, data);
         }
         return;
     }
@@ -272,7 +275,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         }
         for (const NameServiceSession* to : sessions_.all(steadyNow())) {
             if (to->id != session.id) {
-                relay(*to, HnsMessageCode::ReceiveBroadcast, session.hostName, messageId, data);
+                relay(session, *to, HnsMessageCode::ReceiveBroadcast, messageId, data);
             }
         }
         return;
@@ -282,27 +285,24 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
     }
 }
 
-void NameServiceServer::relay(const NameServiceSession& to, HnsMessageCode code,
-                              const std::string& senderName, std::uint64_t messageId,
+void NameServiceServer::relay(const NameServiceSession& from, const NameServiceSession& to,
+                              HnsMessageCode code, std::uint64_t messageId,
                               std::span<const std::uint8_t> data) {
-    kit::HnsPacketBuilder packet(HnsPacketType::ServerMessage);
-    kit::MemoryWriter& message = packet.plaintext();
+    // On the sender's lane, so that its messages leave in the order they came.
+    auto outgoing = senders_->take(from.id, to.socketIndex, to.address);
+    kit::MemoryWriter& message = outgoing->packet->plaintext();
     message.writeU8(static_cast<std::uint8_t>(code));
-    message.writeString(senderName);
+    message.writeString(from.hostName);
     message.writeU64(messageId);
     message.writeBytes(data);
-    sendServerMessage(to, packet);
+    senders_->post(from.id, std::move(outgoing));
 }
 
 void NameServiceServer::sendServerMessage(const NameServiceSession& to,
                                           std::span<const std::uint8_t> message) {
-    kit::HnsPacketBuilder packet(HnsPacketType::ServerMessage);
-    packet.plaintext().writeBytes(message);
-    sendServerMessage(to, packet);
-}
-
-void NameServiceServer::sendServerMessage(const NameServiceSession& to, kit::HnsPacketBuilder& packet) {
-    send(to.socketIndex, to.address, packet.seal(cipher_, HnsWire::randomIv()));
+    auto outgoing = senders_->take(to.id, to.socketIndex, to.address);
+    outgoing->packet->plaintext().writeBytes(message);
+    senders_->post(to.id, std::move(outgoing));
 }
 
 void NameServiceServer::sendUnknownSession(std::size_t socketIndex, const kit::SocketAddress& to) {
