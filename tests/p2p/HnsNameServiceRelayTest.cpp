@@ -4,6 +4,8 @@
 #include "HnsTestHarness.h"
 #include "nameservice/NameServiceServer.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
@@ -19,15 +21,6 @@ constexpr int kMessagesEach = 300;
 // Messages a sender keeps in flight, so that no socket buffer on the way overflows.
 constexpr int kWindow = 16;
 
-std::size_t receivedFrom(RecordingListener& listener, const std::string& sender) {
-    std::lock_guard guard(listener.mutex);
-    std::size_t count = 0;
-    for (const Relayed& message : listener.messages) {
-        count += message.sender == sender ? 1 : 0;
-    }
-    return count;
-}
-
 TEST(HnsNameServiceRelayTest, SendersOnSeveralThreadsAreRelayedCompleteAndInOrder) {
     devserver::NameServiceConfig config;
     config.listen = {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), 0)};
@@ -38,9 +31,11 @@ TEST(HnsNameServiceRelayTest, SendersOnSeveralThreadsAreRelayedCompleteAndInOrde
     const kit::SocketAddress address = server->addresses().at(0);
 
     LoopbackHnsClient receiver("receiver", address);
+    std::vector<std::string> names;
     std::vector<std::unique_ptr<LoopbackHnsClient>> senders;
     for (int i = 0; i < kSenders; ++i) {
-        senders.push_back(std::make_unique<LoopbackHnsClient>("sender" + std::to_string(i), address));
+        names.push_back("sender" + std::to_string(i));
+        senders.push_back(std::make_unique<LoopbackHnsClient>(names.back(), address));
     }
     receiver.client->tick();
     ASSERT_TRUE(pumpUntil({&receiver}, [&] { return receiver.client->isConnected(); }));
@@ -49,15 +44,15 @@ TEST(HnsNameServiceRelayTest, SendersOnSeveralThreadsAreRelayedCompleteAndInOrde
         ASSERT_TRUE(pumpUntil({sender.get()}, [&] { return sender->client->isConnected(); }));
     }
 
+    // Arrivals per sender, counted by the receiving thread, read by the senders to keep their windows.
+    std::array<std::atomic<std::uint64_t>, kSenders> delivered{};
     std::atomic<bool> stalled{false};
     std::vector<std::thread> threads;
     for (int i = 0; i < kSenders; ++i) {
         threads.emplace_back([&, i] {
-            const std::string name = "sender" + std::to_string(i);
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const std::string& name = names[static_cast<std::size_t>(i)];
             for (std::uint64_t id = 1; id <= kMessagesEach && !stalled;) {
-                if (id - receivedFrom(receiver.listener, name) > kWindow) {
-                    stalled = std::chrono::steady_clock::now() > giveUp;
+                if (id - delivered[i] > kWindow) {
                     std::this_thread::yield();
                     continue;
                 }
@@ -71,19 +66,25 @@ TEST(HnsNameServiceRelayTest, SendersOnSeveralThreadsAreRelayedCompleteAndInOrde
             }
         });
     }
-    const auto everyoneDone = [&] {
-        std::lock_guard guard(receiver.listener.mutex);
-        return receiver.listener.messages.size() == std::size_t{kSenders} * kMessagesEach;
-    };
+    const std::size_t expected = std::size_t{kSenders} * kMessagesEach;
+    std::size_t counted = 0;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!everyoneDone() && !stalled && std::chrono::steady_clock::now() < giveUp) {
+    while (counted < expected && std::chrono::steady_clock::now() < giveUp) {
         receiver.pump(5);
+        std::lock_guard guard(receiver.listener.mutex);
+        for (; counted < receiver.listener.messages.size(); ++counted) {
+            const auto sender =
+                std::find(names.begin(), names.end(), receiver.listener.messages[counted].sender);
+            if (sender != names.end()) {
+                ++delivered[static_cast<std::size_t>(sender - names.begin())];
+            }
+        }
     }
-    stalled = !everyoneDone();
+    stalled = counted < expected;
     for (std::thread& thread : threads) {
         thread.join();
     }
-    ASSERT_FALSE(stalled) << "messages were lost on the way";
+    ASSERT_FALSE(stalled) << "messages were lost on the way: " << counted << " of " << expected << " arrived";
 
     std::map<std::string, std::uint64_t> lastId;
     for (const Relayed& message : receiver.listener.messages) {

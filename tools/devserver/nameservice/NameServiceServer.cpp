@@ -108,6 +108,8 @@ bool NameServiceServer::sendInnerMessage(const std::string& hostName, std::span<
 }
 
 void NameServiceServer::run(kit::Thread& thread) {
+    // One buffer for the life of the loop: every wake-up would otherwise allocate and clear it again.
+    std::vector<std::uint8_t> buffer(kit::kP2PMaxDatagramSize);
     kit::SocketEvent event;
     for (const auto& socket : sockets_) {
         event.add(socket);
@@ -119,7 +121,7 @@ void NameServiceServer::run(kit::Thread& thread) {
         }
         for (std::size_t i = 0; i < sockets_.size(); ++i) {
             if (event.isReadable(i)) {
-                receiveFrom(i);
+                receiveFrom(i, buffer);
             }
         }
         // Silent sessions are swept on this timer only; a look-up never finds one in between.
@@ -131,8 +133,7 @@ void NameServiceServer::run(kit::Thread& thread) {
     }
 }
 
-void NameServiceServer::receiveFrom(std::size_t socketIndex) {
-    std::vector<std::uint8_t> buffer(kit::kP2PMaxDatagramSize);
+void NameServiceServer::receiveFrom(std::size_t socketIndex, std::span<std::uint8_t> buffer) {
     for (;;) {
         kit::SocketAddress from;
         const ssize_t received = sockets_[socketIndex]->receiveFrom(buffer.data(), buffer.size(), from);
@@ -140,7 +141,7 @@ void NameServiceServer::receiveFrom(std::size_t socketIndex) {
             return;
         }
         if (answering_) {
-            handleDatagram(socketIndex, from, std::span(buffer).first(static_cast<std::size_t>(received)));
+            handleDatagram(socketIndex, from, buffer.first(static_cast<std::size_t>(received)));
         }
     }
 }

@@ -61,7 +61,7 @@ public:
 private:
     explicit NameServiceServer(const NameServiceConfig& config);
     void run(kit::Thread& thread);
-    void receiveFrom(std::size_t socketIndex);
+    void receiveFrom(std::size_t socketIndex, std::span<std::uint8_t> buffer);
     void handleInitializeSession(std::size_t socketIndex, const kit::SocketAddress& from,
                                  std::span<const std::uint8_t> body);
     void handleClientMessage(std::size_t socketIndex, const kit::SocketAddress& from,
