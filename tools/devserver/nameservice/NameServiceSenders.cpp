@@ -80,17 +80,28 @@ void NameServiceSenders::run(Lane& lane, std::stop_token stop) {
             }
             batch.swap(lane.queued);
         }
-        for (const auto& message : batch) {
-            send(lane, *message);
-        }
+        send(lane, batch);
     }
 }
 
-void NameServiceSenders::send(Lane& lane, Outgoing& message) {
-    const std::span<const std::uint8_t> datagram =
-        message.packet->seal(lane.cipher, kit::HnsWire::randomIv());
-    if (!datagram.empty()) {
-        sockets_[message.socketIndex]->sendTo(message.to, datagram.data(), datagram.size());
+void NameServiceSenders::send(Lane& lane, std::span<const std::unique_ptr<Outgoing>> batch) {
+    // Sealed first, then sent a socket's run at a time, one system call for many datagrams.
+    std::vector<kit::Socket::Datagram>& datagrams = lane.datagrams;
+    for (std::size_t first = 0; first < batch.size();) {
+        const std::size_t socketIndex = batch[first]->socketIndex;
+        datagrams.clear();
+        for (; first < batch.size() && batch[first]->socketIndex == socketIndex; ++first) {
+            Outgoing& message = *batch[first];
+            const auto datagram = message.packet->seal(lane.cipher, kit::HnsWire::randomIv());
+            if (!datagram.empty()) {
+                datagrams.push_back({message.to, datagram});
+            }
+        }
+        // A datagram that cannot be sent is dropped, as a single send would drop it; the rest still go.
+        std::span<const kit::Socket::Datagram> rest(datagrams);
+        while (!rest.empty()) {
+            rest = rest.subspan(std::min(rest.size(), sockets_[socketIndex]->sendAll(rest) + 1));
+        }
     }
 }
 

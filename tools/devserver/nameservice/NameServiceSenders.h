@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -57,12 +58,13 @@ private:
         std::condition_variable_any wake;
         std::vector<std::unique_ptr<Outgoing>> queued; // guarded by mutex
         std::vector<std::unique_ptr<Outgoing>> spare;  // guarded by mutex; sent messages kept for reuse
+        std::vector<kit::Socket::Datagram> datagrams;  // the lane's thread's, kept for its capacity
         std::jthread thread;
     };
 
     Lane& laneFor(std::uint64_t lane) { return *lanes_[lane % lanes_.size()]; }
     void run(Lane& lane, std::stop_token stop);
-    void send(Lane& lane, Outgoing& message);
+    void send(Lane& lane, std::span<const std::unique_ptr<Outgoing>> batch);
 
     const std::vector<kit::Ref<kit::Socket>> sockets_;
     std::vector<std::unique_ptr<Lane>> lanes_;
