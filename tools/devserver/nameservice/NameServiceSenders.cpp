@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kMaxQueued = 4096;
 // Sent messages kept for reuse, so that a steady stream allocates nothing.
 constexpr std::size_t kMaxSpare = 256;
+// Datagrams handed to the socket in one system call.
+constexpr std::size_t kSendChunk = 32;
 
 } // namespace
 
@@ -85,12 +87,15 @@ void NameServiceSenders::run(Lane& lane, std::stop_token stop) {
 }
 
 void NameServiceSenders::send(Lane& lane, std::span<const std::unique_ptr<Outgoing>> batch) {
-    // Sealed first, then sent a socket's run at a time, one system call for many datagrams.
+    // Sealed a few at a time, then sent to their socket in one system call; a long batch goes out in chunks,
+    // so that its first messages need not wait for the last to be encrypted.
     std::vector<kit::Socket::Datagram>& datagrams = lane.datagrams;
     for (std::size_t first = 0; first < batch.size();) {
         const std::size_t socketIndex = batch[first]->socketIndex;
         datagrams.clear();
-        for (; first < batch.size() && batch[first]->socketIndex == socketIndex; ++first) {
+        for (; first < batch.size() && batch[first]->socketIndex == socketIndex &&
+               datagrams.size() < kSendChunk;
+             ++first) {
             Outgoing& message = *batch[first];
             const auto datagram = message.packet->seal(lane.cipher, kit::HnsWire::randomIv());
             if (!datagram.empty()) {
