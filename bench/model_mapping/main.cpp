@@ -7,9 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -69,13 +69,20 @@ QByteArray roomListReply(int roomCount) {
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+// Milliseconds of this thread's processor time (user and system) since some fixed point: on a shared machine
+// the time other programs hold the processor is not counted, as wall-clock time would count it.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Milliseconds that work takes. What work returns is kept until the clock has stopped, so freeing the
 // document or the records, which a caller does later, is not counted.
 template <typename Work> double timed(Work work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMilliseconds();
     const auto result = work();
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
+    return threadMilliseconds() - start;
 }
 
 } // namespace
@@ -107,8 +114,8 @@ int main(int argc, char** argv) {
                                }));
     }
 
-    std::printf("room list reply: %d rooms, %d users each, %.1f MB of JSON\n", rooms, kUsersPerRoom,
-                reply.size() / 1e6);
+    std::printf("room list reply: %d rooms, %d users each, %.1f MB of JSON; processor time, best of %d\n",
+                rooms, kUsersPerRoom, reply.size() / 1e6, rounds);
     std::printf("parse into QJsonDocument:        %8.1f ms (%lld rooms)\n", parseOnly,
                 static_cast<long long>(parsedRooms));
     std::printf("parse and map into ChatRoom:     %8.1f ms (%lld rooms)\n", parseAndMap,

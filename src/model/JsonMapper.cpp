@@ -1,7 +1,5 @@
 #include "model/JsonMapper.h"
 
-#include <QVarLengthArray>
-#include <numeric>
 #include <optional>
 
 namespace {
@@ -56,39 +54,6 @@ QDateTime parseDate(QStringView text) {
         return {};
     }
     return QDateTime(date, time, Qt::UTC).addSecs(-*offset);
-}
-
-void readFields(ModelRecord& record, const QJsonObject& object, const RecordFields& fields,
-                std::vector<quint16>& order) {
-    if (order.size() != fields.size()) {
-        order.resize(fields.size());
-        std::iota(order.begin(), order.end(), quint16{0});
-    }
-    // A nested record of the same class reorders the list while this one's members are read.
-    const QVarLengthArray<quint16, 64> tryOrder(order.begin(), order.end());
-    QVarLengthArray<bool, 64> present(tryOrder.size(), false);
-    qsizetype unmatched = object.size();
-    for (auto index = tryOrder.begin(); unmatched > 0 && index != tryOrder.end(); ++index) {
-        const RecordField& field = fields[*index];
-        const auto found = object.constFind(field.name);
-        if (found != object.constEnd()) {
-            field.read(record, *found);
-            present[*index] = true;
-            --unmatched;
-        }
-    }
-    // The fields this object had come first next time, the others keep their places behind them.
-    auto next = order.begin();
-    for (const quint16 index : tryOrder) {
-        if (present[index]) {
-            *next++ = index;
-        }
-    }
-    for (const quint16 index : tryOrder) {
-        if (!present[index]) {
-            *next++ = index;
-        }
-    }
 }
 
 QString formatDate(const QDateTime& date) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ModelRecord.h"
+#include "model/RecordReader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -146,16 +147,10 @@ inline RecordFields withBase(const RecordFields& base, std::initializer_list<Rec
     return all;
 }
 
-// Fills record's properties from object's members. Each look-up is a search of the object's keys, and objects
-// of one class in a reply mostly carry the same keys: fields are tried in order (kept per thread and class),
-// the fields the previous object had first, until every member has found its property.
-void readFields(ModelRecord& record, const QJsonObject& object, const RecordFields& fields,
-                std::vector<quint16>& order);
-
 template <typename R> std::shared_ptr<R> recordFromJson(const QJsonObject& object) {
     auto record = std::make_shared<R>();
-    thread_local std::vector<quint16> order;
-    readFields(*record, object, R::fields(), order);
+    thread_local RecordReader reader(R::fields());
+    reader.read(*record, object);
     return record;
 }
 

@@ -84,17 +84,19 @@ TEST(JsonMapper, FillsPropertiesByNameAndIgnoresUnknownKeys) {
     EXPECT_TRUE(room->timeStamp().isValid());
 }
 
-// Objects in one list mostly share their keys; each still gets exactly its own, also when an object of the
-// same class is read inside another.
+// Objects in one list mostly share their keys; each still gets exactly its own, also when it has as many keys
+// as the one before, or when an object of the same class is read inside another.
 TEST(JsonMapper, ObjectsInAListKeepTheirOwnKeys) {
     const auto rooms = JsonMapper::recordsFromData<ChatRoom>(R"([
         {"id": 1, "topic": "one", "slots": 4},
         {"id": 2, "topic": "two", "slots": 5, "bot": 1, "unknown": 0},
         {"id": 3, "desc": "three",
          "userInvitions": [{"id": 8, "chat_room": {"id": 30, "fc_user": "Bob", "wifi": 1}}]},
-        {"topic": "four", "slots": 6}
+        {"topic": "four", "slots": 6},
+        {"id": 5, "desc": "five", "bot": 0},
+        {"id": 6, "topic": "six", "slots": 7}
     ])");
-    ASSERT_EQ(rooms.size(), 4);
+    ASSERT_EQ(rooms.size(), 6);
     const auto summary = [](const ChatRoom& room) {
         return QStringList{room.id().toString(),     room.topic(),          room.desc(),
                            room.slots_().toString(), room.bot().toString(), room.fc_user(),
@@ -107,6 +109,8 @@ TEST(JsonMapper, ObjectsInAListKeepTheirOwnKeys) {
     EXPECT_EQ(summary(*rooms.at(2)->userInvitions().at(0)->chat_room()),
               QStringList({"30", {}, {}, {}, {}, "Bob", "1"}));
     EXPECT_EQ(summary(*rooms.at(3)), QStringList({{}, "four", {}, "6", {}, {}, {}}));
+    EXPECT_EQ(summary(*rooms.at(4)), QStringList({"5", {}, "five", {}, "0", {}, {}}));
+    EXPECT_EQ(summary(*rooms.at(5)), QStringList({"6", "six", {}, "7", {}, {}, {}}));
 }
 
 TEST(JsonMapper, NullClearsAndWrongKindsLeaveEmpty) {
