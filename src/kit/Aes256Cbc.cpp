@@ -4,6 +4,7 @@
 #include <climits>
 #include <openssl/evp.h>
 #include <stdexcept>
+#include <utility>
 
 namespace kit {
 
@@ -28,10 +29,15 @@ Aes256Cbc::Aes256Cbc(Key key) : encryptContext_(EVP_CIPHER_CTX_new()), decryptCo
     if (!encryptContext_ || !decryptContext_) {
         throw std::bad_alloc();
     }
-    // The key schedule is made here, once; each message only sets its IV. OpenSSL's default padding is PKCS#7
-    // as described above.
-    if (EVP_EncryptInit_ex2(encryptContext_.get(), aes256Cbc(), key.data(), nullptr, nullptr) != 1 ||
-        EVP_DecryptInit_ex2(decryptContext_.get(), aes256Cbc(), key.data(), nullptr, nullptr) != 1) {
+    // The key schedule is made here, once. Giving the library a new IV would set the context up again, which
+    // costs as much as encrypting a few hundred bytes; instead both contexts run on from message to message
+    // with their chaining block known (zero at the start), padding is added and checked here, and each
+    // message's IV is brought in by the XOR of its first block (see encryptInPlace and decryptInPlace).
+    const Block zero{};
+    if (EVP_EncryptInit_ex2(encryptContext_.get(), aes256Cbc(), key.data(), zero.data(), nullptr) != 1 ||
+        EVP_DecryptInit_ex2(decryptContext_.get(), aes256Cbc(), key.data(), zero.data(), nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(encryptContext_.get(), 0) != 1 ||
+        EVP_CIPHER_CTX_set_padding(decryptContext_.get(), 0) != 1) {
         throw std::runtime_error("AES-256-CBC is not available from the crypto library");
     }
 }
@@ -43,16 +49,24 @@ std::size_t Aes256Cbc::encryptInPlace(Iv iv, std::span<std::uint8_t> buffer, std
     if (size > buffer.size() || size > INT_MAX) {
         throw std::length_error("AES-256-CBC buffer too small for the padded plaintext");
     }
+    // PKCS#7: 1 to 16 bytes, each holding their count.
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(plaintextSize),
+              buffer.begin() + static_cast<std::ptrdiff_t>(size),
+              static_cast<std::uint8_t>(size - plaintextSize));
     std::lock_guard guard(encryptMutex_);
+    // The context encrypts the first block XORed with its chaining block; XORing that and the IV in
+    // beforehand leaves the block XORed with the IV, as CBC under this IV needs.
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        buffer[i] ^= static_cast<std::uint8_t>(iv[i] ^ encryptChain_[i]);
+    }
     int written = 0;
-    int finalWritten = 0;
-    if (EVP_EncryptInit_ex2(encryptContext_.get(), nullptr, nullptr, iv.data(), nullptr) != 1 ||
-        EVP_EncryptUpdate(encryptContext_.get(), buffer.data(), &written, buffer.data(),
-                          static_cast<int>(plaintextSize)) != 1 ||
-        EVP_EncryptFinal_ex(encryptContext_.get(), buffer.data() + written, &finalWritten) != 1 ||
-        static_cast<std::size_t>(written + finalWritten) != size) {
+    if (EVP_EncryptUpdate(encryptContext_.get(), buffer.data(), &written, buffer.data(),
+                          static_cast<int>(size)) != 1 ||
+        static_cast<std::size_t>(written) != size) {
         throw std::runtime_error("AES-256-CBC is not available from the crypto library");
     }
+    std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(size - kBlockSize), kBlockSize,
+                encryptChain_.begin());
     return size;
 }
 
@@ -61,18 +75,31 @@ std::optional<std::size_t> Aes256Cbc::decryptInPlace(Iv iv, std::span<std::uint8
         return std::nullopt;
     }
     std::lock_guard guard(decryptMutex_);
+    // The last cipher block chains into the next message; it is overwritten here.
+    Block nextChain;
+    std::copy_n(buffer.end() - kBlockSize, kBlockSize, nextChain.begin());
     int written = 0;
-    int finalWritten = 0;
-    // EVP_DecryptFinal_ex checks the PKCS#7 padding byte for byte and fails on anything else. The library
-    // holds the last block back until then, so the plaintext never runs ahead of the ciphertext it
-    // overwrites.
-    if (EVP_DecryptInit_ex2(decryptContext_.get(), nullptr, nullptr, iv.data(), nullptr) != 1 ||
-        EVP_DecryptUpdate(decryptContext_.get(), buffer.data(), &written, buffer.data(),
-                          static_cast<int>(buffer.size())) != 1 ||
-        EVP_DecryptFinal_ex(decryptContext_.get(), buffer.data() + written, &finalWritten) != 1) {
+    const bool decrypted = EVP_DecryptUpdate(decryptContext_.get(), buffer.data(), &written, buffer.data(),
+                                             static_cast<int>(buffer.size())) == 1;
+    const Block chain = std::exchange(decryptChain_, nextChain);
+    if (!decrypted || static_cast<std::size_t>(written) != buffer.size()) {
+        throw std::runtime_error("AES-256-CBC is not available from the crypto library");
+    }
+    // The context XORed the first block with its chaining block; this message's IV takes its place.
+    for (std::size_t i = 0; i < kBlockSize; ++i) {
+        buffer[i] ^= static_cast<std::uint8_t>(chain[i] ^ iv[i]);
+    }
+    // PKCS#7: the last byte p is 1 to 16 and the last p bytes are all p. Every case reads the same bytes, so
+    // the time taken tells nothing about where the padding went wrong.
+    const std::uint8_t padding = buffer.back();
+    bool wrong = padding == 0 || padding > kBlockSize;
+    for (std::size_t i = 1; i <= kBlockSize; ++i) {
+        wrong |= (i <= padding) & (buffer[buffer.size() - i] != padding);
+    }
+    if (wrong) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(written + finalWritten);
+    return buffer.size() - padding;
 }
 
 std::vector<std::uint8_t> Aes256Cbc::encrypt(Key key, Iv iv, std::span<const std::uint8_t> plaintext) {

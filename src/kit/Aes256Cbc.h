@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,11 +50,14 @@ private:
         void operator()(EVP_CIPHER_CTX* context) const;
     };
     using Context = std::unique_ptr<EVP_CIPHER_CTX, ContextDeleter>;
+    using Block = std::array<std::uint8_t, kBlockSize>;
 
     std::mutex encryptMutex_;
     Context encryptContext_;
+    Block encryptChain_{}; // the context's chaining block: the last cipher block it wrote
     std::mutex decryptMutex_;
     Context decryptContext_;
+    Block decryptChain_{}; // the last cipher block it read
 };
 
 } // namespace kit

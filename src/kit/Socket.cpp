@@ -1,8 +1,11 @@
 #include "kit/Socket.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kit {
@@ -106,6 +109,44 @@ ssize_t Socket::sendTo(const SocketAddress& to, const void* data, std::size_t si
         sent = ::sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&storage), length);
     } while (sent < 0 && errno == EINTR);
     return sent >= 0 ? sent : failureResult();
+}
+
+std::size_t Socket::sendAll(std::span<const Datagram> datagrams) {
+    constexpr std::size_t kPerCall = 64;
+    std::size_t sent = 0;
+    while (fd_ >= 0 && sent < datagrams.size()) {
+        std::array<mmsghdr, kPerCall> headers{};
+        std::array<sockaddr_storage, kPerCall> addresses;
+        std::array<iovec, kPerCall> parts;
+        std::size_t count = 0;
+        for (; count < std::min(kPerCall, datagrams.size() - sent); ++count) {
+            const Datagram& datagram = datagrams[sent + count];
+            const socklen_t length = datagram.to.toSockaddr(addresses[count]);
+            if (length == 0 || datagram.to.ip().family() != family_) {
+                break;
+            }
+            parts[count] = {const_cast<std::uint8_t*>(datagram.bytes.data()), datagram.bytes.size()};
+            headers[count].msg_hdr.msg_name = &addresses[count];
+            headers[count].msg_hdr.msg_namelen = length;
+            headers[count].msg_hdr.msg_iov = &parts[count];
+            headers[count].msg_hdr.msg_iovlen = 1;
+        }
+        if (count == 0) {
+            return sent;
+        }
+        int result;
+        do {
+            result = ::sendmmsg(fd_, headers.data(), static_cast<unsigned>(count), MSG_NOSIGNAL);
+        } while (result < 0 && errno == EINTR);
+        if (result <= 0) {
+            return sent;
+        }
+        sent += static_cast<std::size_t>(result);
+        if (static_cast<std::size_t>(result) < count) {
+            return sent;
+        }
+    }
+    return sent;
 }
 
 ssize_t Socket::receiveFrom(void* buffer, std::size_t capacity, SocketAddress& from) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sys/types.h>
 
 namespace kit {
@@ -47,6 +48,14 @@ public:
     // Sends one datagram. Bytes sent, kWouldBlock when the send buffer is full, kFailed otherwise (also for
     // an address of the other family).
     ssize_t sendTo(const SocketAddress& to, const void* data, std::size_t size);
+    struct Datagram {
+        SocketAddress to;
+        std::span<const std::uint8_t> bytes;
+    };
+    // Sends the datagrams in order, many to a system call. Returns how many were sent from the front: all of
+    // them, or fewer when the one after them could not be sent (a full send buffer, an address of the other
+    // family, a failure).
+    std::size_t sendAll(std::span<const Datagram> datagrams);
     // Receives one datagram of at most capacity bytes (a longer one arrives cut) and its source address.
     // Bytes received, kWouldBlock when nothing is waiting, kFailed otherwise.
     ssize_t receiveFrom(void* buffer, std::size_t capacity, SocketAddress& from);

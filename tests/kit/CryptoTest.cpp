@@ -106,6 +106,21 @@ TEST_F(Aes256CbcTest, KeptCipherEncryptsAndDecryptsMessageAfterMessageInPlace) {
         EXPECT_EQ(cipher.decryptInPlace(ivSpan(*messageIv), buffer), block.size());
         EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 16), block);
     }
+    // Messages of several blocks, each under its own IV, match those of a fresh cipher.
+    for (std::size_t length : {1000u, 37u, 0u, 5000u, 31u}) {
+        SCOPED_TRACE(length);
+        Bytes plaintext(length);
+        for (std::size_t i = 0; i < length; ++i)
+            plaintext[i] = static_cast<std::uint8_t>(i * 7 + length);
+        const Bytes messageIv(16, static_cast<std::uint8_t>(length));
+        Bytes buffer = plaintext;
+        buffer.resize(kit::Aes256Cbc::ciphertextSize(length));
+        cipher.encryptInPlace(ivSpan(messageIv), buffer, length);
+        EXPECT_EQ(buffer, kit::Aes256Cbc::encrypt(keySpan(), ivSpan(messageIv), plaintext));
+        EXPECT_EQ(cipher.decryptInPlace(ivSpan(messageIv), buffer), length);
+        buffer.resize(length);
+        EXPECT_EQ(buffer, plaintext);
+    }
     Bytes tooSmall(16);
     EXPECT_THROW(cipher.encryptInPlace(ivSpan(iv), tooSmall, 16), std::length_error);
 

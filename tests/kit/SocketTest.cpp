@@ -7,6 +7,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,39 @@ TEST_P(UdpLoopback, ExchangesDatagramsWithTheSourceAddress) {
     a->close();
     EXPECT_EQ(a->sendTo(b->localAddress(), "x", 1), kit::Socket::kFailed);
     EXPECT_FALSE(a->localAddress().isValid());
+}
+
+// Many datagrams to a system call: in order, each to its own address, up to one that cannot be sent.
+TEST_P(UdpLoopback, SendsManyDatagramsAtOnceInOrder) {
+    kit::Ref<kit::Socket> a = bound();
+    kit::Ref<kit::Socket> b = bound();
+    kit::Ref<kit::Socket> c = bound();
+    ASSERT_TRUE(a && b && c);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 150; ++i) // more than one call carries
+        texts.push_back("datagram " + std::to_string(i));
+    std::vector<kit::Socket::Datagram> datagrams;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        datagrams.push_back({(i % 3 == 0 ? c : b)->localAddress(),
+                             {reinterpret_cast<const std::uint8_t*>(texts[i].data()), texts[i].size()}});
+    EXPECT_EQ(a->sendAll(datagrams), texts.size());
+    kit::SocketAddress from;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(receiveOne(i % 3 == 0 ? c : b, from), texts[i]);
+        EXPECT_EQ(from, a->localAddress());
+    }
+
+    const kit::SocketAddress otherFamily(GetParam().isIPv4() ? kit::IPAddress::loopbackIPv6()
+                                                             : kit::IPAddress::loopbackIPv4(),
+                                         b->localPort());
+    datagrams.resize(3);
+    datagrams[1].to = otherFamily;
+    EXPECT_EQ(a->sendAll(datagrams), 1u) << "stops before the datagram it cannot send";
+    EXPECT_EQ(receiveOne(c, from), texts[0]);
+    EXPECT_EQ(a->sendAll(std::span(datagrams).subspan(2)), 1u);
+    EXPECT_EQ(receiveOne(b, from), texts[2]);
+    a->close();
+    EXPECT_EQ(a->sendAll(datagrams), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, UdpLoopback,

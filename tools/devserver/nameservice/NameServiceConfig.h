@@ -24,6 +24,9 @@ struct NameServiceConfig {
     // At most this many sessions, so strangers cannot grow the table without end; a registration into a full
     // table takes the place of the session silent longest.
     std::size_t maxSessions = 10000;
+    // Threads that encrypt and send the server's messages while the receive loop reads the next ones; the
+    // messages of one sender always go out through the same thread, in order.
+    std::size_t sendThreads = 2;
     // The clocks to read; the real ones when null.
     kit::Ref<kit::ClockSource> clock;
 };

@@ -42,6 +42,8 @@ std::unique_ptr<NameServiceServer> NameServiceServer::start(const NameServiceCon
         error = "no address to listen on for the name service";
         return nullptr;
     }
+    server->senders_ = std::make_unique<NameServiceSenders>(kit::sha256(config.serviceKey),
+                                                            config.sendThreads, server->sockets_);
     NameServiceServer* raw = server.get();
     server->thread_ = kit::Thread::start([raw](kit::Thread& thread) { raw->run(thread); });
     if (!server->thread_) {
@@ -62,6 +64,7 @@ NameServiceServer::~NameServiceServer() {
         thread_->requestStop();
         thread_->join();
     }
+    senders_.reset();
 }
 
 std::vector<kit::SocketAddress> NameServiceServer::addresses() const {
@@ -105,6 +108,8 @@ bool NameServiceServer::sendInnerMessage(const std::string& hostName, std::span<
 }
 
 void NameServiceServer::run(kit::Thread& thread) {
+    // One buffer for the life of the loop: every wake-up would otherwise allocate and clear it again.
+    std::vector<std::uint8_t> buffer(kit::kP2PMaxDatagramSize);
     kit::SocketEvent event;
     for (const auto& socket : sockets_) {
         event.add(socket);
@@ -116,7 +121,7 @@ void NameServiceServer::run(kit::Thread& thread) {
         }
         for (std::size_t i = 0; i < sockets_.size(); ++i) {
             if (event.isReadable(i)) {
-                receiveFrom(i);
+                receiveFrom(i, buffer);
             }
         }
         // Silent sessions are swept on this timer only; a look-up never finds one in between.
@@ -128,8 +133,7 @@ void NameServiceServer::run(kit::Thread& thread) {
     }
 }
 
-void NameServiceServer::receiveFrom(std::size_t socketIndex) {
-    std::vector<std::uint8_t> buffer(kit::kP2PMaxDatagramSize);
+void NameServiceServer::receiveFrom(std::size_t socketIndex, std::span<std::uint8_t> buffer) {
     for (;;) {
         kit::SocketAddress from;
         const ssize_t received = sockets_[socketIndex]->receiveFrom(buffer.data(), buffer.size(), from);
@@ -137,7 +141,7 @@ void NameServiceServer::receiveFrom(std::size_t socketIndex) {
             return;
         }
         if (answering_) {
-            handleDatagram(socketIndex, from, std::span(buffer).first(static_cast<std::size_t>(received)));
+            handleDatagram(socketIndex, from, buffer.first(static_cast<std::size_t>(received)));
         }
     }
 }
@@ -259,7 +263,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         const auto data = reader.readRest();
         const NameServiceSession* to = sessions_.findByName(target, steadyNow());
         if (!reader.failed() && to && data.size() <= HnsWire::kMaxDataSize) {
-            relay(*to, HnsMessageCode::ReceiveMessage, session.hostName, messageId, data);
+            relay(session, *to, HnsMessageCode::ReceiveMessage, messageId, data);
         }
         return;
     }
@@ -272,7 +276,7 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
         }
         for (const NameServiceSession* to : sessions_.all(steadyNow())) {
             if (to->id != session.id) {
-                relay(*to, HnsMessageCode::ReceiveBroadcast, session.hostName, messageId, data);
+                relay(session, *to, HnsMessageCode::ReceiveBroadcast, messageId, data);
             }
         }
         return;
@@ -282,27 +286,24 @@ void NameServiceServer::handleInnerMessage(NameServiceSession& session,
     }
 }
 
-void NameServiceServer::relay(const NameServiceSession& to, HnsMessageCode code,
-                              const std::string& senderName, std::uint64_t messageId,
+void NameServiceServer::relay(const NameServiceSession& from, const NameServiceSession& to,
+                              HnsMessageCode code, std::uint64_t messageId,
                               std::span<const std::uint8_t> data) {
-    kit::HnsPacketBuilder packet(HnsPacketType::ServerMessage);
-    kit::MemoryWriter& message = packet.plaintext();
+    // On the sender's lane, so that its messages leave in the order they came.
+    auto outgoing = senders_->take(from.id, to.socketIndex, to.address);
+    kit::MemoryWriter& message = outgoing->packet->plaintext();
     message.writeU8(static_cast<std::uint8_t>(code));
-    message.writeString(senderName);
+    message.writeString(from.hostName);
     message.writeU64(messageId);
     message.writeBytes(data);
-    sendServerMessage(to, packet);
+    senders_->post(from.id, std::move(outgoing));
 }
 
 void NameServiceServer::sendServerMessage(const NameServiceSession& to,
                                           std::span<const std::uint8_t> message) {
-    kit::HnsPacketBuilder packet(HnsPacketType::ServerMessage);
-    packet.plaintext().writeBytes(message);
-    sendServerMessage(to, packet);
-}
-
-void NameServiceServer::sendServerMessage(const NameServiceSession& to, kit::HnsPacketBuilder& packet) {
-    send(to.socketIndex, to.address, packet.seal(cipher_, HnsWire::randomIv()));
+    auto outgoing = senders_->take(to.id, to.socketIndex, to.address);
+    outgoing->packet->plaintext().writeBytes(message);
+    senders_->post(to.id, std::move(outgoing));
 }
 
 void NameServiceServer::sendUnknownSession(std::size_t socketIndex, const kit::SocketAddress& to) {

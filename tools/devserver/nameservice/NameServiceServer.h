@@ -11,6 +11,7 @@
 #include "kit/SocketAddress.h"
 #include "kit/Thread.h"
 #include "nameservice/NameServiceConfig.h"
+#include "nameservice/NameServiceSenders.h"
 #include "nameservice/NameServiceSessions.h"
 #include "p2p/HnsWire.h"
 
@@ -24,15 +25,12 @@
 #include <string>
 #include <vector>
 
-namespace kit {
-class HnsPacketBuilder;
-}
-
 namespace devserver {
 
 class NameServiceServer {
 public:
-    // Binds every listen address and starts answering on a thread of its own. Null, with the reason in error,
+    // Binds every listen address and starts answering: one thread reads, checks and routes what arrives, the
+    // send threads (NameServiceSenders) seal and send the server messages. Null, with the reason in error,
     // when an address cannot be bound.
     static std::unique_ptr<NameServiceServer> start(const NameServiceConfig& config, std::string& error);
     ~NameServiceServer();
@@ -63,28 +61,28 @@ public:
 private:
     explicit NameServiceServer(const NameServiceConfig& config);
     void run(kit::Thread& thread);
-    void receiveFrom(std::size_t socketIndex);
+    void receiveFrom(std::size_t socketIndex, std::span<std::uint8_t> buffer);
     void handleInitializeSession(std::size_t socketIndex, const kit::SocketAddress& from,
                                  std::span<const std::uint8_t> body);
     void handleClientMessage(std::size_t socketIndex, const kit::SocketAddress& from,
                              std::span<const std::uint8_t> body);
     void handleInnerMessage(NameServiceSession& session, std::span<const std::uint8_t> message);
-    void relay(const NameServiceSession& to, kit::HnsMessageCode code, const std::string& senderName,
-               std::uint64_t messageId, std::span<const std::uint8_t> data);
-
-    void sendServerMessage(const NameServiceSession& to, std::span<const std::uint8_t> message);
     // Relayed data is written straight into its packet, which is encrypted where it stands.
-    void sendServerMessage(const NameServiceSession& to, kit::HnsPacketBuilder& packet);
+    void relay(const NameServiceSession& from, const NameServiceSession& to, kit::HnsMessageCode code,
+               std::uint64_t messageId, std::span<const std::uint8_t> data);
+    void sendServerMessage(const NameServiceSession& to, std::span<const std::uint8_t> message);
     void sendUnknownSession(std::size_t socketIndex, const kit::SocketAddress& to);
     void send(std::size_t socketIndex, const kit::SocketAddress& to, std::span<const std::uint8_t> datagram);
     std::string reportedAddress(const kit::SocketAddress& actual) const;
     std::int64_t steadyNow() const { return clock_->steadyMicros(); }
 
-    // Keyed by SHA-256 of the service key; one for every session, since they all share that key.
+    // Keyed by SHA-256 of the service key; one for every session, since they all share that key. The receive
+    // loop's: the senders have their own.
     kit::Aes256Cbc cipher_;
     const std::int64_t sessionTimeoutMicros_;
     const kit::Ref<kit::ClockSource> clock_;
     std::vector<kit::Ref<kit::Socket>> sockets_;
+    std::unique_ptr<NameServiceSenders> senders_;
     kit::Ref<kit::Thread> thread_;
     std::atomic<bool> answering_{true};
 
