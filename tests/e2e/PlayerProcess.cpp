@@ -1,5 +1,7 @@
 #include "PlayerProcess.h"
 
+#include "EndsWithTheTest.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
@@ -29,6 +31,7 @@ bool PlayerProcess::start(const std::string& ns, const QString& playerID, const 
     process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.setStandardErrorFile(profile_.filePath(QStringLiteral("stderr.log")));
+    endWithTheTest(process_);
     process_.start(QStringLiteral("ip"),
                    {QStringLiteral("netns"), QStringLiteral("exec"), QString::fromStdString(ns),
                     QStringLiteral(VELTRANO_E2E_PLAYER), QStringLiteral("--profile"), profile_.path(),

@@ -1,5 +1,6 @@
 #include "TwoPlayerLab.h"
 
+#include "EndsWithTheTest.h"
 #include "support/TestCertificates.h"
 
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@ TwoPlayerLab::TwoPlayerLab(netns::NatLab::Mapping mapping) : nat(mapping) {
     const auto& certificates = testsupport::TestCertificates::get();
     const QString address = QString::fromLatin1(netns::NatLab::kServerAddress);
     devserver_.setProcessChannelMode(QProcess::MergedChannels);
+    endWithTheTest(devserver_);
     devserver_.start(QStringLiteral("ip"),
                      {QStringLiteral("netns"), QStringLiteral("exec"), QString::fromStdString(nat.wan),
                       QStringLiteral(VELTRANO_DEVSERVER), QStringLiteral("--address"), address,

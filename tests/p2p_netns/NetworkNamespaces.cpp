@@ -1,5 +1,9 @@
 #include "NetworkNamespaces.h"
 
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -37,6 +41,22 @@ bool hasTool(const std::string& name) {
     return false;
 }
 
+// A run that was killed (a time limit, an interrupt) could not remove its namespaces; their names carry its
+// process id. Those of processes that are gone are removed, so they do not pile up under /run/netns.
+void removeNamespacesOfEndedRuns() {
+    static const std::regex ownName("vt([0-9]{1,9})-.*");
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/run/netns", error)) {
+        const std::string name = entry.path().filename().string();
+        std::smatch match;
+        if (!std::regex_match(name, match, ownName))
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(match[1].str()));
+        if (::kill(owner, 0) != 0 && errno == ESRCH)
+            spawn({"ip", "netns", "delete", name});
+    }
+}
+
 } // namespace
 
 std::string NetworkNamespaces::unavailableReason() {
@@ -49,7 +69,10 @@ std::string NetworkNamespaces::unavailableReason() {
     return {};
 }
 
-NetworkNamespaces::NetworkNamespaces() : prefix_("vt" + std::to_string(::getpid()) + "-") {}
+NetworkNamespaces::NetworkNamespaces() : prefix_("vt" + std::to_string(::getpid()) + "-") {
+    if (unavailableReason().empty())
+        removeNamespacesOfEndedRuns();
+}
 
 NetworkNamespaces::~NetworkNamespaces() {
     // Removing a namespace removes its interfaces (and the veth peers in other namespaces) and its rules.

@@ -16,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +185,41 @@ TEST_F(TunnelTest, AFailingProviderLeavesItsErrorInTheAppGroupAndDisconnects) {
     ASSERT_TRUE(waitFor(manager->connection(), TunnelStatus::Connected));
     manager->connection().stopVPNTunnel();
     ASSERT_TRUE(waitFor(manager->connection(), TunnelStatus::Disconnected));
+}
+
+// True once the process has ended (gone, or a zombie no one reaps).
+bool hasEnded(pid_t pid) {
+    const QByteArray stat = FakeTunnelProvider::procFile(pid, "stat");
+    return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+TEST_F(TunnelTest, AnApplicationThatIsKilledTakesItsProviderDownWithIt) {
+    const auto manager = savedManager();
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    // The child plays the application: it starts the tunnel, reports its provider and waits to be killed.
+    const pid_t application = ::fork();
+    ASSERT_GE(application, 0);
+    if (application == 0) {
+        ::close(channel[0]);
+        pid_t provider = 0;
+        if (start(*manager).isEmpty() && waitFor(manager->connection(), TunnelStatus::Connected))
+            provider = FakeTunnelProvider::runningPid().value_or(0);
+        [[maybe_unused]] const auto written = ::write(channel[1], &provider, sizeof provider);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    pid_t provider = 0;
+    const auto read = ::read(channel[0], &provider, sizeof provider);
+    ::close(channel[0]);
+    ::kill(application, SIGKILL);
+    ::waitpid(application, nullptr, 0);
+    ASSERT_EQ(read, static_cast<ssize_t>(sizeof provider));
+    ASSERT_GT(provider, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasEnded(provider); }, 10000));
+    if (!hasEnded(provider))
+        ::kill(provider, SIGKILL);
 }
 
 TEST_F(TunnelTest, AStartThatCannotRunSaysWhy) {

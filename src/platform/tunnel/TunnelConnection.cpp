@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <csignal>
 #include <map>
 #include <memory>
+#include <sys/prctl.h>
 
 namespace platform::tunnel {
 
@@ -67,6 +69,9 @@ bool TunnelConnection::startVPNTunnel(const QVariantMap& options, QString& error
     auto* provider = new QProcess(this);
     provider->setProgram(program);
     provider->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The tunnel lives as long as the application: one that is killed asks its provider to stop as well,
+    // as closing it does, instead of leaving a tunnel no one controls.
+    provider->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     provider->start(QIODevice::ReadWrite);
     if (!provider->waitForStarted()) {
         error = QStringLiteral("The tunnel provider %1 cannot be started: %2")
