@@ -8,11 +8,11 @@
 // be compared without being copied out as text.
 const RecordReader::Shape* RecordReader::knownShape(const QJsonObject& object) const {
     const qsizetype size = object.size();
+    const QCborMap members = QCborMap::fromJsonObject(object);
     for (const Shape& shape : m_shapes) {
         if (shape.keys.size() != size) {
             continue;
         }
-        const QCborMap members = QCborMap::fromJsonObject(object);
         const auto end = members.constEnd();
         auto key = shape.keys.cbegin();
         auto member = members.constBegin();
