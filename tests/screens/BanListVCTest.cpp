@@ -1,4 +1,4 @@
-#include "screens/social/BanListVC.h"
+#include "screens/people/BanListVC.h"
 
 #include "ScreensFixture.h"
 #include "backend/AuthenticationManager.h"
@@ -6,7 +6,7 @@
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/CollectionView.h"
-#include "screens/rooms/EditRoomVC.h"
+#include "screens/lobby/EditRoomVC.h"
 
 // The ban list against the devserver, opened from the side menu (no room) and from a room's screen.
 class BanListVCTest : public ScreensFixture {

@@ -1,4 +1,4 @@
-#include "screens/rooms/ChatTVCell.h"
+#include "screens/common/ChatTVCell.h"
 
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"

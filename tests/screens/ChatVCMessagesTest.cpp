@@ -5,7 +5,7 @@
 #include "model/ChatUserPermission.h"
 #include "p2p/P2PSwitch.h"
 #include "platform/ui/NavigationItem.h"
-#include "screens/rooms/ChatVC.h"
+#include "screens/lobby/ChatVC.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,10 +1,10 @@
-#include "screens/rooms/ChatVC.h"
+#include "screens/lobby/ChatVC.h"
 
 #include "LobbyScreenFixture.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/EditRoomVC.h"
-#include "screens/rooms/MessageTVCell.h"
+#include "screens/lobby/EditRoomVC.h"
+#include "screens/lobby/MessageTVCell.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "screens/rooms/EditRoomVC.h"
+#include "screens/lobby/EditRoomVC.h"
 
 #include "HostingFixture.h"
 #include "app/JoinHandOff.h"
@@ -11,8 +11,8 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/StarRatingView.h"
-#include "screens/social/FriendCell.h"
-#include "screens/social/PopoverVC.h"
+#include "screens/common/FriendCell.h"
+#include "screens/common/PopoverVC.h"
 #include "vpn/VPNManager.h"
 
 #include <QCheckBox>

@@ -1,13 +1,13 @@
-#include "screens/social/FriendsChatVC.h"
+#include "screens/friends/FriendsChatVC.h"
 
 #include "FriendsFixture.h"
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ServerTVCell.h"
-#include "screens/social/FriendsChatTVCell.h"
-#include "screens/social/FriendsSectionTVCell.h"
+#include "screens/friends/FriendsChatTVCell.h"
+#include "screens/friends/FriendsSectionTVCell.h"
+#include "screens/servers/ServerTVCell.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

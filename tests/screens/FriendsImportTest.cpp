@@ -1,10 +1,10 @@
-#include "screens/social/FriendsImport.h"
+#include "screens/friends/FriendsImport.h"
 
 #include "SocialFixture.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
-#include "screens/social/FacebookFriendPickerVC.h"
-#include "screens/social/ListPeopleViewController.h"
+#include "screens/friends/FacebookFriendPickerVC.h"
+#include "screens/friends/ListPeopleViewController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 #include "app/HomeVC.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
-#include "screens/social/FriendsChatVC.h"
-#include "screens/social/FriendsVC.h"
+#include "screens/friends/FriendsChatVC.h"
+#include "screens/friends/FriendsVC.h"
 
 #include <QPushButton>
 #include <QTabBar>

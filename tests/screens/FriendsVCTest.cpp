@@ -1,4 +1,4 @@
-#include "screens/social/FriendsVC.h"
+#include "screens/friends/FriendsVC.h"
 
 #include "FriendsFixture.h"
 #include "model/ChatRoom.h"
@@ -11,10 +11,10 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/StarRatingView.h"
-#include "screens/rooms/AddRoomVC.h"
-#include "screens/rooms/EditRoomVC.h"
-#include "screens/social/FriendCell.h"
-#include "screens/social/PopoverVC.h"
+#include "screens/common/FriendCell.h"
+#include "screens/common/PopoverVC.h"
+#include "screens/lobby/EditRoomVC.h"
+#include "screens/servers/AddRoomVC.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,9 +6,9 @@
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ChatTVCell.h"
-#include "screens/rooms/HostedTVCell.h"
-#include "screens/rooms/ServerTVCell.h"
+#include "screens/common/ChatTVCell.h"
+#include "screens/servers/HostedTVCell.h"
+#include "screens/servers/ServerTVCell.h"
 #include "support/SecretServiceSession.h"
 #include "vpn/MCPECommsHandler.h"
 

@@ -1,4 +1,4 @@
-#include "screens/social/InvitationVC.h"
+#include "screens/people/InvitationVC.h"
 
 #include "LobbyScreenFixture.h"
 #include "app/HomeVC.h"
@@ -8,9 +8,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
-#include "screens/social/FriendRequestTVCell.h"
-#include "screens/social/FriendRequestVC.h"
-#include "screens/social/InvitationTVCell.h"
+#include "screens/people/FriendRequestTVCell.h"
+#include "screens/people/FriendRequestVC.h"
+#include "screens/people/InvitationTVCell.h"
 
 #include <QLabel>
 #include <QPushButton>

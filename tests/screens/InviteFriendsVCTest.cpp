@@ -1,4 +1,4 @@
-#include "screens/social/InviteFriendsVC.h"
+#include "screens/people/InviteFriendsVC.h"
 
 #include "FriendsFixture.h"
 #include "model/ChatRoom.h"
@@ -6,7 +6,7 @@
 #include "model/ChatUserFriend.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/TableView.h"
-#include "screens/social/FriendTVCell.h"
+#include "screens/people/FriendTVCell.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

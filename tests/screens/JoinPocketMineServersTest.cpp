@@ -6,9 +6,9 @@
 #include "model/ChatUser.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/EditRoomVC.h"
-#include "screens/rooms/HostedTVCell.h"
-#include "screens/rooms/JoinServersVC.h"
+#include "screens/lobby/EditRoomVC.h"
+#include "screens/servers/HostedTVCell.h"
+#include "screens/servers/JoinServersVC.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "screens/rooms/JoinRoomsVC.h"
+#include "screens/servers/JoinRoomsVC.h"
 
 #include "ScreensFixture.h"
 #include "backend/AuthenticationManager.h"
@@ -6,8 +6,8 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ChatTVCell.h"
-#include "screens/rooms/ChatVC.h"
+#include "screens/common/ChatTVCell.h"
+#include "screens/lobby/ChatVC.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "screens/rooms/JoinServersVC.h"
+#include "screens/servers/JoinServersVC.h"
 
 #include "OwnAccountSession.h"
 #include "ScreensFixture.h"
@@ -6,8 +6,8 @@
 #include "platform/ui/RefreshControl.h"
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ChatVC.h"
-#include "screens/rooms/ServerTVCell.h"
+#include "screens/lobby/ChatVC.h"
+#include "screens/servers/ServerTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "screens/rooms/MessageTVCell.h"
+#include "screens/lobby/MessageTVCell.h"
 
 #include "model/ChatMessage.h"
 #include "model/ChatUser.h"

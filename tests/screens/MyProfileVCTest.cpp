@@ -1,10 +1,10 @@
-#include "screens/social/MyProfileVC.h"
+#include "screens/account/MyProfileVC.h"
 
 #include "SocialFixture.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
-#include "screens/social/CameraCaptureDialog.h"
+#include "screens/account/CameraCaptureDialog.h"
 
 #include <QCameraDevice>
 #include <QImageCapture>

@@ -1,4 +1,4 @@
-#include "screens/rooms/MyRoomsListVC.h"
+#include "screens/servers/MyRoomsListVC.h"
 
 #include "HostingFixture.h"
 #include "OwnAccountSession.h"
@@ -8,8 +8,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/AddRoomVC.h"
-#include "screens/rooms/MyRoomTVCell.h"
+#include "screens/servers/AddRoomVC.h"
+#include "screens/servers/MyRoomTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "platform/ui/SearchBar.h"
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ChatVC.h"
+#include "screens/lobby/ChatVC.h"
 #include "screens/rooms/RoomCategoryTVCell.h"
 #include "screens/rooms/RoomCategoryVC.h"
 #include "screens/rooms/RoomEditVC.h"

@@ -1,8 +1,8 @@
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ImageView.h"
-#include "screens/rooms/HostedTVCell.h"
-#include "screens/rooms/ServerTVCell.h"
+#include "screens/servers/HostedTVCell.h"
+#include "screens/servers/ServerTVCell.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "screens/rooms/ServersVC.h"
+#include "screens/servers/ServersVC.h"
 
 #include "ScreensFixture.h"
 #include "app/HomeVC.h"
 #include "platform/ui/NavigationBar.h"
-#include "screens/rooms/JoinRoomsVC.h"
-#include "screens/rooms/JoinServersVC.h"
-#include "screens/rooms/MyRoomsListVC.h"
+#include "screens/servers/JoinRoomsVC.h"
+#include "screens/servers/JoinServersVC.h"
+#include "screens/servers/MyRoomsListVC.h"
 
 #include <QPushButton>
 

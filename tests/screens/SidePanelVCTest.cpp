@@ -1,4 +1,4 @@
-#include "screens/social/SidePanelVC.h"
+#include "screens/menu/SidePanelVC.h"
 
 #include "ScreensFixture.h"
 #include "app/HomeVC.h"
@@ -9,9 +9,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationItem.h"
 #include "rest/ApiError.h"
-#include "screens/rooms/MyRoomsListVC.h"
+#include "screens/account/LoginVC.h"
 #include "screens/rooms/RoomCategoryVC.h"
-#include "screens/social/LoginVC.h"
+#include "screens/servers/MyRoomsListVC.h"
 
 #include <QLabel>
 #include <QNetworkReply>

@@ -4,9 +4,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/WebView.h"
-#include "screens/social/HelpVC.h"
-#include "screens/social/LoginVC.h"
-#include "screens/social/SignupVC.h"
+#include "screens/account/HelpVC.h"
+#include "screens/account/LoginVC.h"
+#include "screens/account/SignupVC.h"
 #include "support/SecretServiceSession.h"
 
 #include <QLineEdit>

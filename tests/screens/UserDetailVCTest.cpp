@@ -1,4 +1,4 @@
-#include "screens/social/UserDetailVC.h"
+#include "screens/people/UserDetailVC.h"
 
 #include "LobbyScreenFixture.h"
 #include "backend/CacheController.h"
@@ -7,8 +7,8 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/NavigationItem.h"
+#include "screens/people/UsersListVC.h"
 #include "screens/rooms/RoomEditVC.h"
-#include "screens/social/UsersListVC.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -9,9 +9,9 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/StarRatingView.h"
-#include "screens/rooms/UserTVCell.h"
-#include "screens/social/FriendCell.h"
-#include "screens/social/PopoverVC.h"
+#include "screens/common/FriendCell.h"
+#include "screens/common/PopoverVC.h"
+#include "screens/people/UserTVCell.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

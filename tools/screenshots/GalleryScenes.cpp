@@ -1,9 +1,9 @@
 #include "ScreenGallery.h"
-#include "screens/rooms/AddRoomVC.h"
+#include "screens/account/LoginVC.h"
+#include "screens/account/SignupVC.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
-#include "screens/social/LoginVC.h"
-#include "screens/social/SignupVC.h"
+#include "screens/servers/AddRoomVC.h"
 
 namespace {
 

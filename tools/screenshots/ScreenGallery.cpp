@@ -17,7 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Storyboard.h"
-#include "screens/social/HelpVC.h"
+#include "screens/account/HelpVC.h"
 
 #include <QCoreApplication>
 #include <QDir>

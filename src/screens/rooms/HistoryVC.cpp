@@ -8,10 +8,10 @@
 #include "model/ChatUser.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/TableView.h"
-#include "screens/rooms/ChatTVCell.h"
-#include "screens/rooms/HostedTVCell.h"
-#include "screens/rooms/RoomLists.h"
-#include "screens/rooms/ServerTVCell.h"
+#include "screens/common/ChatTVCell.h"
+#include "screens/common/RoomLists.h"
+#include "screens/servers/HostedTVCell.h"
+#include "screens/servers/ServerTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
 #include <QLabel>

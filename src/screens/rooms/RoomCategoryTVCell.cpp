@@ -2,7 +2,7 @@
 
 #include "model/ChatRoomCategory.h"
 #include "platform/ui/FontStore.h"
-#include "screens/rooms/RoomLists.h"
+#include "screens/common/RoomLists.h"
 
 #include <QGridLayout>
 #include <QLabel>

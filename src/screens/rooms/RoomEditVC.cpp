@@ -14,7 +14,7 @@
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "screens/BarButtons.h"
+#include "screens/common/BarButtons.h"
 #include "screens/rooms/CategoryPicker.h"
 
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Segue.h"
+#include "screens/people/UsersListVC.h"
 #include "screens/rooms/RoomEditVC.h"
-#include "screens/social/UsersListVC.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -9,10 +9,10 @@
 #include "platform/ui/SearchDisplayController.h"
 #include "platform/ui/Segue.h"
 #include "platform/ui/TableView.h"
-#include "screens/BarButtons.h"
+#include "screens/common/BarButtons.h"
+#include "screens/common/RoomLists.h"
 #include "screens/rooms/CategoryPicker.h"
 #include "screens/rooms/RoomEditVC.h"
-#include "screens/rooms/RoomLists.h"
 #include "screens/rooms/RoomTVCell.h"
 
 #include <QPointer>

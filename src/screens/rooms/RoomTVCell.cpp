@@ -4,7 +4,7 @@
 #include "model/ChatUser.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
-#include "screens/rooms/RoomLists.h"
+#include "screens/common/RoomLists.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,0 +1,26 @@
+#include "screens/account/FormFields.h"
+
+#include "app/ScreenHelpers.h"
+#include "platform/ui/Screen.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+QLineEdit* formField(QWidget* parent, const QString& placeholder) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(62, 42, 30));
+    field->setPalette(palette);
+    return field;
+}
+
+AuthenticationManager::Callback accountFormOutcome(platform::Screen* form) {
+    return [form = QPointer<platform::Screen>(form)](const std::optional<ChatAPIError>& error) {
+        if (!form)
+            return;
+        removeLoadingView(form);
+        if (error)
+            showAlert(form, QStringLiteral("Error"), error->localizedDescription, QStringLiteral("OK"));
+    };
+}

@@ -1,0 +1,105 @@
+#include "screens/friends/ListPeopleViewController.h"
+
+#include "platform/Log.h"
+#include "platform/social/SocialNetworkClient.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "screens/common/BarButtons.h"
+#include "screens/friends/PeopleTable.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using platform::social::SocialNetworkClient;
+using platform::social::SocialPerson;
+
+const QString ListPeopleViewController::storyboardID = QStringLiteral("ListPeopleViewController");
+
+namespace {
+constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
+}
+
+ListPeopleViewController::ListPeopleViewController() = default;
+ListPeopleViewController::~ListPeopleViewController() = default;
+
+void ListPeopleViewController::viewDidLoad() {
+    table_ = new platform::TableView(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table_);
+    people_ = std::make_unique<PeopleTable>(table_, allowSelection_);
+    pictures_ = new QNetworkAccessManager(this);
+    listPeople(QStringLiteral("visible"));
+    if (allowSelection_) {
+        QPushButton* done = titleBarButton(QStringLiteral("Done"));
+        connect(done, &QPushButton::clicked, this, &ListPeopleViewController::doneSelecting);
+        navigationItem()->setRightItem(done);
+    }
+}
+
+QString ListPeopleViewController::status() const {
+    return people_ ? people_->status() : QString();
+}
+
+QList<SocialPerson> ListPeopleViewController::peopleList() const {
+    return people_ ? people_->people() : QList<SocialPerson>();
+}
+
+QList<SocialPerson> ListPeopleViewController::selectedPeopleList() const {
+    return people_ ? people_->selected() : QList<SocialPerson>();
+}
+
+void ListPeopleViewController::listPeople(const QString& collection) {
+    people_->setPeople({});
+    people_->setStatus(QStringLiteral("Loading people..."));
+    QPointer<ListPeopleViewController> self(this);
+    SocialNetworkClient::googlePlus().requestPeople(
+        collection, [self](const QList<SocialPerson>& people, int total, const QString& error) {
+            if (!self)
+                return;
+            if (!error.isEmpty()) {
+                VLOG(QStringLiteral("Error: %1").arg(error));
+                self->people_->setStatus(QStringLiteral("Error: %1").arg(error));
+                return;
+            }
+            self->people_->setPeople(people);
+            self->people_->setStatus(total == 1 ? QStringLiteral("1 person in your circles")
+                                                : QStringLiteral("%1 people in your circles").arg(total));
+            self->fetchPeopleImages(0);
+        });
+}
+
+void ListPeopleViewController::fetchPeopleImages(int from) {
+    const QList<SocialPerson> people = people_->people();
+    int row = from;
+    while (row < people.size() && people.at(row).imageUrl.isEmpty())
+        ++row;
+    if (row >= people.size() || !navigationController())
+        return;
+    QNetworkRequest request{QUrl(people.at(row).imageUrl)};
+    request.setTransferTimeout(20000);
+    QNetworkReply* reply = pictures_->get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxPictureBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, row] {
+        reply->deleteLater();
+        QPixmap picture;
+        if (reply->error() == QNetworkReply::NoError)
+            picture.loadFromData(reply->readAll());
+        // A download under way when the list was left still lands; the next one does not start.
+        people_->setPicture(row, picture);
+        fetchPeopleImages(row + 1);
+    });
+}
+
+void ListPeopleViewController::doneSelecting() {
+    if (delegate_)
+        delegate_->viewController(this, people_->selected());
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->popScreen(true);
+}

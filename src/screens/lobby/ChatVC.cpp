@@ -1,0 +1,311 @@
+#include "screens/lobby/ChatVC.h"
+
+#include "app/AppDelegate.h"
+#include "app/JoinHandOff.h"
+#include "app/ScreenHelpers.h"
+#include "backend/CacheController.h"
+#include "backend/ChatAPIHandler.h"
+#include "lobby/ChatController.h"
+#include "model/ChatMessage.h"
+#include "model/ChatRoom.h"
+#include "model/ChatUser.h"
+#include "model/ChatUserPermission.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/FontStore.h"
+#include "platform/ui/ImageStore.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Segue.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TableView.h"
+#include "screens/lobby/EditRoomVC.h"
+#include "screens/lobby/MessageTVCell.h"
+#include "screens/rooms/RoomEditVC.h"
+#include "vpn/MCPECommsHandler.h"
+#include "vpn/VPNManager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString ChatVC::storyboardID = QStringLiteral("ChatVC");
+const QString ChatVC::gameAddress = QStringLiteral("192.168.176.10");
+
+namespace {
+
+constexpr int kBarButtonSide = 30;
+constexpr int kInputRowHeight = 44;
+
+// A value the backend gave, as a number; empty counts as 0.
+qint64 number(const ModelValue& value) {
+    return value.isEmpty() ? 0 : value.toInt();
+}
+
+} // namespace
+
+ChatVC::ChatVC() = default;
+ChatVC::~ChatVC() = default;
+
+std::shared_ptr<ChatRoom> ChatVC::room() const {
+    return appDelegate_ ? appDelegate_->currentChatRoom() : nullptr;
+}
+
+std::shared_ptr<ChatUser> ChatVC::user() const {
+    return appDelegate_ ? appDelegate_->userLoggedIn() : nullptr;
+}
+
+bool ChatVC::userHostsRoom() const {
+    const std::shared_ptr<ChatRoom> current = room();
+    const std::shared_ptr<ChatUser> me = user();
+    const std::shared_ptr<ChatUser> host = current ? current->host() : nullptr;
+    return host && me && host->isEqualToUser(*me);
+}
+
+void ChatVC::viewDidLoad() {
+    platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
+    appDelegate_ = getAppDelegate();
+
+    tvMessages_ = new platform::TableView(this);
+    tvMessages_->registerCell(MessageTVCell::inMessageIdentifier, [] { return new MessageTVCell(true); });
+    tvMessages_->registerCell(MessageTVCell::outMessageIdentifier, [] { return new MessageTVCell(false); });
+    tvMessages_->setDataSource(this);
+    tvMessages_->setFrameShape(QFrame::NoFrame);
+    // The input row stays under the messages, always in sight.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tvMessages_, 1);
+    layout->addWidget(makeInputRow());
+
+    navigationItem()->setHidesBackButton(true);
+    addTitleView();
+
+    messages_.clear();
+    ChatController& lobby = ChatController::getInstance();
+    lobby.setDelegate(this);
+    lobby.startCommunication();
+    setSessionIds();
+    lobby.sendJoinRoom();
+    refreshSessions();
+    updateControllersForPermission();
+
+    addBarButtons();
+
+    if (MCPECommsHandler::sharedInstance().mode() == MCPECommsHandler::hosting)
+        MCPECommsHandler::sharedInstance().activate();
+    const std::shared_ptr<ChatRoom> current = room();
+    const qint64 category = current ? number(current->category_id()) : 0;
+    if (category == 1 || category == 2)
+        establishVPNConnection();
+}
+
+QWidget* ChatVC::makeInputRow() {
+    auto* row = new QWidget(this);
+    row->setFixedHeight(kInputRowHeight);
+    row->setObjectName(QStringLiteral("inputRow"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    row->setStyleSheet(QStringLiteral("#inputRow { background: rgba(0, 0, 0, 90); }"));
+    txtMessageToSend_ = new QLineEdit(row);
+    txtMessageToSend_->setObjectName(QStringLiteral("txtMessageToSend"));
+    txtMessageToSend_->setStyleSheet(QStringLiteral("background: white; color: black;"));
+    btnSend_ = new QPushButton(QStringLiteral("Send"), row);
+    btnSend_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    btnMic_ = new QPushButton(row);
+    btnMic_->setObjectName(QStringLiteral("btnMic"));
+    btnMic_->setFlat(true);
+    btnMic_->setFixedSize(kBarButtonSide, kBarButtonSide);
+    btnMic_->setIconSize(QSize(kBarButtonSide, kBarButtonSide));
+    connect(btnSend_, &QPushButton::clicked, this, &ChatVC::onBtnSend);
+    connect(txtMessageToSend_, &QLineEdit::returnPressed, this, &ChatVC::onBtnSend);
+    connect(btnMic_, &QPushButton::clicked, this, &ChatVC::onBtnMic);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(btnMic_);
+    layout->addWidget(txtMessageToSend_, 1);
+    layout->addWidget(btnSend_);
+    return row;
+}
+
+void ChatVC::addTitleView() {
+    const std::shared_ptr<ChatRoom> current = room();
+    auto* titleView = new QWidget;
+    auto* topic = new QLabel(current ? current->topic() : QString(), titleView);
+    topic->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+    topic->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    auto* online = new QLabel(QStringLiteral("online"), titleView);
+    online->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue"), 9));
+    online->setStyleSheet(QStringLiteral("color: rgb(60, 108, 32); background: transparent;"));
+    topic->adjustSize();
+    online->adjustSize();
+    const int width = std::max(topic->width(), online->width());
+    // The narrower label is centred under (or over) the wider one.
+    QLabel* narrower = topic->width() < online->width() ? topic : online;
+    topic->move(0, 5);
+    online->move(0, 24);
+    narrower->move(qRound((width - narrower->width()) / 2.0), narrower->y());
+    // At least 30 high, and tall enough that "online" is not cut off.
+    titleView->setFixedSize(width, std::max(30, online->geometry().bottom() + 1));
+    navigationItem()->setTitleView(titleView);
+}
+
+void ChatVC::addBarButtons() {
+    backBarBtn_ = new QPushButton(QStringLiteral("Back"));
+    backBarBtn_->setFixedSize(50, kBarButtonSide);
+    backBarBtn_->setFlat(true);
+    backBarBtn_->setStyleSheet(
+        QStringLiteral("color: white; text-align: left; padding-left: 10px; background: transparent;"));
+    connect(backBarBtn_, &QPushButton::clicked, this, &ChatVC::onBackButtonTapped);
+    navigationItem()->setLeftItem(backBarBtn_);
+
+    barBtnEditRoom_ = new QPushButton;
+    barBtnEditRoom_->setFixedSize(kBarButtonSide, kBarButtonSide);
+    barBtnEditRoom_->setFlat(true);
+    barBtnEditRoom_->setIcon(platform::ImageStore::image(QStringLiteral("icon_settings.png"),
+                                                         QSize(kBarButtonSide, kBarButtonSide)));
+    barBtnEditRoom_->setIconSize(QSize(kBarButtonSide, kBarButtonSide));
+    connect(barBtnEditRoom_, &QPushButton::clicked, this, &ChatVC::roomDetail);
+    navigationItem()->setRightItem(barBtnEditRoom_);
+}
+
+void ChatVC::viewWillAppear(bool animated) {
+    appDelegate_ = getAppDelegate();
+    const std::shared_ptr<ChatRoom> current = room();
+    if (current && !current->status().isEmpty() && current->status().toInt() == 0) {
+        // The room closed before the lobby could show; nothing of it keeps running.
+        ChatController::getInstance().stopCommunication();
+        if (vpnManager_) {
+            vpnManager_->setDelegate(nullptr);
+            vpnManager_->disconnect();
+        }
+        if (platform::NavigationController* navigation = navigationController())
+            navigation->popScreen(animated);
+    } else {
+        platform::Screen::viewWillAppear(animated);
+    }
+    if (current && current->isDirty())
+        ChatController::getInstance().sendUpdatePermission(QString());
+}
+
+void ChatVC::viewDidAppear(bool animated) {
+    platform::Screen::viewDidAppear(animated);
+    ChatController::getInstance().startCommunication();
+    setTabBarHidden(true);
+    refreshSessions();
+}
+
+void ChatVC::viewWillDisappear(bool animated) {
+    platform::Screen::viewWillDisappear(animated);
+    setTabBarHidden(false);
+}
+
+void ChatVC::setTabBarHidden(bool hidden) {
+    for (platform::Screen* above = parentScreen(); above; above = above->parentScreen()) {
+        if (auto* tabs = qobject_cast<platform::TabBarController*>(above)) {
+            tabs->setTabBarHidden(hidden);
+            return;
+        }
+    }
+}
+
+void ChatVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
+    platform::Screen::prepareForSegue(segue, sender);
+    const std::shared_ptr<ChatRoom> current = room();
+    if (auto* settings = qobject_cast<EditRoomVC*>(segue.destination)) {
+        settings->setValue(current);
+    } else if (auto* form = qobject_cast<RoomEditVC*>(segue.destination); form && current) {
+        form->setValue(CacheController::getInstance().getRoomCategoryFromId(current->category_id()), current);
+    }
+}
+
+void ChatVC::roomDetail() {
+    performSegue(QStringLiteral("ChatDetailSegue"), nullptr);
+}
+
+void ChatVC::refreshSessions() {
+    const std::shared_ptr<ChatRoom> current = room();
+    if (!current)
+        return;
+    // One refresh at a time: two hand-offs under way could publish the older room last.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshing_ = true;
+    QPointer<ChatVC> self(this);
+    const auto finished = [self] {
+        if (!self)
+            return;
+        self->refreshing_ = false;
+        if (std::exchange(self->refreshAgain_, false))
+            self->refreshSessions();
+    };
+    ChatAPIHandler::sharedAPIClient().getRoomDetail(
+        current->id().json().toVariant(),
+        [self, finished](const QJsonValue& data) {
+            if (!self)
+                return;
+            // A reply that another refresh has overtaken (a join or a leave arrived meanwhile) may not
+            // know what that message told. Its users would drop a guest the lobby has just confirmed, and
+            // text goes to confirmed peers only; the refresh that follows brings the room as it is now.
+            if (self->refreshAgain_)
+                return finished();
+            handleJoinRoom(data.toObject(), [self, finished] {
+                if (!self)
+                    return;
+                self->appDelegate_ = getAppDelegate();
+                // Overtaken while the room was being built: the peers wait for the next reply too.
+                if (!self->refreshAgain_)
+                    self->setSessionIds();
+                self->updateControllersForPermission();
+                self->tvMessages_->reloadData();
+                finished();
+            });
+        },
+        [finished](const QString&) { finished(); });
+}
+
+void ChatVC::setSessionIds() {
+    appDelegate_ = getAppDelegate();
+    const std::shared_ptr<ChatRoom> current = room();
+    const std::shared_ptr<ChatUser> me = user();
+    if (!current)
+        return;
+    ChatController& lobby = ChatController::getInstance();
+    QStringList sessionIDs;
+    for (const std::shared_ptr<ChatUser>& member : current->usersInRoom()) {
+        // A user without a session has no device in the lobby to reach.
+        if (me && member->isEqualToUser(*me))
+            continue;
+        if (!member->session_id().isEmpty())
+            sessionIDs.append(member->session_id());
+    }
+    lobby.setSessionIDs(sessionIDs);
+
+    // Kicks, closes and permission changes are obeyed from the room's host only.
+    QString hostSession;
+    if (userHostsRoom()) {
+        hostSession = lobby.clientSessionID();
+    } else if (const std::shared_ptr<ChatUser> host = current->host()) {
+        hostSession = host->session_id();
+        for (const std::shared_ptr<ChatUser>& member : current->usersInRoom()) {
+            if (hostSession.isEmpty() && member->isEqualToUser(*host))
+                hostSession = member->session_id();
+        }
+    }
+    lobby.setRoomHostSessionID(hostSession);
+}
+
+std::shared_ptr<ChatUser> ChatVC::getUserFromSessionId(const QString& sessionID) const {
+    const AppDelegate* delegate = getAppDelegate();
+    const std::shared_ptr<ChatRoom> current = delegate ? delegate->currentChatRoom() : nullptr;
+    if (!current)
+        return nullptr;
+    for (const std::shared_ptr<ChatUser>& member : current->usersInRoom()) {
+        if (member->session_id() == sessionID)
+            return member;
+    }
+    return nullptr;
+}

@@ -1,0 +1,148 @@
+// The lobby screen's messages and controls: permissions, microphone, sending, receiving and the table.
+
+#include "app/AppDelegate.h"
+#include "app/ScreenHelpers.h"
+#include "backend/CacheController.h"
+#include "lobby/ChatController.h"
+#include "model/ChatMessage.h"
+#include "model/ChatRoom.h"
+#include "model/ChatUser.h"
+#include "model/ChatUserPermission.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/ImageStore.h"
+#include "platform/ui/TableView.h"
+#include "screens/lobby/ChatVC.h"
+#include "screens/lobby/MessageTVCell.h"
+#include "vpn/MCPECommsHandler.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// Text and voice are allowed at this level.
+constexpr qint64 kAllowed = 2;
+
+} // namespace
+
+void ChatVC::updateControllersForPermission() {
+    const std::shared_ptr<ChatUser> me = user();
+    const std::shared_ptr<ChatRoom> current = room();
+    const std::shared_ptr<ChatUserPermission> permission =
+        me ? CacheController::getInstance().getPermission(me->permission()) : nullptr;
+    if (permission && permission->isTotalBan()) {
+        showAlert(this, QStringLiteral("Permission"),
+                  QStringLiteral("You are not allowed any more in this chat room."), QStringLiteral("OK"));
+        leaveRoom(true);
+        return;
+    }
+    // An unknown level allows nothing.
+    const bool voiceAllowed = permission && permission->voice_perm().toInt() == kAllowed;
+    const bool textAllowed = permission && permission->text_perm().toInt() == kAllowed;
+    btnMic_->setEnabled(current && current->voice_enabled().toBool() && voiceAllowed);
+    if (!btnMic_->isEnabled())
+        bMicEnabled_ = false;
+    updateMicIcon();
+    ChatController::getInstance().setVoiceEnabled(bMicEnabled_);
+    txtMessageToSend_->setEnabled(textAllowed);
+    btnSend_->setEnabled(textAllowed);
+}
+
+void ChatVC::onBtnMic() {
+    bMicEnabled_ = !bMicEnabled_;
+    updateMicIcon();
+    if (bMicEnabled_)
+        MCPECommsHandler::sharedInstance().activate();
+    else
+        MCPECommsHandler::sharedInstance().deactivate();
+    ChatController::getInstance().setVoiceEnabled(bMicEnabled_);
+}
+
+void ChatVC::updateMicIcon() {
+    const QString name =
+        bMicEnabled_ ? QStringLiteral("icon_voice_on.png") : QStringLiteral("icon_voice_off.png");
+    btnMic_->setIcon(platform::ImageStore::image(name, btnMic_->iconSize()));
+    btnMic_->setProperty("imageName", name);
+}
+
+void ChatVC::onBtnSend() {
+    ChatController& lobby = ChatController::getInstance();
+    if (!lobby.isConnected()) {
+        showAlert(this, QStringLiteral("Connection"),
+                  QStringLiteral("Please try again a few seconds later. Still trying to connect to server."),
+                  QStringLiteral("OK"));
+        return;
+    }
+    const QString text = txtMessageToSend_->text();
+    if (text.isEmpty())
+        return;
+    messages_.append(lobby.sendMessage(text));
+    tvMessages_->reloadData();
+    txtMessageToSend_->setText(QString());
+    messageScrollToBottom();
+}
+
+void ChatVC::messageScrollToBottom() {
+    tvMessages_->scrollToBottom(true);
+}
+
+void ChatVC::onReceivedMessage(const std::shared_ptr<ChatMessage>& message, const QString& fromID) {
+    const ModelValue type = message->messageType();
+    switch (type.isEmpty() ? 0 : type.toInt()) {
+    case ChatController::Join:
+    case ChatController::PermissionChanged:
+        refreshSessions();
+        break;
+    case ChatController::Leave:
+        ChatController::getInstance().removeSessionID(fromID);
+        refreshSessions();
+        break;
+    case ChatController::Kick:
+        leaveRoom(false);
+        refreshSessions();
+        break;
+    case ChatController::Close: {
+        auto* alert =
+            new platform::Alert(QStringLiteral("SERVER"), QStringLiteral("Host has left the lobby"));
+        QPointer<ChatVC> self(this);
+        alert->addAction({QStringLiteral("OK"), platform::AlertAction::Style::Default, [self] {
+                              if (!self)
+                                  return;
+                              self->leaveRoom(false);
+                              self->refreshSessions();
+                          }});
+        alert->present(this, true);
+        break;
+    }
+    default:
+        break;
+    }
+    messages_.append(message);
+    tvMessages_->reloadData();
+    messageScrollToBottom();
+}
+
+int ChatVC::numberOfRows(platform::TableView&, int) {
+    return static_cast<int>(messages_.size());
+}
+
+platform::TableViewCell* ChatVC::cellForRow(platform::TableView& table,
+                                            const platform::IndexPath& indexPath) {
+    const std::shared_ptr<ChatMessage>& message = messages_.at(indexPath.row);
+    const bool incoming = message->isComingMsg();
+    auto* cell = static_cast<MessageTVCell*>(table.dequeueReusableCell(
+        incoming ? MessageTVCell::inMessageIdentifier : MessageTVCell::outMessageIdentifier));
+    if (!cell)
+        cell = new MessageTVCell(incoming);
+    cell->setMessage(message, getUserFromSessionId(message->fromId()));
+    return cell;
+}
+
+int ChatVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
+    return MessageTVCell::rowHeight(messages_.at(indexPath.row)->message());
+}
+
+int ChatVC::heightForHeader(platform::TableView&, int) {
+    return 0;
+}

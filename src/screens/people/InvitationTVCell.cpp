@@ -1,0 +1,34 @@
+#include "screens/people/InvitationTVCell.h"
+
+#include "model/ChatRoom.h"
+#include "model/ChatUserInvitations.h"
+
+#include <QLabel>
+
+const QString InvitationTVCell::reuseIdentifier = QStringLiteral("InvitationTVCell");
+
+InvitationTVCell::InvitationTVCell() : AnswerTVCell(reuseIdentifier) {}
+
+QString InvitationTVCell::getStatusText(qint32 status) {
+    switch (status) {
+    case 1:
+        return QStringLiteral("Accepted");
+    case 2:
+        return QStringLiteral("Rejected");
+    default:
+        return QStringLiteral("New Invitation");
+    }
+}
+
+void InvitationTVCell::setInvitation(const std::shared_ptr<ChatUserInvitations>& invitation) {
+    setSender(invitation->user_from());
+    const std::shared_ptr<ChatRoom> room = invitation->chat_room();
+    lblRoomname()->setText(QStringLiteral("invites you to join a %1").arg(room ? room->topic() : QString()));
+    // An accepted invitation can still be taken up again; only 2 and 3 are settled.
+    const qint32 status = static_cast<qint32>(invitation->status().toInt());
+    if (status == 2 || status == 3) {
+        showStatus(getStatusText(status));
+    } else {
+        showButtons();
+    }
+}

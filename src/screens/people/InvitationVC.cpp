@@ -1,0 +1,115 @@
+#include "screens/people/InvitationVC.h"
+
+#include "app/ScreenHelpers.h"
+#include "backend/Utils.h"
+#include "model/ChatRoom.h"
+#include "model/ChatUser.h"
+#include "model/ChatUserInvitations.h"
+#include "model/JsonMapper.h"
+#include "screens/common/RoomLists.h"
+#include "screens/people/InvitationTVCell.h"
+#include "vpn/MCPECommsHandler.h"
+
+#include <QPointer>
+
+const QString InvitationVC::storyboardID = QStringLiteral("InviteVC");
+
+InvitationVC::InvitationVC()
+    : AnswerListVC({QStringLiteral("Invitations"), InvitationTVCell::reuseIdentifier,
+                    QStringLiteral("Unable to retrieve invitations. You should be logged in to Game Center."),
+                    QStringLiteral("Invitation"),
+                    QStringLiteral("Will you accept the invitation and join the chat?"),
+                    QStringLiteral("Invitation"), QStringLiteral("Will you reject the invitation?")}) {}
+
+void InvitationVC::viewDidAppear(bool animated) {
+    AnswerListVC::viewDidAppear(animated);
+    refreshView();
+}
+
+void InvitationVC::requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+    ChatAPIHandler::sharedAPIClient().getInvitations(std::move(onSuccess), std::move(onError));
+}
+
+RecordList<ChatUser> InvitationVC::replaceList(const QJsonValue& data) {
+    data_ = JsonMapper::recordsFromData<ChatUserInvitations>(Utils::getDataFromObject(data));
+    RecordList<ChatUser> senders;
+    for (const std::shared_ptr<ChatUserInvitations>& invitation : data_) {
+        if (const std::shared_ptr<ChatUser> sender = invitation->user_from()) {
+            senders.append(sender);
+        }
+    }
+    return senders;
+}
+
+AnswerTVCell* InvitationVC::makeCell() const {
+    return new InvitationTVCell;
+}
+
+void InvitationVC::fillCell(AnswerTVCell& cell, int row) const {
+    static_cast<InvitationTVCell&>(cell).setInvitation(data_.at(row));
+}
+
+void InvitationVC::answer(int row, bool accept) {
+    const std::shared_ptr<ChatUserInvitations> invitation = data_.at(row);
+    const auto inviteId = static_cast<qint32>(invitation->id().toInt());
+    QPointer<InvitationVC> self(this);
+    if (!accept) {
+        sendAnswer(
+            [inviteId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+                ChatAPIHandler::sharedAPIClient().declineInvitation(inviteId, std::move(onSuccess),
+                                                                    std::move(onError));
+            },
+            [self] { self->refreshView(); });
+        return;
+    }
+    sendAnswer(
+        [inviteId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().acceptInvitation(inviteId, std::move(onSuccess),
+                                                               std::move(onError));
+        },
+        [self, invitation] {
+            self->openInvitation(invitation);
+            self->refreshView();
+        });
+}
+
+void InvitationVC::openInvitation(const std::shared_ptr<ChatUserInvitations>& invitation) {
+    const std::shared_ptr<ChatRoom> room = invitation->chat_room();
+    if (!room) {
+        // The room was deleted after the invitation was sent.
+        showAlert(this, QStringLiteral("ERROR"),
+                  QStringLiteral("The room of this invitation no longer exists."), QStringLiteral("OK"));
+        return;
+    }
+    const QVariant chatId = room->id().json().toVariant();
+    const qint64 category = room->category_id().toInt();
+    QPointer<InvitationVC> self(this);
+    if (category == 1 || category == 2) {
+        const QString hubId = room->hub_id();
+        joinThroughHandOff(
+            this,
+            [self, hubId, chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+                readSignedInUserId(self, [=](const QVariant& userId) {
+                    ChatAPIHandler::sharedAPIClient().joinHub(hubId, userId, chatId,
+                                                              Utils::connectedViaWifi(),
+                                                              Utils::getPhoneType(), onSuccess, onError);
+                });
+            },
+            [self] {
+                MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::joining);
+                self->performSegue(QStringLiteral("joinRoom"), self);
+            });
+        return;
+    }
+    joinThroughHandOff(
+        this,
+        [chatId](ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) {
+            ChatAPIHandler::sharedAPIClient().joinRoom(chatId, Utils::connectedViaWifi(),
+                                                       Utils::getPhoneType(), std::move(onSuccess),
+                                                       std::move(onError));
+        },
+        [self] {
+            MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
+            self->performSegue(QStringLiteral("joinRoom"), self);
+        });
+}
