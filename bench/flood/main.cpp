@@ -82,6 +82,8 @@ public:
         return sent == 0 ? 0 : static_cast<double>(answered) / sent;
     }
 
+    kit::SocketAddress address() const { return socket_->localAddress(); }
+
 private:
     // Handles what arrives within timeoutMillis; the number of answers to this peer's pings.
     int receive(int timeoutMillis) {
@@ -126,15 +128,17 @@ double answerRate(Flood flood, long count, long rate) {
     param.listener = listener.get();
     param.listenerRef = Ref<kit::Referable>(listener);
     param.interfaceNames = {"lo"};
-    const Ref<kit::P2PSwitch> target = kit::P2PSwitch::create(param);
-    const kit::SocketAddress address(kit::IPAddress::loopbackIPv4(),
-                                     std::static_pointer_cast<kit::_P2PSwitch_Impl>(target)->port());
+    const auto target = std::static_pointer_cast<kit::_P2PSwitch_Impl>(kit::P2PSwitch::create(param));
+    const kit::SocketAddress address(kit::IPAddress::loopbackIPv4(), target->port());
     std::vector<Ref<kit::Socket>> sources;
     for (int i = 0; i < kSources; ++i)
         sources.push_back(loopbackSocket("127.0.0." + std::to_string(20 + i)));
 
     std::atomic<bool> stop{false};
     PingingPeer peer(address);
+    // The peer is a lobby member whose address the name service reported.
+    std::static_pointer_cast<kit::_P2PSwitch_Impl::_Host>(target->addHost("peer"))
+        ->addPingAddress(peer.address());
     double answered = 0;
     std::thread pinging([&] { answered = peer.run(stop); });
     const auto start = Clock::now();

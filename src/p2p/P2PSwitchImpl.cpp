@@ -75,9 +75,10 @@ std::vector<SocketAddress> _P2PSwitch_Impl::_Host::scanAddresses() const {
 namespace {
 
 bool addOnce(std::vector<SocketAddress>& list, const SocketAddress& address) {
-    if (list.size() >= _P2PSwitch_Impl::kMaxAddressesPerHost ||
-        std::find(list.begin(), list.end(), address) != list.end())
+    if (std::find(list.begin(), list.end(), address) != list.end())
         return false;
+    if (list.size() >= _P2PSwitch_Impl::kMaxAddressesPerHost)
+        list.erase(list.begin());
     list.push_back(address);
     return true;
 }
@@ -289,7 +290,9 @@ Ref<_P2PSwitch_Impl::_DirectUdpSession> _P2PSwitch_Impl::_getDirectSession(const
     for (const Ref<_DirectUdpSession>& session : host->directSessions_)
         if (session->address == address)
             return session;
-    if (host->directSessions_.size() >= kMaxDirectSessionsPerHost)
+    const std::vector<SocketAddress>& vouched = host->pingAddresses_;
+    if (std::find(vouched.begin(), vouched.end(), address) == vouched.end() ||
+        host->directSessions_.size() >= kMaxDirectSessionsPerHost)
         return nullptr;
     auto session = std::make_shared<_DirectUdpSession>(host, address, _generateSessionId());
     host->directSessions_.push_back(session);

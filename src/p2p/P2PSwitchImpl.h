@@ -77,10 +77,15 @@ public:
         // drop a message, so such a session is no way to reach the host.
         Ref<_DirectUdpSession> readyDirectSession() const;
         std::vector<Ref<_TurningUdpSession>> turningSessions() const;
+        // The addresses the name service reported for the host or the host announced itself through the
+        // address exchange: the management round knocks at them, and they are the only addresses the host's
+        // direct sessions may have. The switch's names are not authenticated on the wire, so an address
+        // nobody vouched for could be anyone claiming the name.
         std::vector<SocketAddress> pingAddresses() const;
         std::vector<SocketAddress> scanAddresses() const;
 
-        // Each address is kept once; false when it was there already or the list is full.
+        // Each address is kept once; false when it was there already. A full list drops its oldest address,
+        // so a host that keeps moving (NAT rebinding, new networks) is always reachable at its latest ones.
         bool addPingAddress(const SocketAddress& address);
         bool addScanAddress(const SocketAddress& address);
 
@@ -171,6 +176,8 @@ public:
     Ref<_Host> _addPeerHost(const std::string& name);
     // Removes the hosts strangers made that have been silent for more than hostTimeout.
     void _expireStrangerHosts(std::int64_t now);
+    // The host's session at the address, made when new; null when the address is not one of the host's
+    // ping addresses, so a ping under a host's name from anywhere else makes no session and gets no answer.
     Ref<_DirectUdpSession> _getDirectSession(const Ref<_Host>& host, const SocketAddress& address);
     Ref<_DirectUdpSession> _getSessionById(std::uint64_t localSessionId) const;
     std::uint64_t _generateSessionId();

@@ -59,6 +59,10 @@ void _P2PSwitch_Impl::_processPingRequest(const SocketAddress& from, std::span<c
     if (!request || !request->isAcceptedBy(hostName_))
         return;
     pingRequestLog_.log(request->senderName + ":" + from.toString(), _steadyNow());
+    // A name never seen becomes a host, which the management round looks up with the name service. Until
+    // the name service or the host's own address exchange vouches for this address, the ping gets no
+    // session and no answer: anyone can put any name into a ping, and an answer would let its sender speak
+    // under that name.
     Ref<_Host> host = _addPeerHost(request->senderName);
     if (!host)
         return;
@@ -71,7 +75,7 @@ void _P2PSwitch_Impl::_processPingResponse(const SocketAddress& from, std::span<
     if (!response || !response->isAcceptedBy(hostName_))
         return;
     pingResponseLog_.log(response->responderName + ":" + from.toString(), _steadyNow());
-    // A response makes no host: only a host this switch asked for can answer.
+    // A response makes no host, and no session at an address nobody vouched for.
     Ref<_DirectUdpSession> session = _getDirectSession(_getHost(response->responderName), from);
     if (!session)
         return;
@@ -124,6 +128,8 @@ void _P2PSwitch_Impl::_sendLocalAddresses(const Ref<P2PSwitchSession>& session) 
         _sendToSession(session, 0, buffer.data(), static_cast<std::uint32_t>(writer.length()));
 }
 
+// The session is one the name service relays under the host's registered name, or a direct session at an
+// address already vouched for: the addresses are the host's own word and vouch for its direct sessions there.
 void _P2PSwitch_Impl::_receiveHostAddresses(const P2PSwitchSession& session, const std::uint8_t* data,
                                             std::uint32_t size) {
     Ref<P2PSwitchHost> host = session.host.lock();

@@ -1,5 +1,5 @@
+#include "LiveSwitch.h"
 #include "kit/Logger.h"
-#include "p2p/P2PSwitchImpl.h"
 #include "support/Eventually.h"
 #include "support/RecordingSwitchListener.h"
 
@@ -13,32 +13,6 @@
 
 namespace kit {
 namespace {
-
-struct LiveSwitch {
-    explicit LiveSwitch(const std::string& name) {
-        P2PSwitchParam param;
-        param.hostName = name;
-        param.port = 0;
-        param.listener = listener.get();
-        param.listenerRef = Ref<Referable>(listener);
-        param.interfaceNames = {"lo"};
-        sw = std::static_pointer_cast<_P2PSwitch_Impl>(P2PSwitch::create(param));
-    }
-    ~LiveSwitch() {
-        if (sw)
-            sw->close();
-    }
-    SocketAddress address() const { return SocketAddress(IPAddress::loopbackIPv4(), sw->port()); }
-    // Tells this switch where the other one is, as a found-host report or an address reply would.
-    void learn(const LiveSwitch& other) {
-        auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sw->addHost(other.sw->hostName()));
-        host->addPingAddress(other.address());
-    }
-
-    const Ref<testsupport::RecordingSwitchListener> listener =
-        std::make_shared<testsupport::RecordingSwitchListener>();
-    Ref<_P2PSwitch_Impl> sw;
-};
 
 using testsupport::eventually;
 
@@ -114,7 +88,8 @@ TEST(P2PSwitchLoopbackTest, SwitchesKnownOnlyByIPv6AddressExchangeMessages) {
     ASSERT_TRUE(first.sw && second.sw);
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(first.sw->addHost("second"));
     host->addPingAddress(SocketAddress(IPAddress::loopbackIPv6(), second.sw->port()));
-    second.sw->addHost("first");
+    std::static_pointer_cast<_P2PSwitch_Impl::_Host>(second.sw->addHost("first"))
+        ->addPingAddress(SocketAddress(IPAddress::loopbackIPv6(), first.sw->port()));
 
     for (int round = 0; round < 3; ++round) {
         const std::string text = "round " + std::to_string(round);
@@ -210,7 +185,8 @@ TEST(P2PSwitchLoopbackTest, ListenerMayCloseTheSwitchFromItsCall) {
     LiveSwitch sender("sender");
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sender.sw->addHost("closer"));
     host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), target->port()));
-    target->addHost("sender");
+    std::static_pointer_cast<_P2PSwitch_Impl::_Host>(target->addHost("sender"))
+        ->addPingAddress(sender.address());
 
     const char data[] = "bye";
     bool called = false;

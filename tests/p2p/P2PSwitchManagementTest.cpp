@@ -13,6 +13,7 @@ class P2PSwitchManagementTest : public ::testing::Test {
 protected:
     P2PSwitchManagementTest() {
         host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
+        host->addPingAddress(peer.address());
         session = node.sw->_getDirectSession(host, peer.address());
         session->peerSessionId = 5;
         // The host was just asked for and knocked at, so only the session's own work remains.

@@ -20,8 +20,10 @@ struct ControlPayload {
 
 class P2PSwitchPacketHandlerTest : public ::testing::Test {
 protected:
-    // Pings the switch as host "B" from the peer and returns the switch's session id for it.
+    // Pings the switch as host "B" from the peer, at an address vouched for as a found-host report would,
+    // and returns the switch's session id for it.
     std::uint64_t introduce(RawPeer& from) {
+        node.sw->_addPeerHost("B")->addPingAddress(from.address());
         node.deliver(from.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 42}));
         auto reply = from.receive();
         EXPECT_TRUE(reply && reply->type == static_cast<std::uint8_t>(kPingResponseType));
@@ -37,11 +39,17 @@ protected:
     RawPeer peer;
 };
 
-TEST_F(P2PSwitchPacketHandlerTest, PingRequestFromANewNameMakesHostAndSessionAndIsAnswered) {
+TEST_F(P2PSwitchPacketHandlerTest, PingRequestFromANewNameMakesAHostAndIsAnsweredOnceItsAddressIsVouched) {
     node.deliver(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 4242}));
-
     auto host = node.host("B");
-    ASSERT_TRUE(host);
+    ASSERT_TRUE(host) << "the new name is looked up with the name service";
+    EXPECT_TRUE(host->directSessions().empty());
+    const auto beforeAnswer = node.receivedBeforeKnockAnswer(peer);
+    ASSERT_TRUE(beforeAnswer);
+    EXPECT_TRUE(beforeAnswer->empty()) << "nobody vouched for the address yet";
+
+    host->addPingAddress(peer.address());
+    node.deliver(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 4242}));
     auto sessions = host->directSessions();
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0]->address, peer.address());
@@ -87,9 +95,14 @@ TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPee
     node.sw->addHost("B");
     const auto host = node.host("B");
     ASSERT_TRUE(host);
+    host->addPingAddress(peer.address());
     node.clock->advanceMillis(1234);
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"other", "B", 1, 2, 77}));
     EXPECT_TRUE(host->directSessions().empty()) << "a response for another target is dropped";
+    RawPeer elsewhere;
+    node.deliver(elsewhere.address(),
+                 RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 78}));
+    EXPECT_TRUE(host->directSessions().empty()) << "a response from an address nobody vouched for is dropped";
 
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 77}));
     auto sessions = host->directSessions();
@@ -174,12 +187,12 @@ TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
         return Bytes(writer.bytes().begin(), writer.bytes().end());
     };
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({}, 0)));
-    EXPECT_TRUE(host->pingAddresses().empty());
+    EXPECT_EQ(host->pingAddresses(), std::vector<SocketAddress>{peer.address()});
 
     // Three announced, two carried, one of them unreadable as an address, one given twice.
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({"10.1.1.1:15000", "nonsense"}, 3)));
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({"10.1.1.1:15000", "[::1]:15001"}, 2)));
-    const std::vector<SocketAddress> expected{SocketAddress::parse("10.1.1.1:15000"),
+    const std::vector<SocketAddress> expected{peer.address(), SocketAddress::parse("10.1.1.1:15000"),
                                               SocketAddress::parse("[::1]:15001")};
     EXPECT_EQ(host->pingAddresses(), expected);
     EXPECT_TRUE(host->scanAddresses().empty());
@@ -208,6 +221,8 @@ TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFir
     node.sw->addHost("B");
     const auto host = node.host("B");
     ASSERT_TRUE(host);
+    host->addPingAddress(second.address());
+    host->addPingAddress(peer.address());
     node.deliver(second.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 21}));
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 22}));
     auto sessions = host->directSessions();
@@ -231,6 +246,7 @@ TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
     ASSERT_TRUE(host);
     for (std::uint32_t port = 1; port <= 50; ++port) {
+        host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), port));
         const auto session = node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
         ASSERT_TRUE(session);
         ids.insert(session->localSessionId);
@@ -244,12 +260,17 @@ TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
 TEST_F(P2PSwitchPacketHandlerTest, TablesFedByStrangersAreBounded) {
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
     ASSERT_TRUE(host);
-    for (std::uint32_t port = 1; port <= _P2PSwitch_Impl::kMaxDirectSessionsPerHost + 5; ++port)
-        node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
-    EXPECT_EQ(host->directSessions().size(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost);
-    for (std::uint32_t port = 1; port <= _P2PSwitch_Impl::kMaxAddressesPerHost + 5; ++port)
+    // A host that keeps moving: each new address is vouched for and then pinged from.
+    for (std::uint32_t port = 1; port <= _P2PSwitch_Impl::kMaxDirectSessionsPerHost + 5; ++port) {
         host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), port));
-    EXPECT_EQ(host->pingAddresses().size(), _P2PSwitch_Impl::kMaxAddressesPerHost);
+        node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
+    }
+    EXPECT_EQ(host->directSessions().size(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost);
+    // The address list keeps the latest ones.
+    const auto addresses = host->pingAddresses();
+    ASSERT_EQ(addresses.size(), _P2PSwitch_Impl::kMaxAddressesPerHost);
+    EXPECT_EQ(addresses.back().port(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost + 5);
+    EXPECT_EQ(addresses.front().port(), 6u);
 
     for (std::size_t i = 0; i < _P2PSwitch_Impl::kMaxHosts + 5; ++i)
         node.sw->_addPeerHost("stranger" + std::to_string(i));

@@ -69,7 +69,7 @@ TEST(P2PSwitchStrangerTest, SilentStrangerHostsExpireAfterHostTimeoutAndNewPeers
 
     RawPeer newcomer;
     node.deliver(newcomer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"newcomer", "", 1}));
-    EXPECT_FALSE(newcomer.receive(50)) << "the table is full";
+    EXPECT_FALSE(node.host("newcomer")) << "the table is full";
 
     node.clock->advanceMillis(timeout);
     node.sw->_expireStrangerHosts(node.clock->steadyMicros());
@@ -82,16 +82,15 @@ TEST(P2PSwitchStrangerTest, SilentStrangerHostsExpireAfterHostTimeoutAndNewPeers
     EXPECT_EQ(node.sw->_hostsSnapshot().size(), 2u);
 
     node.deliver(newcomer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"newcomer", "", 1}));
-    auto reply = newcomer.receive();
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->type, static_cast<std::uint8_t>(kPingResponseType));
+    EXPECT_TRUE(node.host("newcomer"));
 }
 
 TEST(P2PSwitchStrangerTest, AStrangerHostThatAnswersStays) {
     OfflineSwitch node;
     RawPeer peer;
     node.deliver(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 1}));
-    ASSERT_TRUE(peer.receive());
+    ASSERT_TRUE(node.host("B"));
+    node.host("B")->addPingAddress(peer.address()); // the name service found it there
     node.clock->advanceMillis(node.sw->getHostTimeout());
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 77}));
     node.clock->advanceMillis(node.sw->getHostTimeout());
@@ -107,6 +106,7 @@ TEST(P2PSwitchStrangerTest, AnAliveSessionIsPingedUntilItHasThePeersSessionId) {
     RawPeer peer;
     P2PPortScan scan;
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
+    host->addPingAddress(peer.address());
     auto session = node.sw->_getDirectSession(host, peer.address());
     const std::int64_t now = node.clock->steadyMicros();
     host->lastFindTime = now;

@@ -98,18 +98,23 @@ protected:
             GTEST_SKIP() << reason;
     }
 
-    // Both peers on their own NAT, registered with the name service and knowing each other's name.
-    void startPeersBehindNats(NatLab::Mapping mapping) {
+    enum class PlaceOfB { BehindTheOtherNat, BesideA };
+
+    // Peer A ("peer-a") and peer B ("peer-b" behind the other NAT, or "peer-a2" on A's LAN), registered with
+    // the name service and knowing each other's name.
+    void startPeers(NatLab::Mapping mapping, PlaceOfB place = PlaceOfB::BehindTheOtherNat) {
         lab = std::make_unique<NatLab>(mapping);
         ASSERT_TRUE(lab->ready()) << lab->namespaces.failures().front();
         std::string error;
         nameService = startNameService(*lab, error);
         ASSERT_TRUE(nameService) << error;
+        const bool besideA = place == PlaceOfB::BesideA;
+        nameOfB = besideA ? "peer-a2" : "peer-b";
         a = openSwitch(*lab, lab->peerA, "peer-a");
-        b = openSwitch(*lab, lab->peerB, "peer-b");
+        b = openSwitch(*lab, besideA ? lab->peerA2 : lab->peerB, nameOfB);
         ASSERT_TRUE(a.sw && b.sw);
         ASSERT_TRUE(connectService(a) && connectService(b));
-        a.sw->addHost("peer-b");
+        a.sw->addHost(nameOfB);
         b.sw->addHost("peer-a");
     }
     void TearDown() override {
@@ -125,27 +130,23 @@ protected:
     std::unique_ptr<NatLab> lab;
     std::unique_ptr<devserver::NameServiceServer> nameService;
     Peer a, b;
+    std::string nameOfB;
     int sequence = 0;
 };
 
-TEST_F(SwitchBehindNatTest, PeersOnOneLanFindEachOtherByBroadcast) {
-    lab = std::make_unique<NatLab>(NatLab::Mapping::PortPreserving);
-    ASSERT_TRUE(lab->ready()) << lab->namespaces.failures().front();
-    a = openSwitch(*lab, lab->peerA, "peer-a");
-    b = openSwitch(*lab, lab->peerA2, "peer-a2");
-    ASSERT_TRUE(a.sw && b.sw);
-    a.sw->addHost("peer-a2");
-    b.sw->addHost("peer-a");
-
-    const auto elapsed = streamUntil(a, b, "peer-a2", sequence, [](const std::vector<Message>& messages) {
+// The router does not loop its public address back, so the two reach each other only at the LAN addresses
+// that each announces through the relay; those announcements vouch for the addresses.
+TEST_F(SwitchBehindNatTest, PeersOnOneLanMeetAtTheAddressesTheyAnnounce) {
+    startPeers(NatLab::Mapping::PortPreserving, PlaceOfB::BesideA);
+    const auto elapsed = streamUntil(a, b, nameOfB, sequence, [](const std::vector<Message>& messages) {
         return countBy(messages, P2PSwitchSessionType::DirectUdp) > 0;
     });
-    report("one LAN, no name service", "first direct delivery", elapsed);
+    report("one LAN", "first direct delivery", elapsed);
     EXPECT_TRUE(elapsed);
 }
 
 TEST_F(SwitchBehindNatTest, PortPreservingNatsGetADirectPathByFindAndKnocks) {
-    startPeersBehindNats(NatLab::Mapping::PortPreserving);
+    startPeers(NatLab::Mapping::PortPreserving);
     const auto elapsed = streamUntil(a, b, "peer-b", sequence, [](const std::vector<Message>& messages) {
         return countBy(messages, P2PSwitchSessionType::DirectUdp) > 0;
     });
@@ -155,7 +156,7 @@ TEST_F(SwitchBehindNatTest, PortPreservingNatsGetADirectPathByFindAndKnocks) {
 }
 
 TEST_F(SwitchBehindNatTest, FullyRandomNatsStillDeliverThroughTheRelay) {
-    startPeersBehindNats(NatLab::Mapping::FullyRandom);
+    startPeers(NatLab::Mapping::FullyRandom);
     const auto first = streamUntil(a, b, "peer-b", sequence,
                                    [](const std::vector<Message>& messages) { return !messages.empty(); });
     report("fully random NATs", "first relayed delivery", first);
@@ -168,7 +169,7 @@ TEST_F(SwitchBehindNatTest, FullyRandomNatsStillDeliverThroughTheRelay) {
 }
 
 TEST_F(SwitchBehindNatTest, CutDirectPathFallsBackToTheRelay) {
-    startPeersBehindNats(NatLab::Mapping::PortPreserving);
+    startPeers(NatLab::Mapping::PortPreserving);
     const auto direct = streamUntil(a, b, "peer-b", sequence, [](const std::vector<Message>& messages) {
         return countBy(messages, P2PSwitchSessionType::DirectUdp) > 0;
     });
