@@ -1,4 +1,5 @@
-// The name service's session table: silent sessions go, and a full table makes room for a newcomer.
+// The name service's session table: silent sessions go, a full table makes room for a newcomer, and a name
+// stays with the host that keeps talking under it.
 #include "nameservice/NameServiceSessions.h"
 
 #include <gtest/gtest.h>
@@ -6,31 +7,68 @@
 namespace {
 
 constexpr std::int64_t kTimeout = 60'000'000;
+constexpr std::int64_t kTakeoverSilence = 15'000'000;
 const kit::SocketAddress kFrom = kit::SocketAddress::parse("127.0.0.1:15000");
+const kit::SocketAddress kElsewhere = kit::SocketAddress::parse("203.0.113.7:40000");
 
 TEST(NameServiceSessionsTest, AFullTableDropsTheSessionSilentLongestForANewcomer) {
-    devserver::NameServiceSessions sessions(3, kTimeout);
+    devserver::NameServiceSessions sessions(3, kTimeout, kTakeoverSilence);
     sessions.open("a", "", kFrom, 0, 1'000);
     sessions.open("b", "", kFrom, 0, 2'000);
     sessions.open("c", "", kFrom, 0, 3'000);
-    sessions.touch(*sessions.findByName("a", 4'000), 4'000); // a spoke last; b is now silent longest
+    sessions.touch(*sessions.findByName("a", 10'000'000), 10'000'000); // b is now silent longest
+    sessions.touch(*sessions.findByName("c", 10'000'000), 10'000'000);
+    EXPECT_FALSE(sessions.open("early", "", kFrom, 0, 2'000 + kTakeoverSilence))
+        << "a table of talking hosts keeps them: b has been silent for exactly the takeover silence";
 
-    ASSERT_TRUE(sessions.open("newcomer", "", kFrom, 0, 5'000));
+    const std::int64_t later = 2'001 + kTakeoverSilence;
+
+    ASSERT_TRUE(sessions.open("newcomer", "", kFrom, 0, later));
     EXPECT_EQ(sessions.size(), 3u);
-    EXPECT_FALSE(sessions.findByName("b", 5'000));
+    EXPECT_FALSE(sessions.findByName("b", later));
     for (const char* name : {"a", "c", "newcomer"})
-        EXPECT_TRUE(sessions.findByName(name, 5'000)) << name;
+        EXPECT_TRUE(sessions.findByName(name, later)) << name;
 
     // Registering again under a known name replaces that session rather than another one.
-    const std::uint64_t old = sessions.findByName("c", 5'000)->id;
-    sessions.open("c", "", kFrom, 0, 6'000);
-    EXPECT_FALSE(sessions.findById(old, 6'000));
+    const std::uint64_t old = sessions.findByName("c", later)->id;
+    sessions.open("c", "", kFrom, 0, later + 1);
+    EXPECT_FALSE(sessions.findById(old, later + 1));
     for (const char* name : {"a", "c", "newcomer"})
-        EXPECT_TRUE(sessions.findByName(name, 6'000)) << name;
+        EXPECT_TRUE(sessions.findByName(name, later + 1)) << name;
+}
+
+TEST(NameServiceSessionsTest, ANameHeldByATalkingHostIsRefusedElsewhereAndGivenAfterItsSilence) {
+    devserver::NameServiceSessions sessions(10, kTimeout, kTakeoverSilence);
+    const std::uint64_t holder = sessions.open("host", "", kFrom, 0, 0)->id;
+    // The holder's keep-alives every 5 s keep the name its own.
+    for (std::int64_t now = 5'000'000; now <= 60'000'000; now += 5'000'000) {
+        devserver::NameServiceSession* held = sessions.findById(holder, now);
+        ASSERT_TRUE(held) << "the name was taken by " << now;
+        sessions.touch(*held, now);
+        EXPECT_FALSE(sessions.open("host", "", kElsewhere, 0, now + 1)) << "at " << now;
+    }
+    const std::int64_t lastKeepAlive = 60'000'000;
+    EXPECT_EQ(sessions.findByName("host", lastKeepAlive)->id, holder);
+    EXPECT_FALSE(sessions.open("host", "", kElsewhere, 0, lastKeepAlive + kTakeoverSilence))
+        << "silent for exactly the takeover silence";
+
+    // Its own re-registration from its own address replaces it at once.
+    const devserver::NameServiceSession* again = sessions.open("host", "", kFrom, 0, lastKeepAlive + 1);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->id, holder);
+    EXPECT_FALSE(sessions.findById(holder, lastKeepAlive + 1));
+
+    // Silent for longer than the takeover silence (a host that changed networks): the newcomer gets it.
+    const std::int64_t silent = lastKeepAlive + 1 + kTakeoverSilence + 1;
+    const devserver::NameServiceSession* newcomer = sessions.open("host", "", kElsewhere, 0, silent);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(newcomer->address, kElsewhere);
+    EXPECT_EQ(sessions.findByName("host", silent)->id, newcomer->id);
+    EXPECT_EQ(sessions.size(), 1u);
 }
 
 TEST(NameServiceSessionsTest, SilentSessionsAreNeverFoundAndAreSweptOut) {
-    devserver::NameServiceSessions sessions(10, kTimeout);
+    devserver::NameServiceSessions sessions(10, kTimeout, kTakeoverSilence);
     sessions.open("quiet", "", kFrom, 0, 0);
     sessions.open("talking", "", kFrom, 0, 0);
     sessions.touch(*sessions.findByName("talking", 30'000'000), 30'000'000);

@@ -110,11 +110,14 @@ TEST(P2PSwitchSendModeTest, ModeTable) {
     ASSERT_TRUE(hnstest::pumpUntil({&peerClient}, [&] { return peerClient.client->isConnected(); }));
     const std::string clientName = "GS/127.0.0.1";
 
+    int rowNumber = 0;
     for (const Row& row : kRows) {
         SCOPED_TRACE(::testing::Message() << "direct alive " << row.directAlive << ", peer id "
                                           << row.peerIdKnown << ", turning alive " << row.turningAlive
                                           << ", client connected " << row.clientConnected);
-        OfflineSwitch node;
+        // A switch of its own name for each row: the name service keeps a name with the earlier row's
+        // switch, on another port, for a while after it closed.
+        OfflineSwitch node("me" + std::to_string(++rowNumber));
         RawPeer peerAddress;
         if (row.clientConnected) {
             ASSERT_TRUE(node.sw->connectToService(
@@ -122,6 +125,7 @@ TEST(P2PSwitchSendModeTest, ModeTable) {
             ASSERT_TRUE(connectClients(node));
         }
         auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
+        host->addPingAddress(peerAddress.address());
         auto direct = node.sw->_getDirectSession(host, peerAddress.address());
         direct->alive = row.directAlive;
         direct->peerSessionId = row.peerIdKnown ? 1234 : 0;

@@ -21,8 +21,12 @@ struct NameServiceConfig {
     std::string serviceKey{kit::HnsDefaults::kServiceKey};
     // A session that sends nothing for this long is forgotten.
     std::uint32_t sessionTimeoutMillis = 60000;
+    // A registration of a name that another address holds is refused until the holder has been silent this
+    // long: three of the application's keep-alive intervals.
+    std::uint32_t takeoverSilenceMillis = 15000;
     // At most this many sessions, so strangers cannot grow the table without end; a registration into a full
-    // table takes the place of the session silent longest.
+    // table takes the place of the session silent longest, once that one has been silent for the takeover
+    // silence.
     std::size_t maxSessions = 10000;
     // Threads that encrypt and send the server's messages while the receive loop reads the next ones; the
     // messages of one sender always go out through the same thread, in order.

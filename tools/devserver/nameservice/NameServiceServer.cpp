@@ -57,7 +57,8 @@ NameServiceServer::NameServiceServer(const NameServiceConfig& config)
     : cipher_(kit::sha256(config.serviceKey)),
       sessionTimeoutMicros_(static_cast<std::int64_t>(config.sessionTimeoutMillis) * 1000),
       clock_(config.clock ? config.clock : kit::ClockSource::system()),
-      sessions_(config.maxSessions, sessionTimeoutMicros_) {}
+      sessions_(config.maxSessions, sessionTimeoutMicros_,
+                static_cast<std::int64_t>(config.takeoverSilenceMillis) * 1000) {}
 
 NameServiceServer::~NameServiceServer() {
     if (thread_) {
@@ -180,6 +181,8 @@ void NameServiceServer::handleInitializeSession(std::size_t socketIndex, const k
     if (reader.failed() || hostName.empty()) {
         return;
     }
+    // A refused registration (the name is held elsewhere by a host that keeps talking) gets no reply: the
+    // client asks again at its next refresh.
     const NameServiceSession* session = sessions_.open(hostName, hostData, from, socketIndex, steadyNow());
     if (!session) {
         return;

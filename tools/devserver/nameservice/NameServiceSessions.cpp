@@ -8,12 +8,19 @@ NameServiceSession* NameServiceSessions::open(const std::string& hostName, const
                                               const kit::SocketAddress& address, std::size_t socketIndex,
                                               std::int64_t now) {
     if (const auto existing = idByName_.find(hostName); existing != idByName_.end()) {
+        const NameServiceSession& holder = byId_.at(existing->second).session;
+        if (holder.address != address && !mayBeReplaced(holder, now)) {
+            return nullptr;
+        }
         remove(existing->second);
     }
     if (maxSessions_ == 0) {
         return nullptr;
     }
     if (byId_.size() >= maxSessions_) {
+        if (!mayBeReplaced(byId_.at(byContact_.front()).session, now)) {
+            return nullptr;
+        }
         remove(byContact_.front());
     }
     std::uint64_t id = 0;

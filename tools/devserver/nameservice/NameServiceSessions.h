@@ -1,8 +1,11 @@
 #pragma once
 
 // The development name service's table of registered hosts: one session per host name, found by session id or
-// by name, forgotten after a silence. Kept in order of last contact, so a full table makes room for a
-// newcomer by dropping the session silent longest, and no datagram ever scans the table.
+// by name, forgotten after a silence. A name stays with the session that holds it while that session keeps
+// talking: a registration of the name from another address is refused until the holder has been silent for
+// the takeover silence (a client that changed networks), so no one takes a live host's relayed messages.
+// Kept in order of last contact, so a full table makes room for a newcomer by dropping the session silent
+// longest, and no datagram ever scans the table.
 
 #include "kit/SocketAddress.h"
 
@@ -27,11 +30,15 @@ struct NameServiceSession {
 
 class NameServiceSessions {
 public:
-    NameServiceSessions(std::size_t maxSessions, std::int64_t timeoutMicros)
-        : maxSessions_(maxSessions), timeoutMicros_(timeoutMicros) {}
+    NameServiceSessions(std::size_t maxSessions, std::int64_t timeoutMicros,
+                        std::int64_t takeoverSilenceMicros)
+        : maxSessions_(maxSessions), timeoutMicros_(timeoutMicros),
+          takeoverSilenceMicros_(takeoverSilenceMicros) {}
 
-    // A new session for the host, replacing any older one of the same name; when the table is full, the
-    // session silent longest makes room. Null only for a table of no sessions.
+    // A new session for the host. An older session of the name is replaced when the registration comes from
+    // its address or it has been silent for longer than the takeover silence; otherwise the registration is
+    // refused (null). When the table is full, the session silent longest makes room, if it has been silent
+    // that long; a table full of talking hosts refuses newcomers rather than drop one of them.
     NameServiceSession* open(const std::string& hostName, const std::string& hostData,
                              const kit::SocketAddress& address, std::size_t socketIndex, std::int64_t now);
     // A session silent for longer than the timeout is gone, whether or not expire has run since.
@@ -55,9 +62,13 @@ private:
     bool isSilent(const NameServiceSession& session, std::int64_t now) const {
         return now - session.lastSeen > timeoutMicros_;
     }
+    bool mayBeReplaced(const NameServiceSession& session, std::int64_t now) const {
+        return now - session.lastSeen > takeoverSilenceMicros_;
+    }
 
     std::size_t maxSessions_;
     std::int64_t timeoutMicros_;
+    std::int64_t takeoverSilenceMicros_;
     std::unordered_map<std::uint64_t, Entry> byId_;
     std::unordered_map<std::string, std::uint64_t> idByName_;
     std::list<std::uint64_t> byContact_; // session ids, the one silent longest first
