@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -80,7 +81,34 @@ bool Utils::connectedViaWifi() {
     }
     static const bool backendLoaded = QNetworkInformation::loadDefaultBackend();
     const QNetworkInformation* information = backendLoaded ? QNetworkInformation::instance() : nullptr;
-    return information && reachableViaWifi(information->reachability(), information->transportMedium());
+    if (information && information->reachability() != QNetworkInformation::Reachability::Unknown)
+        return reachableViaWifi(information->reachability(), information->transportMedium());
+    // "Wi-Fi" tells the backend and the screens that the link is not a metered mobile one; a phone knows,
+    // a desktop without a network service does not say. A desktop has no mobile data of its own, so its
+    // working wired or wireless links answer: PocketMine servers and the guests' game list stay usable.
+    QList<NetworkLink> links;
+    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+        NetworkLink link{interface.type(), interface.flags(), {}};
+        for (const QNetworkAddressEntry& entry : interface.addressEntries())
+            link.addresses.append(entry.ip());
+        links.append(link);
+    }
+    return linksCountAsWifi(links);
+}
+
+bool Utils::linksCountAsWifi(const QList<NetworkLink>& links) {
+    return std::any_of(links.begin(), links.end(), [](const NetworkLink& link) {
+        const bool wiredOrWireless =
+            link.type == QNetworkInterface::Ethernet || link.type == QNetworkInterface::Wifi;
+        const bool working = link.flags.testFlag(QNetworkInterface::IsUp) &&
+                             link.flags.testFlag(QNetworkInterface::IsRunning) &&
+                             !link.flags.testFlag(QNetworkInterface::IsLoopBack);
+        const bool addressed =
+            std::any_of(link.addresses.begin(), link.addresses.end(), [](const QHostAddress& address) {
+                return !address.isLoopback() && !address.isLinkLocal();
+            });
+        return wiredOrWireless && working && addressed;
+    });
 }
 
 bool Utils::reachableViaWifi(QNetworkInformation::Reachability reachability,

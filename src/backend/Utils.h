@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHostAddress>
 #include <QJsonValue>
+#include <QList>
 #include <QNetworkInformation>
+#include <QNetworkInterface>
 #include <QString>
 
 // Stateless helpers the screens and the backend calls share.
@@ -22,12 +25,23 @@ public:
     // A parsed reply as pretty-printed JSON data for the record mapper; empty for null or a lone value.
     static QByteArray getDataFromObject(const QJsonValue& object);
 
+    // One network link as the kernel lists it.
+    struct NetworkLink {
+        QNetworkInterface::InterfaceType type = QNetworkInterface::Unknown;
+        QNetworkInterface::InterfaceFlags flags;
+        QList<QHostAddress> addresses;
+    };
+
     // Whether the internet connection goes through Wi-Fi rather than a mobile network, as the backend is
-    // told at join and create; the user-defaults override wins when it is set.
+    // told at join and create; the user-defaults override wins when it is set. The system's network
+    // information decides when it knows; without it (a desktop without NetworkManager) the kernel's links do.
     static bool connectedViaWifi();
     // Any reachable connection that is not a mobile network counts as Wi-Fi.
     static bool reachableViaWifi(QNetworkInformation::Reachability reachability,
                                  QNetworkInformation::TransportMedium medium);
+    // A wired or wireless link that is up, has a carrier and holds an address beyond its own link counts
+    // as Wi-Fi; loopback, modems (PPP) and links of unknown kind do not.
+    static bool linksCountAsWifi(const QList<NetworkLink>& links);
     // The backend's phone kind: 0 an iPhone, 1 any other device. This edition never runs on an iPhone.
     static int getPhoneType() { return 1; }
 

@@ -76,6 +76,31 @@ TEST(Utils, WifiIsAnyReachableConnectionButAMobileOne) {
     EXPECT_FALSE(Utils::reachableViaWifi(R::Unknown, M::WiFi));
 }
 
+// A desktop often has no system service that reports the network (no NetworkManager): then the kernel's links
+// decide, and a working wired or wireless link counts as Wi-Fi.
+TEST(Utils, WithoutNetworkInformationAWorkingWiredOrWirelessLinkCountsAsWifi) {
+    using I = QNetworkInterface;
+    const QNetworkInterface::InterfaceFlags working = I::IsUp | I::IsRunning;
+    const QHostAddress lan(QStringLiteral("192.168.1.20"));
+    const QHostAddress linkLocal(QStringLiteral("fe80::1"));
+    const Utils::NetworkLink loopback{I::Loopback, working | I::IsLoopBack, {QHostAddress::LocalHost}};
+    const struct {
+        const char* what;
+        QList<Utils::NetworkLink> links;
+        bool wifi;
+    } cases[] = {
+        {"a wired link", {loopback, {I::Ethernet, working, {lan}}}, true},
+        {"a wireless link", {{I::Wifi, working, {lan}}}, true},
+        {"loopback only", {loopback}, false},
+        {"a cable unplugged", {{I::Ethernet, I::IsUp, {lan}}}, false},
+        {"a link without an address yet", {{I::Ethernet, working, {linkLocal}}}, false},
+        {"a mobile modem", {{I::Ppp, working, {lan}}}, false},
+        {"nothing", {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utils::linksCountAsWifi(c.links), c.wifi) << c.what;
+}
+
 // The setting lives in the profile's user defaults, where every other setting of the program is.
 TEST(Utils, WifiSettingOverridesTheNetworkState) {
     testsupport::useTemporaryProfile();

@@ -1,10 +1,13 @@
+#include "platform/Profile.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/MainWindow.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Screen.h"
+#include "support/TemporaryProfile.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -36,6 +39,22 @@ TEST(AlertTest, ATestCanReadAndAnswerAnAlert) {
     EXPECT_TRUE(Alert::presentedIn(&window).isEmpty()) << "a tap takes the alert away";
     EXPECT_FALSE(alert->tapButton("Leave")) << "an answered alert answers no more";
     EXPECT_EQ(handled.size(), 1);
+}
+
+// What the user was told is in the log too, so a report of "it said something" can be read back.
+TEST(AlertTest, EveryAlertShownIsLoggedWithItsTitleAndText) {
+    testsupport::useTemporaryProfile();
+    MainWindow window;
+    auto* screen = new Screen;
+    window.setRootScreen(screen);
+    (new Alert("ERROR", "Unknown hub"))->present(screen, false);
+    (new Alert("Options", "Pick one", Alert::Style::ActionSheet))->present(screen, false);
+
+    QFile log(Profile::filePath(QStringLiteral("veltrano.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("\"ERROR\": Unknown hub")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"Options\": Pick one")) << text.toStdString();
 }
 
 TEST(AlertTest, TheOlderFormReportsTheTagAndButtonIndex) {

@@ -18,9 +18,11 @@
 #include "screens/lobby/ChatVC.h"
 #include "screens/lobby/MessageTVCell.h"
 #include "support/FakeTunnelProvider.h"
+#include "support/TemporaryProfile.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <list>
 
@@ -70,6 +72,11 @@ protected:
         lobbySettings.switchPort = 0;
         lobbySettings.servicePort = nameService->addresses().at(0).port();
         lobbySettings.checkInterval = 500;
+        // The machine's sound device is a stand-in: a microphone that hears silence and a speaker into a
+        // file.
+        platform::UserDefaults::standard().setValue(
+            QStringLiteral("VELTRANO_SOUND_OUTPUT_FILE"),
+            QDir(testsupport::useTemporaryProfile()).filePath(QStringLiteral("speaker.wav")));
         ChatController& lobby = ChatController::getInstance();
         ASSERT_TRUE(lobby.initChatControllerWithDomain(QStringLiteral("127.0.0.1"), lobbySettings));
         ASSERT_TRUE(QTest::qWaitFor([&] { return lobby.isConnected(); }, 30000));

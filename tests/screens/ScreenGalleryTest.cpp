@@ -1,6 +1,7 @@
 #include "ScreenGallery.h"
 
 #include "ScreensFixture.h"
+#include "support/LoopbackNameService.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,7 +20,17 @@ protected:
         std::ifstream seed(VELTRANO_EXAMPLE_SEED);
         ASSERT_TRUE(seed) << VELTRANO_EXAMPLE_SEED;
         server->seed(nlohmann::json::parse(seed));
+        std::string error;
+        nameService = testsupport::startLoopbackNameService(error);
+        ASSERT_TRUE(nameService) << error;
     }
+
+    static void TearDownTestSuite() {
+        nameService.reset();
+        ScreensFixture::TearDownTestSuite();
+    }
+
+    static inline std::unique_ptr<devserver::NameServiceServer> nameService;
 };
 
 TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
@@ -27,10 +38,18 @@ TEST_F(ScreenGalleryTest, EveryScreenOfTheStoryboardIsRenderedAtThePhonesSize) {
     ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    ScreenGallery gallery(
-        {serverHost(), QString::fromStdString(testsupport::TestCertificates::get().caFile()), out.path()});
+    ScreenGallery::Settings settings;
+    settings.backendHost = serverHost();
+    settings.caFile = QString::fromStdString(testsupport::TestCertificates::get().caFile());
+    settings.outputFolder = out.path();
+    settings.backend = server.get();
+    settings.nameServicePort = nameService->addresses().at(0).port();
+    ScreenGallery gallery(settings);
     const QStringList failures = gallery.run(platform::Storyboard::main());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    // Every screen comes up as a user meets it, none with an error of its own.
+    EXPECT_TRUE(gallery.alertsOnLoad().isEmpty())
+        << gallery.alertsOnLoad().join(QLatin1Char('\n')).toStdString();
 
     const QStringList identifiers = platform::Storyboard::main().identifiers();
     const QStringList files = QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);

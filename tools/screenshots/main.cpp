@@ -1,8 +1,10 @@
 // veltrano-screenshots: renders every screen of the program into PNG files for review, signed in against a
 // local backend (run in this process, on 127.0.0.1, with a throw-away certificate authority) seeded with the
-// example seed, with a private Secret Service for its keychain. scripts/screenshots runs it.
+// example seed, and its name service for the lobbies, with a private Secret Service for its keychain.
+// scripts/screenshots runs it.
 
 #include "ScreenGallery.h"
+#include "nameservice/NameServiceServer.h"
 #include "platform/Profile.h"
 #include "platform/ui/Storyboard.h"
 #include "rest/RestServer.h"
@@ -65,9 +67,21 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("cannot make a temporary profile folder"));
     platform::Profile::setFolder(profile.path());
 
+    // Its name service, for the lobbies of the pictures.
+    devserver::NameServiceConfig nameServiceConfig;
+    nameServiceConfig.listen = {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), 0)};
+    const auto nameService = devserver::NameServiceServer::start(nameServiceConfig, reason);
+    if (!nameService)
+        return fail(QString::fromStdString(reason));
+
     registerScreens(platform::Storyboard::main());
-    ScreenGallery gallery({QStringLiteral("localhost:%1").arg(backend.port()),
-                           QString::fromStdString(certificates.caFile()), parser.value(out)});
+    ScreenGallery::Settings gallerySettings;
+    gallerySettings.backendHost = QStringLiteral("localhost:%1").arg(backend.port());
+    gallerySettings.caFile = QString::fromStdString(certificates.caFile());
+    gallerySettings.outputFolder = parser.value(out);
+    gallerySettings.backend = &backend;
+    gallerySettings.nameServicePort = nameService->addresses().at(0).port();
+    ScreenGallery gallery(gallerySettings);
     const QStringList failures = gallery.run(platform::Storyboard::main());
     for (const QString& path : gallery.written())
         std::printf("%s\n", qPrintable(path));

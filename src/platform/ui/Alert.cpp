@@ -1,5 +1,6 @@
 #include "platform/ui/Alert.h"
 
+#include "platform/Log.h"
 #include "platform/ui/FillParent.h"
 
 #include <QFrame>
@@ -55,6 +56,10 @@ QStringList Alert::buttonTitles() const {
 
 void Alert::present(QWidget* over, bool animated) {
     Q_UNUSED(animated);
+    // What the user was told goes into the log too, so that a report of it can be read back.
+    VLOG(QStringLiteral("%1 \"%2\": %3")
+             .arg(style_ == Style::ActionSheet ? QStringLiteral("Sheet") : QStringLiteral("Alert"), title_,
+                  message_));
     setParent(over->window());
     FillParent::attach(this);
     build();

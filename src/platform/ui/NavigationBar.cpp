@@ -2,10 +2,41 @@
 
 #include "platform/ui/NavigationItem.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
+
 constexpr int kMargin = 8;
+// The contrast the bar's texts keep with the bar, as body text needs to be read (WCAG AA).
+constexpr double kReadableContrast = 4.5;
+
+double relativeLuminance(const QColor& colour) {
+    const auto linear = [](double channel) {
+        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QColor NavigationBar::readableOn(const QColor& background, const QColor& tint) {
+    if (contrast(tint, background) >= kReadableContrast)
+        return tint;
+    // A tint chosen for a light bar keeps its hue and gets lighter until it stands out on this dark one.
+    QColor readable = tint.toHsl();
+    while (contrast(readable, background) < kReadableContrast && readable.lightness() < 255)
+        readable.setHsl(readable.hslHue(), readable.hslSaturation(), std::min(255, readable.lightness() + 8));
+    return readable.toRgb();
 }
 
 NavigationBar::NavigationBar(QWidget* parent)
@@ -28,8 +59,9 @@ NavigationBar::NavigationBar(QWidget* parent)
 }
 
 void NavigationBar::setTintColor(const QColor& color) {
-    tintColor_ = color;
-    backButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(color.name()));
+    tintColor_ = readableOn(palette().color(QPalette::Window), color);
+    backButton_->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; }").arg(tintColor_.name()));
 }
 
 void NavigationBar::showItem(NavigationItem* item, const QString& backTitle) {
@@ -94,12 +126,19 @@ void NavigationBar::place() {
         rightEdge = width() - kMargin - right_->width();
     }
     QWidget* middle = title_ ? title_.data() : titleLabel_;
+    // Centre the title in the bar, but keep it clear of the side items; a title too long for the room left
+    // ends in an ellipsis.
+    const int room = std::max(0, rightEdge - leftEdge - 2 * kMargin);
+    leftEdge += kMargin;
+    rightEdge -= kMargin;
     if (middle == titleLabel_) {
+        const QString title = item_ ? item_->title() : QString();
+        titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title, Qt::ElideRight, room));
         titleLabel_->adjustSize();
     }
-    // Centre the title in the bar, but keep it clear of the side items.
-    const int room = std::max(0, rightEdge - leftEdge);
-    const int middleWidth = std::min(middle->width(), room);
+    const QSize wanted = middle->sizeHint();
+    const int middleWidth =
+        std::min(wanted.isValid() && middle == title_ ? wanted.width() : middle->width(), room);
     int x = (width() - middleWidth) / 2;
     x = std::clamp(x, leftEdge, std::max(leftEdge, rightEdge - middleWidth));
     middle->setGeometry(x, centredY(middle), middleWidth, middle->height());

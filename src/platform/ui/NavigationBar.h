@@ -23,8 +23,12 @@ public:
     // Shows the item; backTitle empty hides the back button.
     void showItem(NavigationItem* item, const QString& backTitle);
 
+    // The colour of the back button's title. A tint too dark to be read on the bar is lightened (same hue)
+    // until it can be.
     QColor tintColor() const { return tintColor_; }
     void setTintColor(const QColor& color);
+    // The tint, lightened as far as needed to be read on that background.
+    static QColor readableOn(const QColor& background, const QColor& tint);
 
     QPushButton* backButton() const { return backButton_; }
     QLabel* titleLabel() const { return titleLabel_; }

@@ -1,6 +1,8 @@
 #include "screens/account/FormFields.h"
 
+#include "app/HomeVC.h"
 #include "app/ScreenHelpers.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
 #include <QLineEdit>
@@ -20,7 +22,17 @@ AuthenticationManager::Callback accountFormOutcome(platform::Screen* form) {
         if (!form)
             return;
         removeLoadingView(form);
-        if (error)
+        if (error) {
             showAlert(form, QStringLiteral("Error"), error->localizedDescription, QStringLiteral("OK"));
+            return;
+        }
+        // Signed in: back to the home the forms were opened over, with the servers menu in the centre as
+        // after a start. The lobby stayed connected through the log-out.
+        platform::NavigationController* navigation = form->navigationController();
+        auto* home = navigation ? qobject_cast<HomeVC*>(navigation->screens().value(0)) : nullptr;
+        if (!home)
+            return;
+        home->setCenterPanelWithStoryBoardID(HomeVC::serversID);
+        navigation->popToRootScreen(true);
     };
 }

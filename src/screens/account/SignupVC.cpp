@@ -3,6 +3,7 @@
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
 #include "platform/ui/ImageStore.h"
+#include "platform/ui/NavigationController.h"
 #include "screens/account/FormFields.h"
 
 #include <QLineEdit>
@@ -26,6 +27,12 @@ void SignupVC::viewDidLoad() {
     layout->addWidget(txtPassword_);
     layout->addWidget(btnSignup_);
     layout->addStretch(1);
+}
+
+void SignupVC::viewWillAppear(bool animated) {
+    platform::Screen::viewWillAppear(animated);
+    if (platform::NavigationController* navigation = navigationController())
+        navigation->setNavigationBarHidden(false, animated);
 }
 
 void SignupVC::onBtnSignupTapped() {

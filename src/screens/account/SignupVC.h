@@ -6,7 +6,8 @@ class QLineEdit;
 class QPushButton;
 
 // "Signup": a form with user name, e-mail and password whose button checks the three fields and signs the
-// account up.
+// account up. It shows the navigation bar (the log-in form hides it), so its title and the way back to the
+// log-in form are there.
 class SignupVC : public platform::Screen {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     QLineEdit* txtUsername_ = nullptr;

@@ -5,7 +5,9 @@
 #include "app/ScreenHelpers.h"
 #include "backend/CacheController.h"
 #include "backend/ChatAPIHandler.h"
+#include "backend/Utils.h"
 #include "lobby/ChatController.h"
+#include "lobby/LobbySoundDevice.h"
 #include "model/ChatMessage.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
@@ -24,12 +26,14 @@
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 const QString ChatVC::storyboardID = QStringLiteral("ChatVC");
 const QString ChatVC::gameAddress = QStringLiteral("192.168.176.10");
@@ -38,6 +42,53 @@ namespace {
 
 constexpr int kBarButtonSide = 30;
 constexpr int kInputRowHeight = 44;
+
+// The lobby's title: the room's topic over "online", the narrower centred on the wider. The bar gives it what
+// room its buttons leave; a topic longer than that ends in an ellipsis.
+class LobbyTitleView : public QWidget {
+public:
+    explicit LobbyTitleView(const QString& topic) : topicText_(topic) {
+        topic_ = new QLabel(this);
+        topic_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
+        topic_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        online_ = new QLabel(QStringLiteral("online"), this);
+        online_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue"), 9));
+        // The lobby's green, light enough to read on the dark bar.
+        online_->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(Utils::appWideColorGreen().name()));
+        online_->adjustSize();
+        topic_->setText(topicText_);
+        topic_->adjustSize();
+        // At least 30 high, and tall enough that "online" is not cut off.
+        setFixedHeight(std::max(30, kOnlineY + online_->height()));
+        resize(sizeHint());
+    }
+
+    QSize sizeHint() const override {
+        // Rounded up, so that a topic that fits is never cut by a fraction of a point.
+        const int topicWidth = qCeil(QFontMetricsF(topic_->font()).horizontalAdvance(topicText_)) + 1;
+        return {std::max(topicWidth, online_->width()), height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        topic_->setText(topic_->fontMetrics().elidedText(topicText_, Qt::ElideRight, width()));
+        topic_->adjustSize();
+        QLabel* narrower = topic_->width() < online_->width() ? topic_ : online_;
+        QLabel* wider = narrower == topic_ ? online_ : topic_;
+        wider->move(0, wider == topic_ ? kTopicY : kOnlineY);
+        narrower->move(qRound((wider->width() - narrower->width()) / 2.0),
+                       narrower == topic_ ? kTopicY : kOnlineY);
+    }
+
+private:
+    static constexpr int kTopicY = 5;
+    static constexpr int kOnlineY = 24;
+    const QString topicText_;
+    QLabel* topic_;
+    QLabel* online_;
+};
 
 // A value the backend gave, as a number; empty counts as 0.
 qint64 number(const ModelValue& value) {
@@ -120,7 +171,16 @@ QWidget* ChatVC::makeInputRow() {
     btnMic_->setIconSize(QSize(kBarButtonSide, kBarButtonSide));
     connect(btnSend_, &QPushButton::clicked, this, &ChatVC::onBtnSend);
     connect(txtMessageToSend_, &QLineEdit::returnPressed, this, &ChatVC::onBtnSend);
-    connect(btnMic_, &QPushButton::clicked, this, &ChatVC::onBtnMic);
+    connect(btnMic_, &QPushButton::clicked, this, [this] {
+        // Switched on without a microphone, the button would promise a voice nobody hears.
+        if (!bMicEnabled_) {
+            if (const QString trouble = lobbyMicrophoneTrouble(); !trouble.isEmpty()) {
+                showAlert(this, QStringLiteral("Microphone"), trouble, QStringLiteral("OK"));
+                return;
+            }
+        }
+        onBtnMic();
+    });
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(btnMic_);
@@ -131,24 +191,7 @@ QWidget* ChatVC::makeInputRow() {
 
 void ChatVC::addTitleView() {
     const std::shared_ptr<ChatRoom> current = room();
-    auto* titleView = new QWidget;
-    auto* topic = new QLabel(current ? current->topic() : QString(), titleView);
-    topic->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
-    topic->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    auto* online = new QLabel(QStringLiteral("online"), titleView);
-    online->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue"), 9));
-    online->setStyleSheet(QStringLiteral("color: rgb(60, 108, 32); background: transparent;"));
-    topic->adjustSize();
-    online->adjustSize();
-    const int width = std::max(topic->width(), online->width());
-    // The narrower label is centred under (or over) the wider one.
-    QLabel* narrower = topic->width() < online->width() ? topic : online;
-    topic->move(0, 5);
-    online->move(0, 24);
-    narrower->move(qRound((width - narrower->width()) / 2.0), narrower->y());
-    // At least 30 high, and tall enough that "online" is not cut off.
-    titleView->setFixedSize(width, std::max(30, online->geometry().bottom() + 1));
-    navigationItem()->setTitleView(titleView);
+    navigationItem()->setTitleView(new LobbyTitleView(current ? current->topic() : QString()));
 }
 
 void ChatVC::addBarButtons() {

@@ -17,7 +17,7 @@ class RemoteImageView;
 
 // One line of the lobby: the sender's round picture beside a speech bubble with the text. Messages from
 // others ("InMessage") sit on the left under the sender's name; the user's own ("OutMessage") on the right.
-// The bubble is as wide as the text needs, up to kTextWidth.
+// The bubble is as wide as the text needs, up to kTextWidth; a word longer than that breaks inside it.
 class MessageTVCell : public platform::TableViewCell {
     Q_OBJECT
 
@@ -30,7 +30,8 @@ public:
 
     explicit MessageTVCell(bool incoming);
 
-    // The size of the text in the message font, wrapped at kTextWidth.
+    // The size of the text in the message font, wrapped at kTextWidth (inside a word only when the word alone
+    // is wider).
     static QSize textSize(const QString& text);
     // The row height a message of that text needs.
     static int rowHeight(const QString& text);
@@ -38,7 +39,7 @@ public:
     // Shows the message; user is the room's user who sent it, or null when the sender is not (any more) in
     // the room.
     void setMessage(const std::shared_ptr<ChatMessage>& message, const std::shared_ptr<ChatUser>& user);
-    // Puts a new bubble at the frame and the text at its frame.
+    // Puts the text at its frame and a new bubble around it.
     void setupBubbleWithType(bool incoming, const QString& background, const QRect& textFrame,
                              const QString& text);
 

@@ -1,0 +1,132 @@
+// Log-out and the way back in, as the program runs them: the application started as main starts it (its
+// screens, its account session, its lobby) against the devserver over HTTPS and the development name service.
+
+#include "ScreensFixture.h"
+#include "app/LaunchArguments.h"
+#include "app/VeltranoApplication.h"
+#include "backend/AuthenticationManager.h"
+#include "lobby/ChatController.h"
+#include "model/ChatUser.h"
+#include "platform/ui/NavigationBar.h"
+#include "screens/account/LoginVC.h"
+#include "screens/account/SignupVC.h"
+#include "screens/menu/SidePanelVC.h"
+#include "screens/servers/ServersVC.h"
+#include "support/LoopbackNameService.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+// Last: it takes Qt's "signals" keyword away for GIO.
+#include "support/SecretServiceSession.h"
+
+class LogOutAndBackTest : public ScreensFixture {
+protected:
+    static void SetUpTestSuite() {
+        ScreensFixture::SetUpTestSuite();
+        std::string error;
+        nameService = testsupport::startLoopbackNameService(error);
+        ASSERT_TRUE(nameService) << error;
+    }
+
+    static void TearDownTestSuite() {
+        ChatController::getInstance().releaseResource();
+        nameService.reset();
+        ScreensFixture::TearDownTestSuite();
+    }
+
+    void SetUp() override {
+        ScreensFixture::SetUp();
+        // The program keeps its account in a Secret Service: one of the test's own, on a private bus.
+        ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        defaults.setValue(QStringLiteral("VELTRANO_SWITCH_PORT"), 0);
+        defaults.setValue(QStringLiteral("VELTRANO_SWITCH_INTERFACES"), QStringLiteral("lo"));
+        defaults.setValue(QStringLiteral("VELTRANO_NAME_SERVICE_PORT"),
+                          nameService->addresses().at(0).port());
+    }
+
+    // Starts the application as main does and waits until the player is signed in.
+    void startSignedIn() {
+        QString error;
+        const auto arguments =
+            LaunchArguments::parse({"veltrano", "--player", "G:7007", "--alias", "Newcomer"}, &error);
+        ASSERT_TRUE(arguments) << error.toStdString();
+        ASSERT_TRUE(application.start(*arguments, &error)) << error.toStdString();
+        waitFor([] { return AuthenticationManager::sharedInstance().isAuthenticated(); });
+        expectSignedInHome("G_7007");
+    }
+
+    platform::NavigationController* root() {
+        return qobject_cast<platform::NavigationController*>(application.window().rootScreen());
+    }
+
+    // The home as after a start: the account signed in, the servers menu in the centre, the lobby on the name
+    // service under the signed-in user's alias.
+    void expectSignedInHome(const char* account) {
+        waitFor([&] { return root()->topScreen() == application.home(); });
+        EXPECT_TRUE(root()->isNavigationBarHidden());
+        auto* centre = qobject_cast<platform::NavigationController*>(application.home()->centerPanel());
+        ASSERT_NE(centre, nullptr);
+        EXPECT_NE(qobject_cast<ServersVC*>(centre->topScreen()), nullptr);
+        EXPECT_TRUE(ChatController::getInstance().isConnected());
+        EXPECT_FALSE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
+        EXPECT_FALSE(ChatController::getInstance().clientName().isEmpty());
+        EXPECT_TRUE(platform::Alert::presentedIn(&application.window()).isEmpty());
+        ASSERT_TRUE(application.delegate().userLoggedIn());
+        EXPECT_EQ(application.delegate().userLoggedIn()->name(), account);
+    }
+
+    LoginVC* logOut() {
+        auto* menu = qobject_cast<SidePanelVC*>(application.home()->leftPanel());
+        EXPECT_NE(menu, nullptr);
+        application.home()->showLeftPanel(false);
+        menu->btnLogout()->click();
+        LoginVC* form = nullptr;
+        waitFor([&] { return (form = qobject_cast<LoginVC*>(root()->topScreen())) != nullptr; });
+        // The form waits for the lobby, which log-out left connected.
+        waitFor([&] { return !form->connectionCheckTimer()->isActive(); });
+        return form;
+    }
+
+    static inline std::unique_ptr<devserver::NameServiceServer> nameService;
+    VeltranoApplication application;
+};
+
+TEST_F(LogOutAndBackTest, AfterLogOutTheLogInFormSignsInAndBringsBackTheServersMenu) {
+    startSignedIn();
+    server->accounts().signUp("steve", "steve@example.org", "diamonds", {});
+
+    LoginVC* form = logOut();
+    EXPECT_TRUE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
+    form->txtUserName()->setText(QStringLiteral("steve"));
+    form->txtPassword()->setText(QStringLiteral("diamonds"));
+    form->btnSignin()->click();
+
+    expectSignedInHome("steve");
+}
+
+TEST_F(LogOutAndBackTest, TheSignUpFormHasItsTitleAndAWayBackAndSignsInToo) {
+    startSignedIn();
+    LoginVC* form = logOut();
+    form->btnSignup()->click();
+    auto* signup = qobject_cast<SignupVC*>(root()->topScreen());
+    ASSERT_NE(signup, nullptr);
+    EXPECT_FALSE(root()->isNavigationBarHidden());
+    EXPECT_EQ(root()->navigationBar()->titleLabel()->text(), "Signup");
+    ASSERT_TRUE(root()->navigationBar()->backButton()->isVisible());
+
+    root()->navigationBar()->backButton()->click();
+    waitFor([&] { return root()->topScreen() == form; });
+    EXPECT_TRUE(root()->isNavigationBarHidden());
+
+    form->btnSignup()->click();
+    signup = qobject_cast<SignupVC*>(root()->topScreen());
+    ASSERT_NE(signup, nullptr);
+    signup->txtUsername()->setText(QStringLiteral("alex"));
+    signup->txtEmail()->setText(QStringLiteral("alex@example.org"));
+    signup->txtPassword()->setText(QStringLiteral("emeralds"));
+    signup->btnSignup()->click();
+
+    expectSignedInHome("alex");
+}
