@@ -26,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPixmap>
-#include <QSslConfiguration>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -85,13 +84,9 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     defaults.setValue(QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST"), settings_.backendHost);
     defaults.setValue(QStringLiteral("VELTRANO_BACKEND_CA_FILE"), settings_.caFile);
-    // The help page comes from the same backend, so nothing leaves the machine; the page view trusts the
-    // backend's certificate authority for it.
+    // The help page comes from the same backend, so nothing leaves the machine.
     defaults.setValue(QLatin1String(HelpVC::kHelpPageKey),
                       QStringLiteral("https://%1/help").arg(settings_.backendHost));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(settings_.caFile);
-    QSslConfiguration::setDefaultConfiguration(tls);
     platform::GameCenter::setShared(std::make_shared<platform::LocalGameCenter>(
         platform::Player{settings_.playerID, settings_.alias, {}}, platform::PlayerDirectory(), QString()));
     delegate_ = std::make_unique<AppDelegate>();
