@@ -86,12 +86,13 @@ QNetworkReply* NetworkAccess::createRequest(Operation operation, const QNetworkR
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
             giveUp(reply, tooLarge);
     });
-    // A reply that announces no length, or less than it sends, is measured as it arrives.
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [reply, maxBytes, tooLarge](qint64 received, qint64) {
-                if (received > maxBytes)
-                    giveUp(reply, tooLarge);
-            });
+    // A reply that announces no length, or less than it sends, is measured as it arrives: by what it holds
+    // after each arrival (the clients read a body once it is whole; progress signals are choked and could
+    // miss the last bytes).
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, tooLarge] {
+        if (reply->bytesAvailable() > maxBytes)
+            giveUp(reply, tooLarge);
+    });
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     const QString tooSlow =

@@ -12,8 +12,8 @@ namespace platform {
 //   PEM file named by the setting "VELTRANO_BACKEND_CA_FILE" (a self-hosted backend and its stand-ins);
 // - only http and https addresses are fetched: a file: or qrc: address that came in with outside data fails
 //   as an unreachable one does;
-// - a reply body above the size limit is given up as soon as it is announced or has arrived that far, so a
-//   reply that never ends costs no more memory than the limit;
+// - a reply body above the size limit is given up as soon as it is announced or more than that has arrived
+//   unread, so a reply that never ends costs no more memory than the limit;
 // - a request that has no complete answer within the time limit is given up.
 // A request given up ends like any failed one: finished() with an error; failureText() tells why.
 class NetworkAccess : public QNetworkAccessManager {
