@@ -25,10 +25,6 @@ bool isAccountSecret(const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
-bool isAnyText(const QString&) {
-    return true;
-}
-
 QString setting(const char* key, const QString& defaultValue, bool (*isValid)(const QString&)) {
     const QString stored = platform::UserDefaults::standard().string(QLatin1String(key));
     if (stored.isNull())
@@ -49,10 +45,6 @@ QString BackendSettings::clientIdentifier() {
 QString BackendSettings::defaultBackendHost() {
     return setting("VELTRANO_DEFAULT_BACKEND_HOST", QStringLiteral("api.veltrano.app"),
                    isHostWithOptionalPort);
-}
-
-QString BackendSettings::extraCaFile() {
-    return setting("VELTRANO_BACKEND_CA_FILE", QString(), isAnyText);
 }
 
 QString BackendSettings::passwordSalt() {

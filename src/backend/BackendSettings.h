@@ -13,9 +13,6 @@ public:
     // The REST host used when neither the override nor the looked-up host is set: a host or host:port
     // ("VELTRANO_DEFAULT_BACKEND_HOST").
     static QString defaultBackendHost();
-    // A PEM file of extra certificate authorities trusted for the backend beside the system's, for a
-    // self-hosted backend ("VELTRANO_BACKEND_CA_FILE"); empty when none.
-    static QString extraCaFile();
     // The salt of the account password derivation: 15 ASCII letters ("VELTRANO_PASSWORD_SALT").
     static QString passwordSalt();
     // The account secret stored beside the account in the keychain: 3 lower-case letters

@@ -3,15 +3,14 @@
 #include "backend/BackendSettings.h"
 #include "backend/HostAddress.h"
 #include "platform/Log.h"
+#include "platform/NetworkAccess.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
-#include <QSslCertificate>
 #include <QThread>
 
 const QString ChatAPIHandler::genericErrorText =
@@ -63,21 +62,16 @@ ChatAPIHandler& ChatAPIHandler::sharedAPIClient() {
     return *client;
 }
 
-ChatAPIHandler::ChatAPIHandler()
-    : network_(new QNetworkAccessManager(this)), tls_(QSslConfiguration::defaultConfiguration()),
-      userToken_(undefinedToken) {
-    const QString caFile = BackendSettings::extraCaFile();
-    if (!caFile.isEmpty()) {
-        const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
-        if (authorities.isEmpty())
-            VLOG(QStringLiteral("No certificate could be read from the extra CA file %1").arg(caFile));
-        tls_.addCaCertificates(authorities);
-    }
+ChatAPIHandler::ChatAPIHandler() : network_(new platform::NetworkAccess(this)), userToken_(undefinedToken) {
     if (QCoreApplication* app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
 }
 
 ChatAPIHandler::~ChatAPIHandler() = default;
+
+void ChatAPIHandler::setTimeLimit(std::chrono::milliseconds limit) {
+    onMainThread([this, limit] { network_->setTimeLimit(limit); });
+}
 
 QString ChatAPIHandler::backendHost() const {
     QMutexLocker lock(&mutex_);
@@ -199,7 +193,6 @@ QVariantMap ChatAPIHandler::withSessionParameters(QVariantMap params, bool withT
 
 QNetworkRequest ChatAPIHandler::requestFor(const QUrl& url, RequestManager manager) const {
     QNetworkRequest request(url);
-    request.setSslConfiguration(tls_);
     switch (manager) {
     case RequestManager::Form:
         request.setRawHeader("Authorization", "Basic " + QByteArray(":").toBase64());
@@ -251,12 +244,13 @@ void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, c
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
         VLOG(reply->errorString() +
              QStringLiteral(" (a self-hosted backend's certificate authority can be trusted "
-                            "with the setting VELTRANO_BACKEND_CA_FILE)"));
+                            "with the setting %1)")
+                 .arg(QLatin1String(platform::NetworkAccess::kCaFileKey)));
         onError(genericErrorText);
         return;
     }
     if (reply->error() != QNetworkReply::NoError) {
-        VLOG(reply->errorString());
+        VLOG(platform::NetworkAccess::failureText(reply));
         onError(genericErrorText);
         return;
     }
@@ -305,7 +299,7 @@ ChatAPIHandler::prepareURLRequest(const QString& path, const QByteArray& method,
     while (operation.contains(QLatin1String("//")))
         operation.replace(QLatin1String("//"), QLatin1String("/"));
     QNetworkRequest request{QUrl(generateURL(operation))};
-    request.setSslConfiguration(tls_);
+    request.setSslConfiguration(platform::NetworkAccess::tlsConfiguration());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(120 * 1000);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));

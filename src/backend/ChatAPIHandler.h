@@ -7,18 +7,21 @@
 #include <QMutex>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <variant>
 
-class QNetworkAccessManager;
 class QNetworkReply;
+
+namespace platform {
+class NetworkAccess;
+}
 
 // The one client of the backend's REST service. Every operation posts to
 // "/chatserver/apis/<file>.php?action=..." on the backend host with "client_uuid" and (mostly) "token", reads
@@ -56,10 +59,15 @@ public:
     // The process-wide client, made on first use (on the main thread during start-up) and never released.
     static ChatAPIHandler& sharedAPIClient();
 
-    // Makes a client with "UNDEFINED" as token. It always lives on the main thread. The extra certificate
-    // authorities of BackendSettings::extraCaFile are read here.
+    // Makes a client with "UNDEFINED" as token. It always lives on the main thread. Its requests hold the
+    // program's network rules (platform::NetworkAccess): the extra certificate authorities of the CA file
+    // setting, a size limit on every reply and a time limit on every request; a reply that breaks one fails
+    // with the generic text.
     ChatAPIHandler();
     ~ChatAPIHandler() override;
+
+    // How long a request may go without a complete answer, for the requests that start from now on.
+    void setTimeLimit(std::chrono::milliseconds limit);
 
     // The REST host from the address look-up: a host or host:port. Anything else is refused with a log line
     // and leaves the host as it was.
@@ -225,8 +233,7 @@ private:
     // Runs a step on the main thread: now when already there, else queued.
     void onMainThread(std::function<void()> step);
 
-    QNetworkAccessManager* network_;
-    QSslConfiguration tls_;
+    platform::NetworkAccess* network_;
     mutable QMutex mutex_;
     QString backendHost_;
     QString userToken_;

@@ -1,10 +1,10 @@
 // The users.php operations of ChatAPIHandler: account, profile, ratings, permissions, bans and social links.
 
 #include "backend/ChatAPIHandler.h"
+#include "platform/NetworkAccess.h"
 
 #include <QBuffer>
 #include <QHttpMultiPart>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 namespace {

@@ -74,9 +74,6 @@ protected:
         platform::UserDefaults::standard().setValue(
             QStringLiteral("VELTRANO_SOCIAL_BASE_URL"),
             QStringLiteral("https://localhost:%1").arg(server->port()));
-        platform::UserDefaults::standard().setValue(
-            QStringLiteral("VELTRANO_SOCIAL_CA_FILE"),
-            QString::fromStdString(testsupport::TestCertificates::get().caFile()));
         static const bool keychainSet = [] {
             platform::social::SocialNetworkClient::setSharedKeychain(
                 std::make_shared<platform::keychain::MemoryKeychain>());

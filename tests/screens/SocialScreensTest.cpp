@@ -11,8 +11,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QSslConfiguration>
 #include <QTimer>
 
 class SocialScreensTest : public ScreensFixture {
@@ -178,24 +176,17 @@ TEST_F(SocialScreensTest, TheFormsCheckTheirFieldsThenSignTheNamedAccountUpAndIn
 }
 
 TEST_F(SocialScreensTest, TheHelpPageLoadsBehindTheLoadingViewAndAFailureIsShown) {
-    // The page view trusts what the process trusts: the test CA for this test only.
-    const QSslConfiguration processDefault = QSslConfiguration::defaultConfiguration();
-    const auto restoreDefault =
-        qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(processDefault); });
-    QSslConfiguration tls = processDefault;
-    tls.addCaCertificates(QString::fromStdString(testsupport::TestCertificates::get().caFile()));
-    QSslConfiguration::setDefaultConfiguration(tls);
-    server->setCannedReply("/versions/help", 200, "<html><body><h1>How to play</h1></body></html>");
+    // The backend's own help page, trusted through the CA setting alone, as in a local run.
     platform::UserDefaults::standard().setValue(QLatin1String(HelpVC::kHelpPageKey),
-                                                QStringLiteral("https://%1/versions/help").arg(serverHost()));
-
+                                                QStringLiteral("https://%1/help").arg(serverHost()));
     HelpVC* help = show<HelpVC>(QStringLiteral("HelpVC"));
     EXPECT_EQ(help->title(), QStringLiteral("Help"));
     EXPECT_EQ(overlayTexts(help), QStringList{QStringLiteral("Loading")});
-    waitFor([&] { return help->helpView()->toPlainText().contains(QStringLiteral("How to play")); });
+    waitFor([&] { return help->helpView()->toPlainText().contains(QStringLiteral("Veltrano help")); });
     EXPECT_EQ(overlayTexts(help), QStringList());
+    EXPECT_TRUE(alerts().isEmpty());
 
-    // Nothing listens on port 1: the load brings no answer.
+    // Nothing listens on port 1: the load brings no answer, and the page area says so.
     platform::UserDefaults::standard().setValue(QLatin1String(HelpVC::kHelpPageKey),
                                                 QStringLiteral("https://127.0.0.1:1/help"));
     HelpVC* failing = show<HelpVC>(QStringLiteral("HelpVC"));
@@ -205,4 +196,9 @@ TEST_F(SocialScreensTest, TheHelpPageLoadsBehindTheLoadingViewAndAFailureIsShown
     EXPECT_FALSE(alert->message().isEmpty());
     EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
     EXPECT_EQ(overlayTexts(failing), QStringList());
+    const QString reason = alert->message();
+    alert->tapButton(QStringLiteral("OK"));
+    const QString page = failing->helpView()->toPlainText();
+    EXPECT_TRUE(page.contains(QStringLiteral("The help page could not be loaded."))) << page.toStdString();
+    EXPECT_TRUE(page.contains(reason)) << page.toStdString();
 }

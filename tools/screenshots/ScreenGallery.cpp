@@ -42,7 +42,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QSslConfiguration>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -134,13 +133,9 @@ QStringList ScreenGallery::run(platform::Storyboard& storyboard) {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     defaults.setValue(QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST"), settings_.backendHost);
     defaults.setValue(QStringLiteral("VELTRANO_BACKEND_CA_FILE"), settings_.caFile);
-    // The help page comes from the same backend, so nothing leaves the machine; the page view trusts the
-    // backend's certificate authority for it.
+    // The help page comes from the same backend, so nothing leaves the machine.
     defaults.setValue(QLatin1String(HelpVC::kHelpPageKey),
                       QStringLiteral("https://%1/help").arg(settings_.backendHost));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(settings_.caFile);
-    QSslConfiguration::setDefaultConfiguration(tls);
     platform::PlayerDirectory players;
     for (const CompanionPlayer& companion : companionPlayers)
         players.add({QString::fromLatin1(companion.playerID), QString::fromLatin1(companion.alias), {}});

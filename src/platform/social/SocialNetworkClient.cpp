@@ -1,9 +1,9 @@
 #include "platform/social/SocialNetworkClient.h"
 
+#include "platform/NetworkAccess.h"
 #include "platform/Profile.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
-#include "platform/social/SocialNetworkAccess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -48,8 +48,8 @@ std::shared_ptr<keychain::Keychain> desktopKeychain() {
 SocialNetworkClient::SocialNetworkClient(SocialNetwork network, std::shared_ptr<keychain::Keychain> keychain,
                                          QObject* parent)
     : QObject(parent), network_(network), settings_(SocialNetworkSettings::load(network)),
-      keychain_(std::move(keychain)), keychainQueue_(new QThreadPool(this)),
-      access_(new SocialNetworkAccess(settings_.extraCaFile, this)), signInTimer_(new QTimer(this)) {
+      keychain_(std::move(keychain)), keychainQueue_(new QThreadPool(this)), access_(new NetworkAccess(this)),
+      signInTimer_(new QTimer(this)) {
     keychainQueue_->setMaxThreadCount(1);
     signInTimer_->setSingleShot(true);
     connect(signInTimer_, &QTimer::timeout, this, [this] {
@@ -64,7 +64,7 @@ SocialNetworkClient::SocialNetworkClient(SocialNetwork network, std::shared_ptr<
     connect(access_, &QNetworkAccessManager::finished, this, [this](QNetworkReply* reply) {
         if (!opening_.isEmpty() && reply->url().adjusted(QUrl::RemoveQuery) == settings_.tokenUrl &&
             reply->error() != QNetworkReply::NoError)
-            finishOpening(reply->errorString());
+            finishOpening(NetworkAccess::failureText(reply));
     });
 }
 
@@ -118,7 +118,6 @@ void SocialNetworkClient::openSession(Completion done) {
     }
     // A new session goes where the settings point now.
     settings_ = SocialNetworkSettings::load(network_);
-    access_->setExtraCaFile(settings_.extraCaFile);
     const auto store = keychain_;
     const QString key = keychainKey();
     inKeychain<QByteArray>(

@@ -16,13 +16,15 @@ class QOAuthHttpServerReplyHandler;
 class QThreadPool;
 class QTimer;
 
+namespace platform {
+class NetworkAccess;
+}
+
 namespace platform::keychain {
 class Keychain;
 }
 
 namespace platform::social {
-
-class SocialNetworkAccess;
 
 // The program's client of one social network (Facebook or Google+). A session is an OAuth 2.0 access token,
 // got through the authorization-code flow with PKCE: the system browser opens the network's sign-in page and
@@ -90,7 +92,7 @@ private:
     std::shared_ptr<keychain::Keychain> keychain_;
     // Keychain calls run one after another, so a token read after a close never sees the closed token.
     QThreadPool* keychainQueue_;
-    SocialNetworkAccess* access_;
+    NetworkAccess* access_;
     QTimer* signInTimer_;
     QOAuth2AuthorizationCodeFlow* flow_ = nullptr;
     QOAuthHttpServerReplyHandler* replyHandler_ = nullptr;

@@ -1,6 +1,6 @@
 // The REST calls of SocialNetworkClient: the current user and the people around the user, read from each
 // network's own JSON.
-#include "platform/social/SocialNetworkAccess.h"
+#include "platform/NetworkAccess.h"
 #include "platform/social/SocialNetworkClient.h"
 
 #include <QJsonArray>
@@ -35,7 +35,6 @@ void SocialNetworkClient::get(const QString& path,
         return done({}, QStringLiteral("There is no %1 session.").arg(settings_.name));
     QNetworkRequest request(QUrl(settings_.apiUrl.toString() + path));
     request.setRawHeader("Authorization", "Bearer " + accessToken_.toUtf8());
-    request.setTransferTimeout(30000);
     QNetworkReply* reply = access_->get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, done] {
         reply->deleteLater();
@@ -47,7 +46,7 @@ void SocialNetworkClient::get(const QString& path,
                 {}, QStringLiteral("The %1 session has expired. Please sign in again.").arg(settings_.name));
         }
         if (reply->error() != QNetworkReply::NoError)
-            return done({}, reply->errorString());
+            return done({}, NetworkAccess::failureText(reply));
         const QJsonDocument body = QJsonDocument::fromJson(reply->readAll());
         if (!body.isObject())
             return done({}, QStringLiteral("The reply of %1 cannot be read.").arg(settings_.name));

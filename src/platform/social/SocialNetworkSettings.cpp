@@ -65,8 +65,6 @@ SocialNetworkSettings SocialNetworkSettings::load(SocialNetwork network) {
     settings.apiUrl = address("API_URL", defaults.api, "");
     settings.clientId = setting(prefix + QStringLiteral("CLIENT_ID"), QLatin1String(defaults.clientId));
     settings.scope = QLatin1String(defaults.scope);
-    settings.extraCaFile = setting(QStringLiteral("VELTRANO_SOCIAL_CA_FILE"),
-                                   setting(QStringLiteral("VELTRANO_BACKEND_CA_FILE"), QString()));
     bool isNumber = false;
     const int timeoutSeconds =
         setting(QStringLiteral("VELTRANO_SOCIAL_SIGN_IN_TIMEOUT"), QString()).toInt(&isNumber);

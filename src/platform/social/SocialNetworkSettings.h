@@ -19,9 +19,6 @@ struct SocialNetworkSettings {
     QUrl apiUrl; // REST calls go below it
     QString clientId;
     QString scope;
-    // A PEM file of extra certificate authorities trusted for the networks beside the system's
-    // ("VELTRANO_SOCIAL_CA_FILE", by default the backend's "VELTRANO_BACKEND_CA_FILE"); empty when none.
-    QString extraCaFile;
     // How long a sign-in page may stay unanswered before the sign-in fails and its listener closes
     // ("VELTRANO_SOCIAL_SIGN_IN_TIMEOUT", in seconds; five minutes by default).
     int signInTimeoutMs = 0;

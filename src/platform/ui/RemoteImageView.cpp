@@ -1,23 +1,16 @@
 #include "platform/ui/RemoteImageView.h"
 
+#include "platform/NetworkAccess.h"
 #include "platform/ui/ImageStore.h"
 
 #include <QCache>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 namespace platform {
 
 namespace {
-
-// Image views live on the main thread; so do the loader and the cache.
-QNetworkAccessManager& loader() {
-    static QNetworkAccessManager manager;
-    return manager;
-}
 
 QCache<QUrl, QPixmap>& cache() {
     static QCache<QUrl, QPixmap> pictures(64);
@@ -25,6 +18,15 @@ QCache<QUrl, QPixmap>& cache() {
 }
 
 } // namespace
+
+NetworkAccess& RemoteImageView::loader() {
+    static NetworkAccess* access = [] {
+        auto* pictures = new NetworkAccess;
+        pictures->setMaxReplyBytes(kMaxPictureBytes);
+        return pictures;
+    }();
+    return *access;
+}
 
 RemoteImageView::RemoteImageView(QWidget* parent) : QLabel(parent) {}
 
@@ -52,23 +54,12 @@ void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderNam
         return;
     }
     display(ImageStore::image(placeholderName), true);
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+    // Most users have no picture: nothing to load, and nothing to log.
+    if (url.isEmpty()) {
         return;
     }
     QNetworkReply* reply = loader().get(QNetworkRequest(url));
     reply_ = reply;
-    // A picture announced or arriving larger than the limit is given up at once, and so is one that is slow.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > kMaxPictureBytes) {
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes) {
-            reply->abort();
-        }
-    });
-    QTimer::singleShot(loadTimeLimit_, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
         QPixmap picture;

@@ -5,22 +5,27 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
-#include <chrono>
 
 class QNetworkReply;
 
 namespace platform {
 
-// An image view that shows a placeholder from the image store until the picture at a URL has arrived.
-// Pictures are kept in a small in-memory cache shared by every view. A picture larger than kMaxPictureBytes,
-// or one that takes longer than the load time limit to arrive, is given up and the placeholder stays. The
-// corners may be rounded and a border drawn, as user pictures are.
+class NetworkAccess;
+
+// An image view that shows a placeholder from the image store until the picture at an http(s) URL has
+// arrived. Pictures are kept in a small in-memory cache shared by every view. Every view loads through one
+// loader that holds the program's network rules, with a size limit of its own for pictures: a picture larger
+// than kMaxPictureBytes, one that takes longer than the loader's time limit, or one at an address of another
+// kind is given up and the placeholder stays. The corners may be rounded and a border drawn, as user pictures
+// are.
 class RemoteImageView : public QLabel {
     Q_OBJECT
 
 public:
     static constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
-    static constexpr std::chrono::milliseconds kDefaultLoadTimeLimit{20000};
+
+    // The loader of every view; lives on the main thread, as the views do.
+    static NetworkAccess& loader();
 
     explicit RemoteImageView(QWidget* parent = nullptr);
     ~RemoteImageView() override;
@@ -36,9 +41,6 @@ public:
     bool showsPlaceholder() const { return showsPlaceholder_; }
     // True while a picture is on its way: once false, the view shows what it will show.
     bool isLoading() const { return !reply_.isNull(); }
-
-    // For the loads that start from now on.
-    void setLoadTimeLimit(std::chrono::milliseconds limit) { loadTimeLimit_ = limit; }
 
     void setCornerRadius(qreal radius);
     void setBorder(qreal width, const QColor& color);
@@ -59,7 +61,6 @@ private:
     qreal borderWidth_ = 0;
     QColor borderColor_;
     QPointer<QNetworkReply> reply_;
-    std::chrono::milliseconds loadTimeLimit_ = kDefaultLoadTimeLimit;
 };
 
 } // namespace platform

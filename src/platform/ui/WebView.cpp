@@ -1,12 +1,13 @@
 #include "platform/ui/WebView.h"
 
-#include <QNetworkAccessManager>
+#include "platform/NetworkAccess.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace platform {
 
-WebView::WebView(QWidget* parent) : QTextBrowser(parent), network_(new QNetworkAccessManager(this)) {
+WebView::WebView(QWidget* parent) : QTextBrowser(parent), network_(new NetworkAccess(this)) {
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& link) { loadRequest(url_.resolved(link)); });
@@ -20,10 +21,6 @@ void WebView::loadRequest(const QUrl& url) {
     }
     url_ = url;
     emit didStartLoad();
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
-        emit didFailLoadWithError(tr("Unsupported URL"));
-        return;
-    }
     reply_ = network_->get(QNetworkRequest(url));
     QNetworkReply* reply = reply_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
@@ -31,9 +28,13 @@ void WebView::loadRequest(const QUrl& url) {
 
 void WebView::finished(QNetworkReply* reply) {
     reply->deleteLater();
+    // The transport's errors (up to UnknownNetworkError) mean no answer, or one cut off or given up before it
+    // was whole; the others are an HTTP status, whose page is shown.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (!answered) {
-        emit didFailLoadWithError(reply->errorString());
+    const bool whole =
+        reply->error() == QNetworkReply::NoError || reply->error() > QNetworkReply::UnknownNetworkError;
+    if (!answered || !whole) {
+        emit didFailLoadWithError(NetworkAccess::failureText(reply));
         return;
     }
     setHtml(QString::fromUtf8(reply->readAll()));

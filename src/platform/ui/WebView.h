@@ -4,14 +4,16 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace platform {
 
+class NetworkAccess;
+
 // A page view: loads an http(s) address and shows the page it gets, telling when a load starts, finishes or
-// fails. An answer with an HTTP error status is still a page and is shown; only a load that brings no answer
-// fails. Pages show text and layout only: nothing they name is fetched, and a tapped link loads in the view.
+// fails. An answer with an HTTP error status is still a page and is shown; a load that brings no answer, or
+// one that is cut off or breaks the program's network rules (NetworkAccess), fails. Pages show text and
+// layout only: nothing they name is fetched, and a tapped link loads in the view.
 class WebView : public QTextBrowser {
     Q_OBJECT
 
@@ -33,7 +35,7 @@ protected:
 private:
     void finished(QNetworkReply* reply);
 
-    QNetworkAccessManager* network_;
+    NetworkAccess* network_;
     QPointer<QNetworkReply> reply_;
     QUrl url_;
 };

@@ -24,6 +24,9 @@ void HelpVC::viewDidLoad() {
     connect(helpView_, &platform::WebView::didFinishLoad, this, [this] { removeLoadingView(this); });
     connect(helpView_, &platform::WebView::didFailLoadWithError, this, [this](const QString& error) {
         removeLoadingView(this);
+        // The page area says what went wrong, also once the alert is gone.
+        helpView_->setHtml(QStringLiteral("<h3>The help page could not be loaded.</h3><p>%1</p>")
+                               .arg(error.toHtmlEscaped()));
         showAlert(this, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
     });
     helpView_->loadRequest(helpPageURL());

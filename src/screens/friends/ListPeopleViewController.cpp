@@ -1,14 +1,15 @@
 #include "screens/friends/ListPeopleViewController.h"
 
 #include "platform/Log.h"
+#include "platform/NetworkAccess.h"
 #include "platform/social/SocialNetworkClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/RemoteImageView.h"
 #include "platform/ui/TableView.h"
 #include "screens/common/BarButtons.h"
 #include "screens/friends/PeopleTable.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,10 +18,6 @@ using platform::social::SocialNetworkClient;
 using platform::social::SocialPerson;
 
 const QString ListPeopleViewController::storyboardID = QStringLiteral("ListPeopleViewController");
-
-namespace {
-constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
-}
 
 ListPeopleViewController::ListPeopleViewController() = default;
 ListPeopleViewController::~ListPeopleViewController() = default;
@@ -31,7 +28,6 @@ void ListPeopleViewController::viewDidLoad() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table_);
     people_ = std::make_unique<PeopleTable>(table_, allowSelection_);
-    pictures_ = new QNetworkAccessManager(this);
     listPeople(QStringLiteral("visible"));
     if (allowSelection_) {
         QPushButton* done = titleBarButton(QStringLiteral("Done"));
@@ -79,15 +75,12 @@ void ListPeopleViewController::fetchPeopleImages(int from) {
         ++row;
     if (row >= people.size() || !navigationController())
         return;
-    QNetworkRequest request{QUrl(people.at(row).imageUrl)};
-    request.setTransferTimeout(20000);
-    QNetworkReply* reply = pictures_->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxPictureBytes)
-            reply->abort();
-    });
+    // The loader of the program's pictures: its limits, and only http(s) addresses.
+    QNetworkReply* reply =
+        platform::RemoteImageView::loader().get(QNetworkRequest(QUrl(people.at(row).imageUrl)));
+    // The reply belongs to the shared loader: it goes when it ends, also after the list has gone.
+    connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row] {
-        reply->deleteLater();
         QPixmap picture;
         if (reply->error() == QNetworkReply::NoError)
             picture.loadFromData(reply->readAll());

@@ -9,7 +9,6 @@
 
 class ListPeopleViewController;
 class PeopleTable;
-class QNetworkAccessManager;
 
 namespace platform {
 class TableView;
@@ -58,5 +57,4 @@ private:
     bool allowSelection_ = false;
     platform::TableView* table_ = nullptr;
     std::unique_ptr<PeopleTable> people_;
-    QNetworkAccessManager* pictures_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "rest/ApiError.h"
 #include "rest/DeadlineSslServer.h"
+#include "rest/EndlessReply.h"
 #include "rest/FriendsApi.h"
 #include "rest/RoomsApi.h"
 #include "rest/UsersApi.h"
@@ -121,9 +122,15 @@ void RestServer::setCannedReply(const std::string& path, int status, const std::
     canned_[path] = CannedReply{status, body};
 }
 
+void RestServer::setEndlessReply(const std::string& path) {
+    const std::lock_guard lock(mutex_);
+    endless_.insert(path);
+}
+
 void RestServer::clearCannedReplies() {
     const std::lock_guard lock(mutex_);
     canned_.clear();
+    endless_.clear();
 }
 
 void RestServer::holdReplies(const std::string& path) {
@@ -162,6 +169,10 @@ void RestServer::keep(const ApiRequest& request) {
 
 bool RestServer::answerCanned(const std::string& path, httplib::Response& response) const {
     const std::lock_guard lock(mutex_);
+    if (endless_.count(path)) {
+        sendEndlessBody(response);
+        return true;
+    }
     const auto canned = canned_.find(path);
     if (canned == canned_.end())
         return false;

@@ -63,8 +63,8 @@ public:
     RoomStore& rooms() { return rooms_; }
     FriendStore& friends() { return friends_; }
     SocialNetworks& socialNetworks() { return social_; }
-    // Seeds the accounts first, then the categories, PocketMine servers, rooms and the social networks' accounts
-    // (see the stores). Throws ApiError on a malformed seed.
+    // Seeds the accounts first, then the categories, PocketMine servers, rooms and the social networks'
+    // accounts (see the stores). Throws ApiError on a malformed seed.
     void seed(const nlohmann::json& seed);
 
     // The look-up and operation requests read so far, oldest first, when the settings keep them.
@@ -74,6 +74,9 @@ public:
     // From now on answers every request to the path ("/versions/<id>", "/chatserver/apis/users.php") with
     // this status and body (an operation request is still read and kept); for tests of unusual replies.
     void setCannedReply(const std::string& path, int status, const std::string& body);
+    // From now on answers every request to the path with a body that never ends (see sendEndlessBody).
+    void setEndlessReply(const std::string& path);
+    // Ends the canned and the endless replies.
     void clearCannedReplies();
 
     // From now on keeps every reply to the path back, once made, until releaseReplies(); for tests that need
@@ -107,6 +110,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<ApiRequest> requests_;
     std::map<std::string, CannedReply> canned_;
+    std::set<std::string> endless_;
     std::optional<std::string> heldPath_;
     int held_ = 0;
     std::condition_variable released_;

@@ -1,0 +1,105 @@
+#include "platform/NetworkAccess.h"
+
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+// Where a reply given up by a rule keeps the rule's text.
+constexpr const char* kFailureProperty = "veltranoFailure";
+
+// An address fit for a log line: no query, user or fragment, which may carry what the log must not hold.
+QString loggable(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
+void giveUp(QNetworkReply* reply, const QString& why) {
+    if (!reply->isRunning())
+        return;
+    VLOG(QStringLiteral("%1: %2").arg(loggable(reply->url()), why));
+    reply->setProperty(kFailureProperty, why);
+    reply->abort();
+}
+
+} // namespace
+
+NetworkAccess::NetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {}
+
+QSslConfiguration NetworkAccess::tlsConfiguration() {
+    static QMutex mutex;
+    static QString readFile;
+    static QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QString caFile = UserDefaults::standard().string(QLatin1String(kCaFileKey));
+    QMutexLocker lock(&mutex);
+    if (caFile != readFile) {
+        readFile = caFile;
+        configuration = QSslConfiguration::defaultConfiguration();
+        if (!caFile.isEmpty()) {
+            const QList<QSslCertificate> authorities = QSslCertificate::fromPath(caFile, QSsl::Pem);
+            if (authorities.isEmpty())
+                VLOG(QStringLiteral("No certificate could be read from the CA file %1 (%2)")
+                         .arg(caFile, QLatin1String(kCaFileKey)));
+            configuration.addCaCertificates(authorities);
+        }
+    }
+    return configuration;
+}
+
+QString NetworkAccess::failureText(const QNetworkReply* reply) {
+    const QVariant failure = reply->property(kFailureProperty);
+    return failure.isValid() ? failure.toString() : reply->errorString();
+}
+
+QNetworkReply* NetworkAccess::createRequest(Operation operation, const QNetworkRequest& request,
+                                            QIODevice* outgoingData) {
+    const QString scheme = request.url().scheme();
+    QNetworkRequest checked(request);
+    QString refusal;
+    // The body comes as it is, so that what the size limit counts is what the client holds: a compressed
+    // body could unpack to many times the limit before any of it is counted.
+    checked.setRawHeader("Accept-Encoding", "identity");
+    if (scheme == QLatin1String("https")) {
+        checked.setSslConfiguration(tlsConfiguration());
+    } else if (scheme != QLatin1String("http")) {
+        // A request without an address fails on its own, as an unreachable one does.
+        refusal = tr("Only http and https addresses are loaded");
+        VLOG(QStringLiteral("Refused to load a %1: address").arg(scheme));
+        checked.setUrl(QUrl());
+    }
+    QNetworkReply* reply = QNetworkAccessManager::createRequest(operation, checked, outgoingData);
+    if (!refusal.isEmpty()) {
+        reply->setProperty(kFailureProperty, refusal);
+        return reply;
+    }
+
+    const qint64 maxBytes = maxReplyBytes_;
+    const QString tooLarge = tr("The reply is larger than %1 bytes").arg(maxBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, tooLarge] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
+            giveUp(reply, tooLarge);
+    });
+    // A reply that announces no length, or less than it sends, is measured as it arrives: by what it holds
+    // after each arrival (the clients read a body once it is whole; progress signals are choked and could
+    // miss the last bytes).
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, tooLarge] {
+        if (reply->bytesAvailable() > maxBytes)
+            giveUp(reply, tooLarge);
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    const QString tooSlow =
+        tr("No complete answer came within %1 seconds").arg(double(timeLimit_.count()) / 1000.0);
+    connect(deadline, &QTimer::timeout, reply, [reply, tooSlow] { giveUp(reply, tooSlow); });
+    deadline->start(timeLimit_);
+    return reply;
+}
+
+} // namespace platform
