@@ -96,7 +96,8 @@ int runRoomList(int roomCount) {
     const double map = timed([&] {
         rows.rooms = JsonMapper::recordsFromJson<ChatRoom>(document.object().value("data").toArray());
     });
-    document = QJsonDocument();
+    // The document is freed after the paint: the allocator's sorting of what it gave back would otherwise
+    // land on whichever stage allocates next.
     const double reload = timed([&] { table.reloadData(); });
     const double paint = timed([&] { table.grab(); });
     const qint64 frozenMs = frozen.elapsed();
