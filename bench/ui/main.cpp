@@ -111,7 +111,7 @@ int runRoomList(int roomCount) {
 }
 
 // The lobby receiving that many texts through the screen's own path: prints "deliver settle paint baseMiB
-// peakMiB"; while it runs, "delivered K" lines say how far it got.
+// peakMiB"; while it runs, "delivered K after MS" lines say how far it got in how many processor ms.
 int runLobby(int texts) {
     platform::MainWindow window;
     auto* chat = new ChatVC;
@@ -121,6 +121,7 @@ int runLobby(int texts) {
     QApplication::processEvents();
     const double baseMiB = residentMiB();
 
+    const double start = threadMilliseconds();
     const double deliver = timed([&] {
         for (int i = 0; i < texts; ++i) {
             auto message = std::make_shared<ChatMessage>();
@@ -131,7 +132,7 @@ int runLobby(int texts) {
             message->isComingMsg.set(true);
             chat->onReceivedMessage(message, QStringLiteral("peer"));
             if ((i + 1) % 500 == 0) {
-                std::printf("delivered %d\n", i + 1);
+                std::printf("delivered %d after %.0f\n", i + 1, threadMilliseconds() - start);
                 std::fflush(stdout);
             }
         }
@@ -197,7 +198,7 @@ int orchestrate(bool smoke) {
     bool finished = false;
     const QStringList f = runChild({QStringLiteral("--lobby"), QString::number(texts)}, finished);
     if (!finished || f.size() != 5) {
-        std::printf("lobby, %d texts: did not finish within %d s (%s)\n", texts, kChildSeconds,
+        std::printf("lobby, %d texts: did not finish within %d s (%s processor ms)\n", texts, kChildSeconds,
                     qPrintable(f.join(QLatin1Char(' '))));
         return 1;
     }
