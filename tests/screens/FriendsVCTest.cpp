@@ -54,7 +54,9 @@ protected:
         return friends;
     }
 
+    // The item's tile, scrolled into sight first as a user would.
     static FriendCell* tile(FriendsVC* friends, int item) {
+        friends->cvFriends()->scrollToItem(item);
         return static_cast<FriendCell*>(friends->cvFriends()->cellForItem(item));
     }
 

@@ -3,18 +3,23 @@
 #include "platform/ui/CollectionViewCell.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+// How far one step of the scroll bar or one line of a wheel turn scrolls.
+constexpr int kScrollStep = 20;
+} // namespace
 
 void CollectionViewDataSource::didSelectItem(CollectionView&, int) {}
 void CollectionViewDataSource::didDeselectItem(CollectionView&, int) {}
 
-CollectionView::CollectionView(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
-    setWidget(content_);
-    setWidgetResizable(false);
+CollectionView::CollectionView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_->setAttribute(Qt::WA_TranslucentBackground);
+    verticalScrollBar()->setSingleStep(kScrollStep);
     viewport()->setAutoFillBackground(false);
 }
 
@@ -32,19 +37,19 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const QString& reuseIden
         return nullptr;
     }
     CollectionViewCell* cell = (*prototype)();
-    cell->setParent(content_);
+    cell->setParent(viewport());
     cell->installEventFilter(this);
     return cell;
 }
 
 void CollectionView::setItemSize(const QSize& size) {
     itemSize_ = size;
-    layoutCells();
+    layoutContent();
 }
 
 void CollectionView::setSpacing(int spacing) {
     spacing_ = spacing;
-    layoutCells();
+    layoutContent();
 }
 
 void CollectionView::setAllowsMultipleSelection(bool allowed) {
@@ -54,30 +59,27 @@ void CollectionView::setAllowsMultipleSelection(bool allowed) {
     }
 }
 
+void CollectionView::putAway(CollectionViewCell* cell) {
+    if (cell) {
+        cell->setSelected(false);
+        cell->hide();
+        reusable_[cell->reuseIdentifier()].append(cell);
+    }
+}
+
 void CollectionView::reloadData() {
-    for (const QPointer<CollectionViewCell>& cell : cells_) {
-        if (cell) {
-            cell->setSelected(false);
-            cell->hide();
-            reusable_[cell->reuseIdentifier()].append(cell);
-        }
+    for (const auto& [item, cell] : onShow_) {
+        putAway(cell);
     }
-    cells_.clear();
+    onShow_.clear();
     selected_.clear();
-    const int count = dataSource_ ? dataSource_->numberOfItems(*this) : 0;
-    for (int item = 0; item < count; ++item) {
-        CollectionViewCell* cell = dataSource_->cellForItem(*this, item);
-        cells_.append(cell);
-        if (cell) {
-            reusable_[cell->reuseIdentifier()].removeAll(cell);
-            cell->show();
-        }
-    }
-    layoutCells();
+    count_ = dataSource_ ? dataSource_->numberOfItems(*this) : 0;
+    layoutContent();
 }
 
 CollectionViewCell* CollectionView::cellForItem(int item) const {
-    return item >= 0 && item < cells_.size() ? cells_[item].data() : nullptr;
+    const auto placed = onShow_.find(item);
+    return placed == onShow_.end() ? nullptr : placed->second.data();
 }
 
 void CollectionView::setItemSelected(int item, bool selected) {
@@ -92,8 +94,11 @@ void CollectionView::setItemSelected(int item, bool selected) {
 }
 
 void CollectionView::tapItem(int item) {
-    if (!allowsSelection_ || !dataSource_ || item < 0 || item >= cells_.size()) {
+    if (!allowsSelection_ || !dataSource_ || item < 0 || item >= count_) {
         return;
+    }
+    if (!cellForItem(item)) {
+        scrollToItem(item);
     }
     if (allowsMultipleSelection_ && selected_.contains(item)) {
         setItemSelected(item, false);
@@ -114,24 +119,86 @@ void CollectionView::tapItem(int item) {
     dataSource_->didSelectItem(*this, item);
 }
 
-void CollectionView::layoutCells() {
+CollectionView::Grid CollectionView::grid() const {
     const int available = viewport()->width();
-    const int perRow = std::max(1, (available - spacing_) / (itemSize_.width() + spacing_));
+    Grid grid;
+    grid.perRow = std::max(1, (available - spacing_) / (itemSize_.width() + spacing_));
     // The row is centred: the space left over is shared out on both sides.
-    const int used = perRow * itemSize_.width() + (perRow - 1) * spacing_;
-    const int left = std::max(0, (available - used) / 2);
-    int rows = 0;
-    for (int item = 0; item < cells_.size(); ++item) {
-        const int row = item / perRow;
-        const int column = item % perRow;
-        rows = row + 1;
-        if (CollectionViewCell* cell = cells_[item]) {
-            cell->setGeometry(left + column * (itemSize_.width() + spacing_),
-                              spacing_ + row * (itemSize_.height() + spacing_), itemSize_.width(),
-                              itemSize_.height());
+    const int used = grid.perRow * itemSize_.width() + (grid.perRow - 1) * spacing_;
+    grid.left = std::max(0, (available - used) / 2);
+    grid.pitch = itemSize_.height() + spacing_;
+    return grid;
+}
+
+void CollectionView::layoutContent() {
+    const Grid shape = grid();
+    const int rows = (count_ + shape.perRow - 1) / shape.perRow;
+    const int contentHeight = spacing_ + rows * shape.pitch;
+    const int visibleHeight = viewport()->height();
+    verticalScrollBar()->setPageStep(visibleHeight);
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight - visibleHeight));
+    layoutVisible();
+}
+
+void CollectionView::placeItem(int item, const Grid& shape) {
+    auto placed = onShow_.find(item);
+    if (placed == onShow_.end()) {
+        CollectionViewCell* cell = dataSource_->cellForItem(*this, item);
+        if (cell) {
+            if (cell->parentWidget() != viewport()) {
+                cell->setParent(viewport());
+                cell->installEventFilter(this);
+            }
+            // Cells go back deselected; what the data source put in stays unless the item is selected.
+            if (selected_.contains(item)) {
+                cell->setSelected(true);
+            }
+            cell->show();
+        }
+        placed = onShow_.emplace(item, cell).first;
+    }
+    if (CollectionViewCell* cell = placed->second) {
+        const int row = item / shape.perRow;
+        const int column = item % shape.perRow;
+        cell->setGeometry(shape.left + column * (itemSize_.width() + spacing_),
+                          spacing_ + row * shape.pitch - verticalScrollBar()->value(), itemSize_.width(),
+                          itemSize_.height());
+    }
+}
+
+void CollectionView::layoutVisible() {
+    const Grid shape = grid();
+    // The rows that reach into the visible area widened by the overscan.
+    const int from = verticalScrollBar()->value() - kOverscan - spacing_;
+    const int to = verticalScrollBar()->value() + viewport()->height() + kOverscan - spacing_;
+    const int firstItem = std::max(0, from / shape.pitch) * shape.perRow;
+    const int lastItem = std::min(count_, (std::max(0, to) / shape.pitch + 1) * shape.perRow);
+    for (auto placed = onShow_.begin(); placed != onShow_.end();) {
+        if (placed->first < firstItem || placed->first >= lastItem) {
+            putAway(placed->second);
+            placed = onShow_.erase(placed);
+        } else {
+            ++placed;
         }
     }
-    content_->resize(available, spacing_ + rows * (itemSize_.height() + spacing_));
+    for (int item = firstItem; item < lastItem && dataSource_; ++item) {
+        placeItem(item, shape);
+    }
+}
+
+void CollectionView::scrollToItem(int item) {
+    if (item < 0 || item >= count_) {
+        return;
+    }
+    const Grid shape = grid();
+    const int top = spacing_ + item / shape.perRow * shape.pitch;
+    const int bottom = top + itemSize_.height();
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value()) {
+        bar->setValue(top);
+    } else if (bottom > bar->value() + viewport()->height()) {
+        bar->setValue(bottom - viewport()->height());
+    }
 }
 
 bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
@@ -139,17 +206,25 @@ bool CollectionView::eventFilter(QObject* watched, QEvent* event) {
         tapStart_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     } else if (event->type() == QEvent::MouseButtonRelease) {
         const QPoint moved = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - tapStart_;
-        const int item = cells_.indexOf(qobject_cast<CollectionViewCell*>(watched));
-        if (item >= 0 && moved.manhattanLength() < kTapSlop) {
-            tapItem(item);
+        const auto placed = std::find_if(onShow_.begin(), onShow_.end(), [watched](const auto& entry) {
+            return entry.second.data() == watched;
+        });
+        if (placed != onShow_.end() && moved.manhattanLength() < kTapSlop) {
+            tapItem(placed->first);
         }
     }
-    return QScrollArea::eventFilter(watched, event);
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
-void CollectionView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    layoutCells();
+bool CollectionView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        layoutContent();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CollectionView::scrollContentsBy(int, int) {
+    layoutVisible();
 }
 
 } // namespace platform

@@ -7,14 +7,20 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <algorithm>
+#include <numeric>
 
 namespace platform {
 
-TableView::TableView(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
-    setWidget(content_);
-    setWidgetResizable(false);
+namespace {
+// How far one step of the scroll bar or one line of a wheel turn scrolls.
+constexpr int kScrollStep = 20;
+} // namespace
+
+TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(kScrollStep);
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
 }
@@ -25,7 +31,7 @@ void TableView::setRefreshControl(RefreshControl* control) {
     }
     refreshControl_ = control;
     if (control) {
-        control->setParent(content_);
+        control->setParent(viewport());
         connect(control, &RefreshControl::refreshingChanged, this, [this] { layoutContent(); });
     }
     layoutContent();
@@ -85,131 +91,176 @@ void TableView::setTableHeaderView(QWidget* view) {
     }
     tableHeader_ = view;
     if (view) {
-        view->setParent(content_);
+        view->setParent(viewport());
         view->show();
     }
     layoutContent();
 }
 
-void TableView::recycle() {
-    for (const QList<Placed>& section : rows_) {
-        for (const Placed& placed : section) {
-            auto* cell = qobject_cast<TableViewCell*>(placed.widget.data());
-            if (!cell) {
-                continue;
-            }
-            cell->hide();
-            cell->removeEventFilter(this);
-            if (cell->reuseIdentifier().isEmpty()) {
-                cell->deleteLater();
-            } else {
-                reusable_[cell->reuseIdentifier()].append(cell);
-            }
-        }
+void TableView::putAway(QWidget* widget) {
+    if (!widget) {
+        return;
     }
-    for (const Placed& header : headers_) {
-        if (header.widget) {
-            header.widget->hide();
-            header.widget->deleteLater();
-        }
+    widget->hide();
+    auto* cell = qobject_cast<TableViewCell*>(widget);
+    if (cellIndexes_.remove(widget) && !cell->reuseIdentifier().isEmpty()) {
+        reusable_[cell->reuseIdentifier()].append(cell);
+    } else {
+        // Headers and cells of no identifier are made anew each time they come into sight.
+        widget->deleteLater();
     }
-    rows_.clear();
-    headers_.clear();
-    cellIndexes_.clear();
 }
 
 void TableView::reloadData() {
-    recycle();
-    if (!dataSource_) {
-        layoutContent();
-        return;
+    for (const auto& [slot, widget] : onShow_) {
+        putAway(widget);
     }
-    const int sections = dataSource_->numberOfSections(*this);
+    onShow_.clear();
+    cellIndexes_.clear();
+    slots_.clear();
+    sectionStarts_.clear();
+    const int sections = dataSource_ ? dataSource_->numberOfSections(*this) : 0;
+    std::vector<int> rowCounts(sections);
     for (int section = 0; section < sections; ++section) {
-        Placed header{nullptr, dataSource_->heightForHeader(*this, section)};
-        if (header.height > 0) {
-            header.widget = dataSource_->viewForHeader(*this, section);
-            const QString title = dataSource_->titleForHeader(*this, section);
-            if (!header.widget && !title.isEmpty()) {
-                header.widget = new QLabel(title);
-            }
-            if (header.widget) {
-                header.widget->setParent(content_);
-                header.widget->show();
-            }
+        rowCounts[section] = dataSource_->numberOfRows(*this, section);
+    }
+    slots_.reserve(sections + std::accumulate(rowCounts.begin(), rowCounts.end(), size_t{0}));
+    int top = 0;
+    for (int section = 0; section < sections; ++section) {
+        sectionStarts_.push_back(static_cast<int>(slots_.size()));
+        const int headerHeight = dataSource_->heightForHeader(*this, section);
+        slots_.push_back({top, headerHeight, section, -1});
+        top += headerHeight;
+        for (int row = 0; row < rowCounts[section]; ++row) {
+            const int height = dataSource_->heightForRow(*this, {section, row});
+            slots_.push_back({top, height, section, row});
+            top += height;
         }
-        headers_.append(header);
-        QList<Placed> placedRows;
-        const int rows = dataSource_->numberOfRows(*this, section);
-        for (int row = 0; row < rows; ++row) {
-            const IndexPath indexPath{section, row};
-            TableViewCell* cell = dataSource_->cellForRow(*this, indexPath);
-            const int height = dataSource_->heightForRow(*this, indexPath);
-            if (cell) {
-                cell->setParent(content_);
-                cell->installEventFilter(this);
-                cell->show();
-                cellIndexes_.insert(cell, indexPath);
-            }
-            placedRows.append({cell, height});
-        }
-        rows_.append(placedRows);
     }
     layoutContent();
+}
+
+QWidget* TableView::makeSlotWidget(const Slot& slot) {
+    if (slot.row < 0) {
+        if (slot.height <= 0) {
+            return nullptr;
+        }
+        QWidget* header = dataSource_->viewForHeader(*this, slot.section);
+        const QString title = header ? QString() : dataSource_->titleForHeader(*this, slot.section);
+        if (!title.isEmpty()) {
+            header = new QLabel(title);
+        }
+        if (header) {
+            header->setParent(viewport());
+            header->show();
+        }
+        return header;
+    }
+    const IndexPath indexPath{slot.section, slot.row};
+    TableViewCell* cell = dataSource_->cellForRow(*this, indexPath);
+    if (cell) {
+        if (cell->parentWidget() != viewport()) {
+            cell->setParent(viewport());
+            cell->installEventFilter(this);
+        }
+        cellIndexes_.insert(cell, indexPath);
+        cell->show();
+    }
+    return cell;
+}
+
+int TableView::sectionsTop() const {
+    const int strip = refreshControl_ && refreshControl_->isRefreshing() ? RefreshControl::kHeight : 0;
+    return strip + (tableHeader_ ? tableHeader_->height() : 0);
 }
 
 void TableView::layoutContent() {
-    const int width = viewport()->width();
-    int y = 0;
-    if (refreshControl_) {
-        refreshControl_->setGeometry(0, 0, width, RefreshControl::kHeight);
-        refreshControl_->setVisible(refreshControl_->isRefreshing());
-        if (refreshControl_->isRefreshing()) {
-            y += RefreshControl::kHeight;
-        }
-    }
-    if (tableHeader_) {
-        tableHeader_->setGeometry(0, y, width, tableHeader_->height());
-        y += tableHeader_->height();
-    }
-    for (int section = 0; section < rows_.size(); ++section) {
-        const Placed& header = headers_[section];
-        if (header.widget) {
-            header.widget->setGeometry(0, y, width, header.height);
-        }
-        y += header.height;
-        for (const Placed& placed : rows_[section]) {
-            if (placed.widget) {
-                placed.widget->setGeometry(0, y, width, placed.height);
-            }
-            y += placed.height;
-        }
-    }
-    content_->resize(width, y);
+    const int visibleHeight = viewport()->height();
+    verticalScrollBar()->setPageStep(visibleHeight);
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight() - visibleHeight));
+    layoutVisible();
 }
 
-void TableView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    layoutContent();
+void TableView::layoutVisible() {
+    const int width = viewport()->width();
+    const int offset = contentOffset();
+    if (refreshControl_) {
+        refreshControl_->setGeometry(0, -offset, width, RefreshControl::kHeight);
+        refreshControl_->setVisible(refreshControl_->isRefreshing());
+    }
+    const int top = sectionsTop();
+    if (tableHeader_) {
+        tableHeader_->setGeometry(0, top - tableHeader_->height() - offset, width, tableHeader_->height());
+    }
+    // The slots that reach into the visible area widened by the overscan, in the sections' own coordinates.
+    const int from = offset - top - kOverscan;
+    const int to = offset - top + viewport()->height() + kOverscan;
+    const auto first = std::partition_point(slots_.begin(), slots_.end(),
+                                            [from](const Slot& s) { return s.top + s.height <= from; });
+    const auto last = std::partition_point(first, slots_.end(), [to](const Slot& s) { return s.top < to; });
+    const int firstIndex = static_cast<int>(first - slots_.begin());
+    const int lastIndex = static_cast<int>(last - slots_.begin());
+    for (auto placed = onShow_.begin(); placed != onShow_.end();) {
+        if (placed->first < firstIndex || placed->first >= lastIndex) {
+            putAway(placed->second);
+            placed = onShow_.erase(placed);
+        } else {
+            ++placed;
+        }
+    }
+    for (int index = firstIndex; index < lastIndex; ++index) {
+        const Slot& slot = slots_[index];
+        auto placed = onShow_.find(index);
+        if (placed == onShow_.end()) {
+            placed = onShow_.emplace(index, makeSlotWidget(slot)).first;
+        }
+        if (placed->second) {
+            placed->second->setGeometry(0, top + slot.top - offset, width, slot.height);
+        }
+    }
+}
+
+bool TableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        layoutContent();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TableView::scrollContentsBy(int, int) {
+    layoutVisible();
 }
 
 int TableView::numberOfRows(int section) const {
-    return section >= 0 && section < rows_.size() ? rows_[section].size() : 0;
+    if (section < 0 || section >= numberOfSections()) {
+        return 0;
+    }
+    const size_t end = section + 1 < numberOfSections() ? sectionStarts_[section + 1] : slots_.size();
+    return static_cast<int>(end - sectionStarts_[section]) - 1;
+}
+
+int TableView::slotIndex(const IndexPath& indexPath) const {
+    if (indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) {
+        return -1;
+    }
+    return sectionStarts_[indexPath.section] + 1 + indexPath.row;
 }
 
 TableViewCell* TableView::cellForRow(const IndexPath& indexPath) const {
-    if (indexPath.row < 0 || indexPath.row >= numberOfRows(indexPath.section)) {
-        return nullptr;
-    }
-    return qobject_cast<TableViewCell*>(rows_[indexPath.section][indexPath.row].widget.data());
+    const auto placed = onShow_.find(slotIndex(indexPath));
+    return placed == onShow_.end() ? nullptr : qobject_cast<TableViewCell*>(placed->second.data());
 }
 
 QWidget* TableView::headerForSection(int section) const {
-    return section >= 0 && section < headers_.size() ? headers_[section].widget.data() : nullptr;
+    if (section < 0 || section >= numberOfSections()) {
+        return nullptr;
+    }
+    const auto placed = onShow_.find(sectionStarts_[section]);
+    return placed == onShow_.end() ? nullptr : placed->second.data();
 }
 
 int TableView::contentHeight() const {
-    return content_->height();
+    return sectionsTop() + (slots_.empty() ? 0 : slots_.back().top + slots_.back().height);
 }
 
 int TableView::contentOffset() const {
@@ -227,8 +278,22 @@ void TableView::scrollToBottom(bool animated) {
     }
 }
 
+void TableView::scrollToRow(const IndexPath& indexPath, bool animated) {
+    const int index = slotIndex(indexPath);
+    if (index < 0) {
+        return;
+    }
+    const int top = sectionsTop() + slots_[index].top;
+    const int bottom = top + slots_[index].height;
+    if (top < contentOffset()) {
+        setContentOffset(top, animated);
+    } else if (bottom > contentOffset() + viewport()->height()) {
+        setContentOffset(bottom - viewport()->height(), animated);
+    }
+}
+
 void TableView::selectRow(const IndexPath& indexPath) {
-    if (dataSource_ && indexPath.row >= 0 && indexPath.row < numberOfRows(indexPath.section)) {
+    if (dataSource_ && slotIndex(indexPath) >= 0) {
         dataSource_->didSelectRow(*this, indexPath);
     }
 }
@@ -248,7 +313,7 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
             selectRow(*found);
         }
     }
-    return QScrollArea::eventFilter(watched, event);
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 } // namespace platform

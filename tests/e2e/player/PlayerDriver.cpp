@@ -186,6 +186,8 @@ QString PlayerDriver::tapRow(const QString& text) {
     for (platform::TableView* table : onShow<platform::TableView>()) {
         for (int section = 0; section < table->numberOfSections(); ++section) {
             for (int row = 0; row < table->numberOfRows(section); ++row) {
+                // A row out of sight is scrolled to, as a player would.
+                table->scrollToRow({section, row}, false);
                 platform::TableViewCell* cell = table->cellForRow({section, row});
                 if (cell && showsText(cell, text)) {
                     table->selectRow({section, row});
