@@ -110,6 +110,22 @@ TEST_F(MyRoomsListVCTest, HostingASavedServerOpensItsHubAndTheLobbyInHostingMode
     MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
     MyRoomsListVC* list = showList(QStringLiteral("hostUserServer"));
 
+    // A hub the backend refuses says why and leaves the list on show.
+    // The hub operations carry their envelope as text.
+    server->setCannedReply(
+        "/chatserver/apis/chats.php", 200,
+        R"({"success": true, "data": "{\"success\": false, \"error\": \"No hub for you\"}"})");
+    list->tvRooms()->selectRow({0, 0});
+    platform::Alert* refused = waitForAlert();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->title(), QStringLiteral("ERROR"));
+    EXPECT_EQ(refused->message(), QStringLiteral("No hub for you"));
+    refused->tapButton(QStringLiteral("OK"));
+    waitUntilLoaded(list);
+    EXPECT_EQ(navigation->topScreen(), list);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
+    server->clearCannedReplies();
+
     list->tvRooms()->selectRow({0, 0});
     waitFor([&] { return navigation->topScreen() != list; });
     const devserver::ApiRequest hub = requestsFor("createHub").back();
@@ -203,6 +219,18 @@ TEST_F(MyRoomsListVCTest, ThePlusButtonOpensAnEmptyServerFormThatCreatesTheServe
     EXPECT_TRUE(requestsFor("create").empty());
 
     form->mTextDescription()->setPlainText(QStringLiteral(" "));
+    // A reply that makes no room keeps the form.
+    server->setCannedReply("/chatserver/apis/chats.php", 200,
+                           R"({"success": true, "data": true, "error": null})");
+    form->barBtnDone()->click();
+    platform::Alert* unusable = waitForAlert();
+    ASSERT_NE(unusable, nullptr);
+    EXPECT_EQ(unusable->title(), QStringLiteral("Error"));
+    EXPECT_EQ(unusable->message(), QStringLiteral("Couldn't create a new room"));
+    unusable->tapButton(QStringLiteral("OK"));
+    waitUntilLoaded(form);
+    EXPECT_EQ(navigation->topScreen(), form);
+    server->clearCannedReplies();
     form->btnSurvival()->click();
     EXPECT_FALSE(form->creative());
     EXPECT_EQ(form->btnSurvival()->property("backgroundImage"), QStringLiteral("bg_btn_survival_on.png"));
