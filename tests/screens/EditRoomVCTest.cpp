@@ -335,10 +335,7 @@ TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALea
     server->setCannedReply("/chatserver/apis/chats.php", 200,
                            R"({"success": false, "data": null, "error": "Not in this server"})");
     navigation->pushScreen(new platform::Screen, false);
-    platform::Alert* refused = waitForAlert();
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(refused->title(), QStringLiteral("ERROR"));
-    EXPECT_EQ(refused->message(), QStringLiteral("Not in this server"));
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("Not in this server"));
 }
 
 TEST_F(EditRoomVCTest, ABanTheBackendRefusesLeavesTheUserAndThePopover) {

@@ -113,11 +113,7 @@ TEST_F(FriendsImportTest, TheSheetOffersFacebookAndEachFailureSaysWhatWentWrong)
             import->showGooglePlus();
         else
             import->showFacebook();
-        platform::Alert* alert = waitForAlert();
-        ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->title(), QLatin1String(c.title));
-        EXPECT_EQ(alert->message(), QLatin1String(c.message));
-        alert->tapButton(QStringLiteral("OK"));
+        answerAlert(QLatin1String(c.title), QLatin1String(c.message));
         waitUntilLoaded(host);
         server->clearCannedReplies();
     }

@@ -128,11 +128,7 @@ TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOp
         "/chatserver/apis/chats.php", 200,
         R"({"success": true, "data": "{\"success\": false, \"error\": \"Server full\"}"})");
     servers->tvRooms()->selectRow({0, 0});
-    platform::Alert* refused = waitForAlert();
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(refused->title(), QStringLiteral("ERROR"));
-    EXPECT_EQ(refused->message(), QStringLiteral("Server full"));
-    refused->tapButton(QStringLiteral("OK"));
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("Server full"));
     waitUntilLoaded(servers);
     EXPECT_EQ(navigation->topScreen(), servers);
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);

@@ -89,13 +89,9 @@ TEST_F(MyProfileVCTest, APasswordChangeSaysItWorkedOrWhyNot) {
         profile->txtNewPassword()->setText(QStringLiteral("new1"));
         profile->txtConPassword()->setText(QStringLiteral("new1"));
         profile->onBtnChangeDone();
-        platform::Alert* alert = waitForAlert();
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->title(), QLatin1String(c.title));
-        EXPECT_EQ(alert->message(), QLatin1String(c.message));
+        answerAlert(QLatin1String(c.title), QLatin1String(c.message));
         EXPECT_EQ(profile->btnBack()->isVisibleTo(profile), c.stays);
         EXPECT_EQ(profile->txtCurPassword()->text().isEmpty(), c.stays);
-        alert->tapButton(QStringLiteral("OK"));
         server->clearCannedReplies();
     }
 }

@@ -116,11 +116,7 @@ TEST_F(MyRoomsListVCTest, HostingASavedServerOpensItsHubAndTheLobbyInHostingMode
         "/chatserver/apis/chats.php", 200,
         R"({"success": true, "data": "{\"success\": false, \"error\": \"No hub for you\"}"})");
     list->tvRooms()->selectRow({0, 0});
-    platform::Alert* refused = waitForAlert();
-    ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(refused->title(), QStringLiteral("ERROR"));
-    EXPECT_EQ(refused->message(), QStringLiteral("No hub for you"));
-    refused->tapButton(QStringLiteral("OK"));
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("No hub for you"));
     waitUntilLoaded(list);
     EXPECT_EQ(navigation->topScreen(), list);
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
@@ -223,11 +219,7 @@ TEST_F(MyRoomsListVCTest, ThePlusButtonOpensAnEmptyServerFormThatCreatesTheServe
     server->setCannedReply("/chatserver/apis/chats.php", 200,
                            R"({"success": true, "data": true, "error": null})");
     form->barBtnDone()->click();
-    platform::Alert* unusable = waitForAlert();
-    ASSERT_NE(unusable, nullptr);
-    EXPECT_EQ(unusable->title(), QStringLiteral("Error"));
-    EXPECT_EQ(unusable->message(), QStringLiteral("Couldn't create a new room"));
-    unusable->tapButton(QStringLiteral("OK"));
+    answerAlert(QStringLiteral("Error"), QStringLiteral("Couldn't create a new room"));
     waitUntilLoaded(form);
     EXPECT_EQ(navigation->topScreen(), form);
     server->clearCannedReplies();

@@ -95,11 +95,7 @@ TEST_F(RoomEditVCTest, ANewRoomStartsAtFourSlotsAndIsCreatedWithVoicePublicAndCr
     // Topic and description are needed before anything is sent.
     for (const char* missing : {"Please specify room topic", "Please specify room description"}) {
         form->barBtnNewRoom()->click();
-        platform::Alert* alert = waitForAlert();
-        ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->title(), QStringLiteral("Error"));
-        EXPECT_EQ(alert->message(), QLatin1String(missing));
-        alert->tapButton(QStringLiteral("OK"));
+        answerAlert(QStringLiteral("Error"), QLatin1String(missing));
         form->txtRoomTopic()->setText(QStringLiteral("Big build"));
     }
     EXPECT_TRUE(requestsFor("create").empty());

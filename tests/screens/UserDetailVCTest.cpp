@@ -150,11 +150,7 @@ TEST_F(UserDetailVCTest, TheHostsPermissionChangeReachesTheUsersLobby) {
                            R"({"success": false, "data": null, "error": "Not now"})");
     shown->selectRow(1);
     shown->done();
-    platform::Alert* failed = waitForAlert();
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->title(), QStringLiteral("ERROR"));
-    EXPECT_EQ(failed->message(), QStringLiteral("Not now"));
-    failed->tapButton(QStringLiteral("OK"));
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("Not now"));
     waitUntilLoaded(detail);
     EXPECT_EQ(detail->btnUserPermission()->text(), QStringLiteral("Muted"));
     server->clearCannedReplies();
