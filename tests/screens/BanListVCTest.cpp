@@ -2,8 +2,10 @@
 
 #include "ScreensFixture.h"
 #include "backend/AuthenticationManager.h"
+#include "backend/CacheController.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
+#include "model/ChatUserPermission.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/CollectionView.h"
 #include "screens/lobby/EditRoomVC.h"
@@ -120,4 +122,27 @@ TEST_F(BanListVCTest, AfterAFailedLoadATapOnATileStillShownSendsNothing) {
     list->cvUsers()->tapItem(0);
     QTest::qWait(0);
     EXPECT_EQ(requestsFor("permission").size(), sent);
+}
+
+// Without a permission level to lift a ban to, a tap is refused at once; the overlay of a load still under
+// way stays until that load is back.
+TEST_F(BanListVCTest, ATapWithoutALevelToLiftTheBanToIsRefusedAndLeavesARunningLoadAlone) {
+    auto* list = show<BanListVC>(BanListVC::storyboardID);
+    waitUntilLoaded(list);
+    ASSERT_EQ(list->cvUsers()->numberOfItems(), 1);
+    CacheController& cache = CacheController::getInstance();
+    const RecordList<ChatUserPermission> levels = cache.permissions();
+    cache.setPermissions({});
+    server->holdReplies("/chatserver/apis/users.php");
+    list->refreshView();
+    waitFor([&] { return server->heldReplies() == 1; });
+    list->cvUsers()->tapItem(0);
+    platform::Alert* refused = waitForAlert();
+    EXPECT_EQ(refused->message(), QStringLiteral("Failed to un-ban the user"));
+    QTest::qWait(0);
+    EXPECT_FALSE(platform::ProgressOverlay::shownOver(list).isEmpty());
+    cache.setPermissions(levels);
+    server->releaseReplies();
+    waitUntilLoaded(list);
+    EXPECT_TRUE(requestsFor("permission").empty());
 }

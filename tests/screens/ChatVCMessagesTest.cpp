@@ -2,6 +2,7 @@
 // other players on lobby controllers of their own.
 
 #include "LobbyScreenFixture.h"
+#include "backend/CacheController.h"
 #include "model/ChatUserPermission.h"
 #include "p2p/P2PSwitch.h"
 #include "platform/ui/NavigationItem.h"
@@ -264,25 +265,32 @@ TEST_F(ChatVCMessagesTest, TheMicrophoneFollowsTheRoomsVoiceAndTheVoicePermissio
         bool voiceRoom;
         int permission;
         bool micEnabled;
+        int textPermission = 2; // of the muted level
     };
     const Case cases[] = {
         {"a room without voice", false, kMember, false},
         {"a muted user in a voice room", true, kMuted, false},
+        {"a muted user who may not write either", true, kMuted, false, 1},
         {"a member in a voice room", true, kMember, true},
     };
+    const std::shared_ptr<ChatUserPermission> muted =
+        CacheController::getInstance().getPermission(ModelValue(kMuted));
+    ASSERT_TRUE(muted);
     Player& alice = addPlayer(QStringLiteral("Alice"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        muted->text_perm.set(ModelValue(c.textPermission));
         const int room = hostedRoom(alice.id, 3, "Talk", c.voiceRoom);
         server->accounts().setPermission(me, room, c.permission);
         ChatVC* chat = openLobby(room);
         EXPECT_EQ(chat->btnMic()->isEnabled(), c.micEnabled);
         EXPECT_FALSE(chat->bMicEnabled());
         EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_off.png"));
-        EXPECT_TRUE(chat->txtMessageToSend()->isEnabled());
-        EXPECT_TRUE(chat->btnSend()->isEnabled());
+        EXPECT_EQ(chat->txtMessageToSend()->isEnabled(), c.textPermission >= 2);
+        EXPECT_EQ(chat->btnSend()->isEnabled(), c.textPermission >= 2);
         waitUntilLoaded(chat);
     }
+    muted->text_perm.set(ModelValue(2));
 
     // A switched-on microphone goes off when the host mutes the user.
     ChatVC* chat = qobject_cast<ChatVC*>(navigation->topScreen());

@@ -1,14 +1,17 @@
 #include "screens/lobby/ChatVC.h"
 
 #include "LobbyScreenFixture.h"
+#include "backend/SharedKeychain.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/EditRoomVC.h"
 #include "screens/lobby/MessageTVCell.h"
+#include "screens/people/BanListVC.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <csignal>
 
 namespace {
 
@@ -135,18 +138,98 @@ TEST_F(ChatVCTest, TheVPNGoingDownShowsTheTunnelsErrorOrTheDefaultAndOKLeaves) {
 }
 
 TEST_F(ChatVCTest, AFailedVPNSetUpKeepsTheLobbyOpen) {
-    platform::UserDefaults::standard().remove(
-        platform::tunnel::TunnelConnection::providerProgramKey(VPNManager::providerBundleIdentifier));
-    ChatVC* chat = openLobby(hostedRoom(addHost(QStringLiteral("Alice")), 1, "World"));
-    platform::Alert* alert = waitForAlertTitled(QStringLiteral("ERROR"));
-    EXPECT_TRUE(alert->message().startsWith(QStringLiteral(
-        "Connection to the VPN failed due to the following error. No tunnel provider program")));
-    EXPECT_TRUE(alert->message().endsWith(
-        QStringLiteral("You won't be able to establish connections between MCPE server and MCPE client.")));
-    alert->tapButton(QStringLiteral("OK"));
-    waitUntilLoaded(chat);
-    EXPECT_TRUE(lobbyOnShow());
-    EXPECT_TRUE(ChatController::getInstance().communicationStarted());
+    struct Case {
+        const char* name;
+        std::function<void()> breakSetUp;
+        QString start;
+    };
+    const Case cases[] = {
+        {"no tunnel provider",
+         [] {
+             platform::UserDefaults::standard().remove(platform::tunnel::TunnelConnection::providerProgramKey(
+                 VPNManager::providerBundleIdentifier));
+         },
+         QStringLiteral(
+             "Connection to the VPN failed due to the following error. No tunnel provider program")},
+        {"no password in the keychain",
+         [] { SharedKeychain().removeItem(AuthenticationManager::passwordKey); },
+         QStringLiteral("Unable to configure VPN due to the following error. The account password is not in "
+                        "the keychain")},
+    };
+    const int room = hostedRoom(addHost(QStringLiteral("Alice")), 1, "World");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.breakSetUp();
+        ChatVC* chat = openLobby(room);
+        platform::Alert* alert = waitForAlertTitled(QStringLiteral("ERROR"));
+        EXPECT_TRUE(alert->message().startsWith(c.start)) << alert->message().toStdString();
+        EXPECT_TRUE(alert->message().endsWith(QStringLiteral(
+            "You won't be able to establish connections between MCPE server and MCPE client.")));
+        alert->tapButton(QStringLiteral("OK"));
+        waitUntilLoaded(chat);
+        EXPECT_TRUE(lobbyOnShow());
+        EXPECT_TRUE(ChatController::getInstance().communicationStarted());
+        testsupport::FakeTunnelProvider::setUpFor(VPNManager::providerBundleIdentifier);
+    }
+}
+
+// However the room is left, the user goes back to the screen under the lobby, also from the settings or from
+// a screen the settings opened, and the lobby does not come back to life on the way.
+TEST_F(ChatVCTest, LeavingFromAScreenAboveTheLobbyGoesBackUnderTheLobby) {
+    enum class Cause { Kicked, Closed, VPNDown };
+    struct Case {
+        const char* name;
+        Cause cause;
+    };
+    const Case cases[] = {{"kicked from the settings", Cause::Kicked},
+                          {"the host closed the room under the settings", Cause::Closed},
+                          {"the VPN dropped under the host's ban list", Cause::VPNDown}};
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool hosted = c.cause == Cause::VPNDown;
+        const int room = hostedRoom(hosted ? me : alice.id, hosted ? 1 : 3, "Talk");
+        if (hosted)
+            server->rooms().join(alice.id, room, {});
+        ChatVC* chat = openLobby(room);
+        platform::Screen* below = navigation->screens().first();
+        if (hosted)
+            waitForAlertTitled(QStringLiteral("All Set!"))->tapButton(QStringLiteral("OK"));
+        else
+            waitUntilConfirmed(alice);
+        waitUntilLoaded(chat);
+        chat->barBtnEditRoom()->click();
+        auto* settings = qobject_cast<EditRoomVC*>(navigation->topScreen());
+        ASSERT_NE(settings, nullptr);
+        if (hosted) {
+            settings->btnBanList()->click();
+            ASSERT_NE(qobject_cast<BanListVC*>(navigation->topScreen()), nullptr);
+        }
+
+        switch (c.cause) {
+        case Cause::Kicked:
+            alice.lobby->sendKickUser(ChatController::getInstance().clientSessionID(),
+                                      QStringLiteral("Local Hero"));
+            break;
+        case Cause::Closed:
+            alice.lobby->sendCloseRoom();
+            waitForAlertTitled(QStringLiteral("SERVER"))->tapButton(QStringLiteral("OK"));
+            break;
+        case Cause::VPNDown:
+            const std::optional<pid_t> provider = testsupport::FakeTunnelProvider::runningPid();
+            ASSERT_TRUE(provider);
+            ::kill(*provider, SIGTERM);
+            waitForAlertTitled(QStringLiteral("ERROR"))->tapButton(QStringLiteral("OK"));
+            break;
+        }
+        waitFor([&] { return navigation->topScreen() == below; });
+        QTest::qWait(0);
+        EXPECT_EQ(navigation->screens().size(), 1);
+        EXPECT_FALSE(ChatController::getInstance().communicationStarted());
+        for (platform::Alert* alert : alerts())
+            alert->tapButton(QStringLiteral("OK"));
+        server->rooms().join(alice.id, room, {});
+    }
 }
 
 } // namespace

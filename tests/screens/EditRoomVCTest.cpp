@@ -13,11 +13,13 @@
 #include "platform/ui/StarRatingView.h"
 #include "screens/common/FriendCell.h"
 #include "screens/common/PopoverVC.h"
+#include "support/FakeTunnelProvider.h"
 #include "vpn/VPNManager.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <csignal>
 
 class EditRoomVCTest : public HostingFixture {
 protected:
@@ -88,6 +90,8 @@ TEST_F(EditRoomVCTest, TheHostSeesTheSettingsAndSavesTheSwitchesWithFourSlots) {
     EXPECT_EQ(settings->lblBottom()->text(), QStringLiteral("Hosted by Local Hero"));
     EXPECT_TRUE(settings->switchPrivate()->isChecked());
     EXPECT_TRUE(settings->switchVoice()->isChecked());
+    EXPECT_TRUE(settings->switchPrivate()->isEnabled());
+    EXPECT_TRUE(settings->switchVoice()->isEnabled());
     EXPECT_FALSE(settings->viewControllerPanel()->isHidden());
     EXPECT_EQ(settings->colUsers()->numberOfItems(), 2);
     auto* aliceTile = static_cast<FriendCell*>(settings->colUsers()->cellForItem(tileOf(settings, alice)));
@@ -114,6 +118,9 @@ TEST_F(EditRoomVCTest, AGuestHasNoHostPanelAndTheBackendRefusesTheirSettings) {
     EXPECT_TRUE(settings->viewControllerPanel()->isHidden());
     EXPECT_EQ(settings->controllerPanelHeight(), 0);
     EXPECT_EQ(settings->controllerPanelTop(), 0);
+    // What the guest may not change is shown disabled.
+    EXPECT_FALSE(settings->switchPrivate()->isEnabled());
+    EXPECT_FALSE(settings->switchVoice()->isEnabled());
 
     settings->barBtnDone()->click();
     platform::Alert* refused = waitForAlert();
@@ -161,12 +168,15 @@ TEST_F(EditRoomVCTest, TheHostKicksBansAndLiftsABanFromTheUsersPopover) {
     EXPECT_EQ(popover->btnBanUser()->text(), QStringLiteral("Ban User"));
     EXPECT_EQ(popover->starRating()->rating(), 4.0f);
 
-    // A kick only tells the lobby: the grid loses the user, the backend hears nothing.
+    // A kick only tells the lobby: the grid loses the user, the backend hears nothing, and the popover of
+    // the user who is gone closes.
     popover->btnKickUser()->click();
     EXPECT_EQ(tileOf(settings, alice), -1);
     EXPECT_TRUE(requestsFor("permission").empty());
+    waitFor([&] { return platform::PopoverController::presentedIn(window.get()).isEmpty(); });
 
     // A tap outside the popover closes it.
+    openPopover(settings, bob);
     QTest::mouseClick(platform::PopoverController::presentedIn(window.get()).last(), Qt::LeftButton, {},
                       QPoint(1, 1));
     EXPECT_TRUE(platform::PopoverController::presentedIn(window.get()).isEmpty());
@@ -251,6 +261,9 @@ TEST_F(EditRoomVCTest, InvitationsGoOnlyToPickedFriendsWithAnAccount) {
 }
 
 TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALeaveOnTheWayOut) {
+    // Without a tunnel provider to begin with.
+    platform::UserDefaults::standard().remove(
+        platform::tunnel::TunnelConnection::providerProgramKey(VPNManager::providerBundleIdentifier));
     bool entered = false;
     ChatAPIHandler::sharedAPIClient().joinPMServerRoom(
         8, [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { entered = true; }); },
@@ -290,6 +303,39 @@ TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALea
     EXPECT_EQ(leave.fields.at("pmserver_id"), "8");
     EXPECT_EQ(leave.fields.at("sID"), hub.toStdString());
     rooms.emplace_back(myId, room->id().toInt());
+
+    // With a tunnel provider the VPN comes up and the screen says how to reach the game; the tunnel going
+    // down is said too, and a leave the backend refuses.
+    testsupport::FakeTunnelProvider::setUpFor(VPNManager::providerBundleIdentifier);
+    testsupport::FakeTunnelProvider::script("");
+    entered = false;
+    ChatAPIHandler::sharedAPIClient().joinPMServerRoom(
+        8, [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { entered = true; }); },
+        [](const QString&) {});
+    waitFor([&] { return entered; });
+    rooms.emplace_back(myId, delegate->currentChatRoom()->id().toInt());
+    EditRoomVC* second = showSettings();
+    platform::Alert* ready = waitForAlert();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->title(), QStringLiteral("All Set!"));
+    EXPECT_TRUE(ready->message().endsWith(QStringLiteral(
+        "select \u2018Veltrano\u2019 from the list. If the game does not appear, restart Minecraft PE.")));
+    ready->tapButton(QStringLiteral("OK"));
+    const std::optional<pid_t> provider = testsupport::FakeTunnelProvider::runningPid();
+    ASSERT_TRUE(provider);
+    ::kill(*provider, SIGTERM);
+    platform::Alert* down = waitForAlert();
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->title(), QStringLiteral("ERROR"));
+    EXPECT_TRUE(down->message().endsWith(
+        QStringLiteral("You can try to reconnect manually by going to Settings->VPN.")));
+    down->tapButton(QStringLiteral("OK"));
+    waitUntilLoaded(second);
+
+    server->setCannedReply("/chatserver/apis/chats.php", 200,
+                           R"({"success": false, "data": null, "error": "Not in this server"})");
+    navigation->pushScreen(new platform::Screen, false);
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("Not in this server"));
 }
 
 TEST_F(EditRoomVCTest, ABanTheBackendRefusesLeavesTheUserAndThePopover) {

@@ -89,6 +89,16 @@ TEST_F(FriendsChatVCTest, FriendsRoomsAreListedByHostAndATapJoinsIntoTheLobby) {
     EXPECT_TRUE(chats->refreshTimer()->isActive());
     waitFor([&] { return requestsFor("list").size() == loads + 1; });
     waitUntilLoaded(chats);
+
+    // A failed load keeps the rooms shown, without a word.
+    server->setCannedReply("/chatserver/apis/chats.php", 200,
+                           R"({"success": false, "data": null, "error": "Backend down"})");
+    chats->refreshView();
+    waitFor([&] { return requestsFor("list").size() == loads + 2; });
+    waitUntilLoaded(chats);
+    EXPECT_EQ(chats->chatRooms().size(), 2);
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 // A room without a host heads its section with a placeholder user; a relation other than "hosted" and

@@ -74,6 +74,53 @@ TEST_F(FriendsImportTest, FacebookLinksThenAddsThePickedFriendsOnTheBackend) {
     EXPECT_EQ(server->friends().requests(bob).size(), 1u);
 }
 
+// The sheet offers Facebook; each way an import can fail says what went wrong and adds nobody.
+TEST_F(FriendsImportTest, TheSheetOffersFacebookAndEachFailureSaysWhatWentWrong) {
+    import->addFriends();
+    platform::Alert* sheet = waitForAlert();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), QStringLiteral("PICK FRIENDS FROM"));
+    EXPECT_EQ(sheet->message(), QString());
+    EXPECT_EQ(sheet->buttonTitles(), (QStringList{QStringLiteral("Facebook"), QStringLiteral("Cancel")}));
+    sheet->tapButton(QStringLiteral("Cancel"));
+
+    struct Case {
+        const char* name;
+        bool googlePlus;
+        const char* query;
+        const char* path; // a refusal of the backend there, or nullptr
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Facebook consent refused", false, "deny=1", nullptr, "Error", "The user refused"},
+        {"Facebook link refused", false, "login_hint=100001", "/chatserver/apis/users.php", "ERROR",
+         "Link refused"},
+        {"Google+ consent refused", true, "deny=1", nullptr, "ERROR",
+         "Google Plus User Authentication Failed"},
+        {"Google+ link refused", true, "login_hint=200001", "/chatserver/apis/users.php", "ERROR",
+         "Link refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocialNetworkClient::facebook().closeSession();
+        SocialNetworkClient::googlePlus().closeSession();
+        browser.extraQuery = QLatin1String(c.query);
+        if (c.path)
+            server->setCannedReply(c.path, 200,
+                                   R"({"success": false, "data": null, "error": "Link refused"})");
+        if (c.googlePlus)
+            import->showGooglePlus();
+        else
+            import->showFacebook();
+        answerAlert(QLatin1String(c.title), QLatin1String(c.message));
+        waitUntilLoaded(host);
+        server->clearCannedReplies();
+    }
+    EXPECT_TRUE(requestsFor("add").empty());
+    EXPECT_TRUE(friendsLists.isEmpty());
+}
+
 TEST_F(FriendsImportTest, AnAlreadyLinkedUserGoesStraightToThePicker) {
     server->accounts().addSocial(userId, "100001", "Ann Facebook", "", 1);
     delegate->setUserLoggedIn(JsonMapper::recordFromData<ChatUser>(

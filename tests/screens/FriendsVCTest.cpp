@@ -141,6 +141,15 @@ TEST_F(FriendsVCTest, APopoverRatesAndRemovesTheFriendOfItsTile) {
     EXPECT_EQ(alert->title(), QStringLiteral("ERROR"));
     EXPECT_EQ(alert->message(), QStringLiteral("Not your friend"));
     EXPECT_EQ(friends->cvFriends()->numberOfItems(), 1);
+    alert->tapButton(QStringLiteral("OK"));
+
+    // A failed load drops the friends, without a word.
+    const size_t loads = requestsFor("get").size();
+    friends->refreshView();
+    waitFor([&] { return requestsFor("get").size() == loads + 1; });
+    waitUntilLoaded(friends);
+    EXPECT_TRUE(friends->currentFriends().isEmpty());
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 // Friends without an account show their name from the network; a Game Center player id in normalised form
@@ -152,16 +161,21 @@ TEST_F(FriendsVCTest, FriendsWithoutAnAccountAreNamedByGameCenterWhereItKnowsThe
         {"info": {"id": 5, "name": "G_5", "alias": "Eve", "online": 1}, "mode": "not-joined"},
         {"name": "G_2001", "image_url": ""},
         {"name": "G_2001", "image_url": "https://127.0.0.1:1/face.jpg"},
-        {"name": "G_9999", "image_url": ""}
+        {"name": "G_9999", "image_url": ""},
+        {"name": "G_9998", "image_url": null},
+        {"name": "G_9997"}
     ])"));
-    waitFor([&] { return friends->cvFriends()->numberOfItems() == 4; });
-    EXPECT_EQ(names(friends), (QStringList{"Eve", "Zed", "G_2001", "G_9999"}));
+    waitFor([&] { return friends->cvFriends()->numberOfItems() == 6; });
+    EXPECT_EQ(names(friends), (QStringList{"Eve", "Zed", "G_2001", "G_9999", "G_9998", "G_9997"}));
     // A friend who has not joined is offline whatever its user says.
     EXPECT_EQ(tile(friends, 0)->mImageStatus()->imageName(), QStringLiteral("icon_offline.png"));
-    // Without a picture address no picture; with one, the placeholder until it loads.
-    EXPECT_TRUE(tile(friends, 1)->mImageFriend()->imageUrl().isEmpty());
+    // An empty picture address shows no picture; any other, the placeholder until it loads, also one that
+    // is missing.
+    EXPECT_TRUE(tile(friends, 1)->mImageFriend()->picture().isNull());
     EXPECT_EQ(tile(friends, 2)->mImageFriend()->imageUrl(),
               QUrl(QStringLiteral("https://127.0.0.1:1/face.jpg")));
+    for (int item : {2, 4, 5})
+        EXPECT_FALSE(tile(friends, item)->mImageFriend()->picture().isNull()) << item;
     delete friends;
 }
 

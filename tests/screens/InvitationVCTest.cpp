@@ -1,5 +1,6 @@
 #include "screens/people/InvitationVC.h"
 
+#include "HeldGameCenter.h"
 #include "LobbyScreenFixture.h"
 #include "app/HomeVC.h"
 #include "model/ChatUserFriend.h"
@@ -158,6 +159,39 @@ TEST_F(InvitationVCTest, NoSendsNothingAndADeclinedInvitationIsGoneFromTheBacken
     EXPECT_EQ(requestsFor("declineinvite").size(), 1U);
     EXPECT_TRUE(server->friends().invitations(me).empty());
     EXPECT_TRUE(lobbyOnShow() == false);
+}
+
+// A reloaded list shows its rows once the senders' aliases are in; until then a tap answers the invitation
+// the row still shows. An answer the backend refuses says nothing.
+TEST_F(InvitationVCTest, AnAnswerGoesToTheInvitationItsRowShowsAndARefusalSaysNothing) {
+    auto held = std::make_shared<HeldGameCenter>();
+    held->setLocalPlayer(gameCenter->localPlayer(), true);
+    gameCenter = held;
+    platform::GameCenter::setShared(held);
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    Player& bob = addPlayer(QStringLiteral("Bob"));
+    inviteFromAlice(alice, 3, "Castle");
+    server->friends().invite(bob.id, hostedRoom(bob.id, 3, "Farm"), {me});
+    auto* invitations = show<InvitationVC>(InvitationVC::storyboardID);
+    waitForRows(invitations, 2);
+    ASSERT_EQ(cellAt(invitations, 0)->lblUsername()->text(), QStringLiteral("Alice"));
+
+    // Alice's invitation is answered elsewhere; a reload brings the list without it.
+    const int alicesInvitation = server->friends().invitations(me).at(0).at("id");
+    server->friends().answerInvitation(me, alicesInvitation, false);
+    held->hold();
+    invitations->refreshView();
+    waitFor([&] { return held->held() == 1; });
+    tap(&AnswerTVCell::btnDecline, invitations, 0)->tapButton(QStringLiteral("Yes"));
+    waitFor([&] { return requestsFor("declineinvite").size() == 1; });
+    waitUntilLoaded(invitations);
+    EXPECT_EQ(requestsFor("declineinvite").back().fields.at("invite_id"), std::to_string(alicesInvitation));
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_EQ(server->friends().invitations(me).size(), 1U) << "Bob's invitation is still open";
+
+    held->release();
+    waitForRows(invitations, 1);
+    EXPECT_EQ(cellAt(invitations, 0)->lblUsername()->text(), QStringLiteral("Bob"));
 }
 
 TEST_F(InvitationVCTest, AnAcceptedInvitationOpensTheRoomsLobbyByTheRoomOrTheHubJoin) {

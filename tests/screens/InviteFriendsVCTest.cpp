@@ -83,6 +83,29 @@ TEST_F(InviteFriendsVCTest, AConfirmedTapInvitesTheFriendAndTheListShowsIt) {
     waitFor([&] { return rows(invite) == QStringList({"chatroom", "Invitation Sent"}); });
 }
 
+// A refused invitation says nothing and the list reloads; a failed load leaves no row behind to tap.
+TEST_F(InviteFriendsVCTest, FailuresSayNothingAndAFailedLoadLeavesNoRowToTap) {
+    signIn();
+    befriend(addHost(QStringLiteral("Alice")));
+    const int bob = befriend(addHost(QStringLiteral("Bob")));
+    InviteFriendsVC* invite = showInvite(roomWithUsers(addRoom(me, 3, "Hangout", 5), {me}));
+    waitFor([&] { return invite->tvFriends()->numberOfRows(0) == 2; });
+
+    server->setCannedReply("/chatserver/apis/friends.php", 200,
+                           R"({"success": false, "data": null, "error": "Backend down"})");
+    const size_t loads = requestsFor("getinvitefriends").size();
+    invite->tvFriends()->selectRow({0, 1});
+    ASSERT_EQ(alerts().size(), 1);
+    alerts()[0]->tapButton(QStringLiteral("Yes"));
+    waitFor([&] { return requestsFor("getinvitefriends").size() == loads + 1; });
+    waitFor([&] { return invite->currentFriends().isEmpty(); });
+    waitUntilLoaded(invite);
+    EXPECT_EQ(requestsFor("sendinvite").size(), 1u);
+    EXPECT_TRUE(server->friends().invitations(bob).empty());
+    EXPECT_TRUE(alerts().isEmpty());
+    EXPECT_EQ(invite->tvFriends()->numberOfRows(0), 0);
+}
+
 // The invitation label follows the friend entry's state; a state without a text leaves what the reused row
 // showed. Friends without an account are named and placed as the network gave them.
 TEST_F(InviteFriendsVCTest, TheRowShowsTheInvitationStateAndTheFriendsSource) {

@@ -123,6 +123,17 @@ TEST_F(JoinPocketMineServersTest, OffWifiATapNeverReachesTheBackendAndOnWifiItOp
     EXPECT_TRUE(requestsFor("createPMHub").empty());
 
     setWifi(true);
+    // A hub the backend refuses says why; the list stays and the mode is left alone.
+    server->setCannedReply(
+        "/chatserver/apis/chats.php", 200,
+        R"({"success": true, "data": "{\"success\": false, \"error\": \"Server full\"}"})");
+    servers->tvRooms()->selectRow({0, 0});
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("Server full"));
+    waitUntilLoaded(servers);
+    EXPECT_EQ(navigation->topScreen(), servers);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
+    server->clearCannedReplies();
+
     servers->tvRooms()->selectRow({0, 0});
     waitFor([&] { return navigation->topScreen() != servers; });
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::joining);

@@ -1,5 +1,6 @@
 #include "screens/servers/JoinRoomsVC.h"
 
+#include "HeldGameCenter.h"
 #include "ScreensFixture.h"
 #include "backend/AuthenticationManager.h"
 #include "model/ChatRoom.h"
@@ -93,6 +94,26 @@ TEST_F(JoinRoomsVCTest, EachTabAsksForTheChatsWithItsPrivacy) {
         EXPECT_EQ(tab.button->palette().color(QPalette::Button), QColor(86, 61, 41));
     }
     EXPECT_EQ(chats->btnPrivate()->palette().color(QPalette::Button), QColor(Qt::transparent));
+}
+
+// A tab tapped while the previous tab still loads shows its own chats, whichever load finishes last.
+TEST_F(JoinRoomsVCTest, TheLastTabTappedShowsItsChatsWhicheverLoadFinishesLast) {
+    auto held = std::make_shared<HeldGameCenter>();
+    platform::GameCenter::setShared(held);
+    addRoom(alice, 3, "Open talk", 4);
+    addRoom(alice, 3, "Closed talk", 4, false, false);
+    JoinRoomsVC* chats = showChats();
+
+    held->hold();
+    chats->btnPrivate()->click();
+    waitFor([&] { return held->held() == 1; });
+    chats->btnPublic()->click();
+    waitFor([&] { return held->held() == 2; });
+    held->answer(1);
+    held->answer(0);
+    waitUntilLoaded(chats);
+    EXPECT_TRUE(chats->isPublic());
+    EXPECT_EQ(topicsShown(chats->tvRooms()), QStringList{QStringLiteral("Open talk")});
 }
 
 TEST_F(JoinRoomsVCTest, TheListIsRefreshedOnlyWhileTheScreenIsShown) {

@@ -63,6 +63,39 @@ TEST_F(MyProfileVCTest, PasswordFormChecksInOrderAndSendsNothingUntilValid) {
     EXPECT_TRUE(requestsFor("changepw").empty());
 }
 
+// A change the backend takes ends the password mode and says so, in the backend's words when it sends some; a
+// refused one says why, empties the current password and stays in the password mode.
+TEST_F(MyProfileVCTest, APasswordChangeSaysItWorkedOrWhyNot) {
+    struct Case {
+        const char* name;
+        const char* current;
+        const char* reply; // nullptr: the devserver's own
+        const char* title;
+        const char* message;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"taken", "pw", nullptr, "Change Password", "Your password has been changed.", false},
+        {"taken with a text", "new1", R"({"success": true, "data": "Password updated", "error": null})",
+         "Change Password", "Password updated", false},
+        {"refused", "pw", nullptr, "Error", "Wrong password", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply)
+            server->setCannedReply("/chatserver/apis/users.php", 200, c.reply);
+        profile->onBtnChangePassword();
+        profile->txtCurPassword()->setText(QLatin1String(c.current));
+        profile->txtNewPassword()->setText(QStringLiteral("new1"));
+        profile->txtConPassword()->setText(QStringLiteral("new1"));
+        profile->onBtnChangeDone();
+        answerAlert(QLatin1String(c.title), QLatin1String(c.message));
+        EXPECT_EQ(profile->btnBack()->isVisibleTo(profile), c.stays);
+        EXPECT_EQ(profile->txtCurPassword()->text().isEmpty(), c.stays);
+        server->clearCannedReplies();
+    }
+}
+
 TEST_F(MyProfileVCTest, FacebookLinksThroughTheBrowserAndThenRefusesASecondLink) {
     browser.extraQuery = QStringLiteral("login_hint=100001");
     profile->onBtnFacebook();

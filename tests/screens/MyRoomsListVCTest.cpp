@@ -110,6 +110,18 @@ TEST_F(MyRoomsListVCTest, HostingASavedServerOpensItsHubAndTheLobbyInHostingMode
     MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
     MyRoomsListVC* list = showList(QStringLiteral("hostUserServer"));
 
+    // A hub the backend refuses says why and leaves the list on show.
+    // The hub operations carry their envelope as text.
+    server->setCannedReply(
+        "/chatserver/apis/chats.php", 200,
+        R"({"success": true, "data": "{\"success\": false, \"error\": \"No hub for you\"}"})");
+    list->tvRooms()->selectRow({0, 0});
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("No hub for you"));
+    waitUntilLoaded(list);
+    EXPECT_EQ(navigation->topScreen(), list);
+    EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::idle);
+    server->clearCannedReplies();
+
     list->tvRooms()->selectRow({0, 0});
     waitFor([&] { return navigation->topScreen() != list; });
     const devserver::ApiRequest hub = requestsFor("createHub").back();
@@ -203,6 +215,14 @@ TEST_F(MyRoomsListVCTest, ThePlusButtonOpensAnEmptyServerFormThatCreatesTheServe
     EXPECT_TRUE(requestsFor("create").empty());
 
     form->mTextDescription()->setPlainText(QStringLiteral(" "));
+    // A reply that makes no room keeps the form.
+    server->setCannedReply("/chatserver/apis/chats.php", 200,
+                           R"({"success": true, "data": true, "error": null})");
+    form->barBtnDone()->click();
+    answerAlert(QStringLiteral("Error"), QStringLiteral("Couldn't create a new room"));
+    waitUntilLoaded(form);
+    EXPECT_EQ(navigation->topScreen(), form);
+    server->clearCannedReplies();
     form->btnSurvival()->click();
     EXPECT_FALSE(form->creative());
     EXPECT_EQ(form->btnSurvival()->property("backgroundImage"), QStringLiteral("bg_btn_survival_on.png"));

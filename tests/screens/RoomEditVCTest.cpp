@@ -1,6 +1,6 @@
 #include "screens/rooms/RoomEditVC.h"
 
-#include "HostingFixture.h"
+#include "LobbyScreenFixture.h"
 #include "backend/CacheController.h"
 #include "model/ChatRoom.h"
 #include "model/ChatRoomCategory.h"
@@ -12,11 +12,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-class RoomEditVCTest : public HostingFixture {
+class RoomEditVCTest : public LobbyScreenFixture {
 protected:
     void SetUp() override {
-        HostingFixture::SetUp();
-        myId = signInSession();
+        LobbyScreenFixture::SetUp();
+        myId = me;
         alice = addHost(QStringLiteral("Alice"));
         auto chats = std::make_shared<ChatRoomCategory>();
         chats->id.set(3);
@@ -29,7 +29,7 @@ protected:
 
     void TearDown() override {
         CacheController::getInstance().setCategories({});
-        HostingFixture::TearDown();
+        LobbyScreenFixture::TearDown();
     }
 
     // The room as the backend gives it.
@@ -92,7 +92,14 @@ TEST_F(RoomEditVCTest, ANewRoomStartsAtFourSlotsAndIsCreatedWithVoicePublicAndCr
     picker()->done();
     EXPECT_EQ(form->btnSelCategory()->text(), QStringLiteral("Servers [tap to change]"));
 
-    form->txtRoomTopic()->setText(QStringLiteral("Big build"));
+    // Topic and description are needed before anything is sent.
+    for (const char* missing : {"Please specify room topic", "Please specify room description"}) {
+        form->barBtnNewRoom()->click();
+        answerAlert(QStringLiteral("Error"), QLatin1String(missing));
+        form->txtRoomTopic()->setText(QStringLiteral("Big build"));
+    }
+    EXPECT_TRUE(requestsFor("create").empty());
+
     form->txtviewRoomDescription()->setPlainText(QStringLiteral("Bring blocks"));
     form->barBtnNewRoom()->click();
     waitFor([&] { return navigation->topScreen() != form; });
@@ -109,7 +116,8 @@ TEST_F(RoomEditVCTest, ANewRoomStartsAtFourSlotsAndIsCreatedWithVoicePublicAndCr
 
 TEST_F(RoomEditVCTest, TheHostEditsAndClosesTheRoomAfterAYes) {
     const int room = addRoom(myId, 3, "Survival talk", 6, false, false);
-    server->rooms().join(alice, room, {});
+    Player& guest = addPlayer(QStringLiteral("Bob"));
+    server->rooms().join(guest.id, room, {});
     const std::shared_ptr<ChatRoom> shown = roomRecord(room);
     RoomEditVC* form = showForm(shown);
     waitFor([&] { return form->btnUsers()->isEnabled(); });
@@ -144,11 +152,18 @@ TEST_F(RoomEditVCTest, TheHostEditsAndClosesTheRoomAfterAYes) {
     QTest::qWait(0);
     EXPECT_TRUE(requestsFor("close").empty());
 
+    // The lobby's peers hear that the room is closed.
+    ChatController& lobby = ChatController::getInstance();
+    guest.lobby->setRoomHostSessionID(lobby.clientSessionID());
+    lobby.setSessionIDs({guest.session()});
+    lobby.startCommunication();
+    waitUntilConfirmed(guest);
     form->btnCloseRoom()->click();
     waitForAlert()->tapButton(QStringLiteral("Yes"));
     waitFor([&] { return navigation->topScreen() != form; });
     EXPECT_EQ(server->rooms().room(room).at("status"), 0);
     EXPECT_EQ(shown->status().toInt(), 0);
+    waitFor([&] { return !guest.recorder->ofType(ChatController::Close).empty(); });
 }
 
 TEST_F(RoomEditVCTest, AGuestWithoutEditRightsSeesTheRoomLockedAndTheBackendRefusesTheirChanges) {

@@ -140,6 +140,14 @@ protected:
         }
         return alert;
     }
+    // Waits for an alert, checks what it says and answers it with "OK".
+    void answerAlert(const QString& title, const QString& message) {
+        platform::Alert* alert = waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), title);
+        EXPECT_EQ(alert->message(), message);
+        alert->tapButton(QStringLiteral("OK"));
+    }
 
     // The requests of an operation (such as "list") that the devserver read so far.
     static std::vector<devserver::ApiRequest> requestsFor(const std::string& action) {

@@ -93,6 +93,15 @@ TEST_F(UserDetailVCTest, TheSliderShowsTheOwnRatingAndSendsTheWholeValueLetGoOf)
     EXPECT_EQ(rated.fields.at("chat_room_id"), std::to_string(room));
     // Rating again replaces the earlier value in the user's tally.
     EXPECT_EQ(detail->lblAveRatings()->text(), QStringLiteral("3"));
+
+    // A rating the backend refuses leaves the tally as it was, without a word.
+    server->setCannedReply("/chatserver/apis/users.php", 200,
+                           R"({"success": false, "data": null, "error": "Not now"})");
+    detail->sliderRating()->setValue(12);
+    waitUntilLoaded(detail);
+    EXPECT_EQ(requestsFor("rate").back().fields.at("rating_value"), "1");
+    EXPECT_EQ(detail->lblAveRatings()->text(), QStringLiteral("3"));
+    EXPECT_TRUE(alerts().isEmpty());
 }
 
 TEST_F(UserDetailVCTest, WithoutCachedRatingKindsTheSliderIsLeftAloneAndSendsNothing) {
@@ -135,6 +144,20 @@ TEST_F(UserDetailVCTest, TheHostsPermissionChangeReachesTheUsersLobby) {
     EXPECT_EQ(shown->title(), QStringLiteral("select a permission"));
     EXPECT_EQ(shown->rows(), (QStringList{"Banned", "Member", "Muted", "Moderator"}));
     EXPECT_EQ(shown->selectedIndex(), 2);
+
+    // A change the backend refuses says why and keeps the level shown.
+    server->setCannedReply("/chatserver/apis/users.php", 200,
+                           R"({"success": false, "data": null, "error": "Not now"})");
+    shown->selectRow(1);
+    shown->done();
+    answerAlert(QStringLiteral("ERROR"), QStringLiteral("Not now"));
+    waitUntilLoaded(detail);
+    EXPECT_EQ(detail->btnUserPermission()->text(), QStringLiteral("Muted"));
+    server->clearCannedReplies();
+
+    detail->btnUserPermission()->click();
+    shown = picker();
+    ASSERT_NE(shown, nullptr);
     shown->selectRow(0);
     shown->done();
     waitUntilLoaded(detail);

@@ -183,7 +183,10 @@ void MyProfileVC::onBtnChangeDone() {
                 return;
             removeLoadingView(self);
             self->setPasswordMode(false);
-            showAlert(self, QStringLiteral("Change Password"), data.toVariant().toString(), kOK);
+            // The backend may say it in its own words; a bare success is said here.
+            showAlert(self, QStringLiteral("Change Password"),
+                      data.isString() ? data.toString() : QStringLiteral("Your password has been changed."),
+                      kOK);
         },
         [self](const QString& error) {
             if (!self)

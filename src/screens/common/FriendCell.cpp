@@ -74,8 +74,10 @@ void FriendCell::setValue(std::shared_ptr<ChatUserFriend> entry) {
                                            : QStringLiteral("icon_offline.png"));
         return;
     }
+    // Only an empty address means no picture; a missing one shows the placeholder.
     const QString picture = friend_->image_url();
-    mImageFriend_->setImageUrl(QUrl(picture), picture.isEmpty() ? QString() : kUserPlaceholder);
+    mImageFriend_->setImageUrl(QUrl(picture),
+                               !picture.isNull() && picture.isEmpty() ? QString() : kUserPlaceholder);
     mTextName_->setText(friend_->name());
     mImageStatus_->setImageName(QStringLiteral("icon_offline.png"));
 }

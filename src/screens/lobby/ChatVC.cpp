@@ -214,6 +214,8 @@ void ChatVC::addBarButtons() {
 }
 
 void ChatVC::viewWillAppear(bool animated) {
+    if (leaving_)
+        return platform::Screen::viewWillAppear(animated);
     appDelegate_ = getAppDelegate();
     const std::shared_ptr<ChatRoom> current = room();
     if (current && !current->status().isEmpty() && current->status().toInt() == 0) {
@@ -234,6 +236,8 @@ void ChatVC::viewWillAppear(bool animated) {
 
 void ChatVC::viewDidAppear(bool animated) {
     platform::Screen::viewDidAppear(animated);
+    if (leaving_)
+        return;
     ChatController::getInstance().startCommunication();
     setTabBarHidden(true);
     refreshSessions();

@@ -107,6 +107,8 @@ private:
     bool bMicEnabled_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;
+    // Set once the room is left: the screens above are taken away and the lobby shows no more.
+    bool leaving_ = false;
     QPushButton* backBarBtn_ = nullptr;
     QPushButton* barBtnEditRoom_ = nullptr;
     std::unique_ptr<VPNManager> vpnManager_;

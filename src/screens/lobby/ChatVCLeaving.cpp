@@ -97,8 +97,14 @@ void ChatVC::leaveRoom(bool banned) {
     lobby.setVoiceEnabled(false);
     lobby.stopCommunication();
     removeLoadingView(this);
-    if (platform::NavigationController* navigation = navigationController())
+    // Back to the screen under the lobby, whatever the user had opened over it; the lobby does not come back
+    // to life on the way.
+    leaving_ = true;
+    if (platform::NavigationController* navigation = navigationController()) {
+        while (navigation->topScreen() != this && navigation->popScreen(false)) {
+        }
         navigation->popScreen(true);
+    }
 }
 
 void ChatVC::establishVPNConnection() {

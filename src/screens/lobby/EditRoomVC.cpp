@@ -17,6 +17,7 @@
 #include "platform/ui/Segue.h"
 #include "screens/common/BarButtons.h"
 #include "screens/common/FriendCell.h"
+#include "screens/common/RoomRights.h"
 #include "screens/people/BanListVC.h"
 #include "vpn/VPNManager.h"
 
@@ -113,6 +114,9 @@ void EditRoomVC::viewDidLoad() {
     }
     switchPrivate_->setChecked(!currentRoom_->public_().toBool());
     switchVoice_->setChecked(currentRoom_->voice_enabled().toBool());
+    const bool mayEdit = signedInUserMayEditRoom(*currentRoom_);
+    switchPrivate_->setEnabled(mayEdit);
+    switchVoice_->setEnabled(mayEdit);
     if (!signedInUserHosts()) {
         hideControllerPanel();
     }

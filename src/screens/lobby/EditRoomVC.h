@@ -83,7 +83,8 @@ private:
     void buildView();
     void hideControllerPanel();
     bool signedInUserHosts() const;
-    void removeCurrentUser();
+    // Takes the user off the grid, and closes the popover when it is theirs.
+    void removeUser(const std::shared_ptr<ChatUser>& user);
     void showUserActions(const std::shared_ptr<ChatUser>& user, QWidget* anchor);
     // The PocketMine role.
     void establishVPNConnection();

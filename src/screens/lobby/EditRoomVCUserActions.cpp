@@ -92,9 +92,13 @@ void EditRoomVC::onRatingSet(int rating) {
     rateUser(this, currentUser_, rating, currentChatRoomId());
 }
 
-void EditRoomVC::removeCurrentUser() {
-    currentUsers_.removeAll(currentUser_);
+void EditRoomVC::removeUser(const std::shared_ptr<ChatUser>& user) {
+    currentUsers_.removeAll(user);
     colUsers_->reloadData();
+    // The popover of a user who has left points at a tile that is gone.
+    if (currentPopover_ && user == currentUser_) {
+        currentPopover_->dismissPopoverAnimated(true);
+    }
 }
 
 void EditRoomVC::onKickUser() {
@@ -107,7 +111,7 @@ void EditRoomVC::onKickUser() {
         return;
     }
     ChatController::getInstance().sendKickUser(currentUser_->session_id(), displayName(*currentUser_));
-    removeCurrentUser();
+    removeUser(currentUser_);
 }
 
 void EditRoomVC::onBanUser() {
@@ -139,11 +143,7 @@ void EditRoomVC::onBanUser() {
                 return;
             }
             removeLoadingView(self);
-            self->currentUsers_.removeAll(user);
-            self->colUsers_->reloadData();
-            if (self->currentPopover_) {
-                self->currentPopover_->dismissPopoverAnimated(true);
-            }
+            self->removeUser(user);
         },
         [self](const QString& error) {
             if (self) {

@@ -52,9 +52,12 @@ void AnswerListVC::refreshView() {
                 return;
             }
             removeLoadingView(self);
-            // The rows wait for the senders' aliases, so the table is drawn once per load.
-            fillAliasesForUsers(self->replaceList(data), [self] {
+            // The rows wait for the senders' aliases, so the table is drawn once per load; until then the
+            // rows and the answers to them keep to the list on show.
+            LoadedList loaded = self->readList(data);
+            fillAliasesForUsers(loaded.senders, [self, show = std::move(loaded.show)] {
                 if (self) {
+                    show();
                     self->table_->reloadData();
                 }
             });

@@ -5,6 +5,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewDataSource.h"
 
+#include <functional>
+
 class AnswerTVCell;
 class ChatUser;
 class QPushButton;
@@ -54,8 +56,13 @@ protected:
     void viewDidLoad() override;
 
     virtual void requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) = 0;
-    // Replaces the list with the reply's; gives the senders whose aliases are to be filled, in list order.
-    virtual RecordList<ChatUser> replaceList(const QJsonValue& data) = 0;
+    // A reply read, not yet shown: the senders whose aliases are to be filled, in list order, and what puts
+    // the reply's list in place of the shown one.
+    struct LoadedList {
+        RecordList<ChatUser> senders;
+        std::function<void()> show;
+    };
+    virtual LoadedList readList(const QJsonValue& data) = 0;
     virtual int rowCount() const = 0;
     virtual AnswerTVCell* makeCell() const = 0;
     virtual void fillCell(AnswerTVCell& cell, int row) const = 0;

@@ -107,7 +107,6 @@ void BanListVC::didSelectItem(platform::CollectionView&, int item) {
         if (self) {
             showAlert(self, QStringLiteral("ERROR"), QStringLiteral("Failed to un-ban the user"),
                       QStringLiteral("OK"));
-            removeLoadingView(self);
         }
     };
     if (!lifted) {
@@ -127,5 +126,10 @@ void BanListVC::didSelectItem(platform::CollectionView&, int item) {
                 removeLoadingView(self);
             }
         },
-        [failed](const QString&) { failed(); });
+        [self, failed](const QString&) {
+            if (self) {
+                removeLoadingView(self);
+            }
+            failed();
+        });
 }

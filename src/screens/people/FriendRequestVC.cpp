@@ -25,15 +25,16 @@ void FriendRequestVC::requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHa
     ChatAPIHandler::sharedAPIClient().getFriendRequests(std::move(onSuccess), std::move(onError));
 }
 
-RecordList<ChatUser> FriendRequestVC::replaceList(const QJsonValue& data) {
-    requests_ = JsonMapper::recordsFromData<ChatUserFriend>(Utils::getDataFromObject(data));
-    RecordList<ChatUser> senders;
-    for (const std::shared_ptr<ChatUserFriend>& request : requests_) {
-        if (const std::shared_ptr<ChatUser> sender = request->info()) {
-            senders.append(sender);
+AnswerListVC::LoadedList FriendRequestVC::readList(const QJsonValue& data) {
+    const auto list = JsonMapper::recordsFromData<ChatUserFriend>(Utils::getDataFromObject(data));
+    LoadedList loaded;
+    for (const std::shared_ptr<ChatUserFriend>& entry : list) {
+        if (const std::shared_ptr<ChatUser> sender = entry->info()) {
+            loaded.senders.append(sender);
         }
     }
-    return senders;
+    loaded.show = [this, list] { requests_ = list; };
+    return loaded;
 }
 
 AnswerTVCell* FriendRequestVC::makeCell() const {

@@ -67,8 +67,10 @@ void FriendTVCell::setValue(std::shared_ptr<ChatUserFriend> entry) {
         lblStatus_->setText(shown.mode() == QLatin1String("not-joined") ? kNotJoined
                                                                         : user->getOnlineStatusString());
     } else {
+        // Only an empty address means no picture; a missing one shows the placeholder.
         const QString picture = shown.image_url();
-        imgUser_->setImageUrl(QUrl(picture), picture.isEmpty() ? QString() : kUserPlaceholder);
+        imgUser_->setImageUrl(QUrl(picture),
+                              !picture.isNull() && picture.isEmpty() ? QString() : kUserPlaceholder);
         lblName_->setText(shown.name());
         lblStatus_->setText(kNotJoined);
     }

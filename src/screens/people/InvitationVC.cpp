@@ -30,15 +30,16 @@ void InvitationVC::requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandl
     ChatAPIHandler::sharedAPIClient().getInvitations(std::move(onSuccess), std::move(onError));
 }
 
-RecordList<ChatUser> InvitationVC::replaceList(const QJsonValue& data) {
-    data_ = JsonMapper::recordsFromData<ChatUserInvitations>(Utils::getDataFromObject(data));
-    RecordList<ChatUser> senders;
-    for (const std::shared_ptr<ChatUserInvitations>& invitation : data_) {
-        if (const std::shared_ptr<ChatUser> sender = invitation->user_from()) {
-            senders.append(sender);
+AnswerListVC::LoadedList InvitationVC::readList(const QJsonValue& data) {
+    const auto list = JsonMapper::recordsFromData<ChatUserInvitations>(Utils::getDataFromObject(data));
+    LoadedList loaded;
+    for (const std::shared_ptr<ChatUserInvitations>& entry : list) {
+        if (const std::shared_ptr<ChatUser> sender = entry->user_from()) {
+            loaded.senders.append(sender);
         }
     }
-    return senders;
+    loaded.show = [this, list] { data_ = list; };
+    return loaded;
 }
 
 AnswerTVCell* InvitationVC::makeCell() const {

@@ -23,7 +23,7 @@ protected:
     void viewDidAppear(bool animated) override;
 
     void requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) override;
-    RecordList<ChatUser> replaceList(const QJsonValue& data) override;
+    LoadedList readList(const QJsonValue& data) override;
     int rowCount() const override { return static_cast<int>(data_.size()); }
     AnswerTVCell* makeCell() const override;
     void fillCell(AnswerTVCell& cell, int row) const override;

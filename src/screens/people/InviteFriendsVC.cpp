@@ -54,9 +54,9 @@ void InviteFriendsVC::getInviteUsers() {
         },
         [self](const QString&) {
             if (self) {
-                // The list is empty from its next reload.
                 self->currentFriends_.clear();
                 removeLoadingView(self);
+                self->refreshView();
             }
         });
 }
@@ -98,6 +98,9 @@ int InviteFriendsVC::heightForHeader(platform::TableView&, int) {
 }
 
 void InviteFriendsVC::didSelectRow(platform::TableView&, const platform::IndexPath& indexPath) {
+    if (indexPath.row < 0 || indexPath.row >= currentFriends_.size()) {
+        return;
+    }
     currentFriend_ = currentFriends_.at(indexPath.row);
     QPointer<InviteFriendsVC> self(this);
     auto* alert = platform::Alert::withButtons(

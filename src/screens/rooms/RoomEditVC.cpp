@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/common/BarButtons.h"
+#include "screens/common/RoomRights.h"
 #include "screens/rooms/CategoryPicker.h"
 
 #include <QLabel>
@@ -29,8 +30,6 @@ const QString RoomEditVC::storyboardID = QStringLiteral("RoomEditVC");
 namespace {
 
 constexpr int kNewRoomSlots = 4;
-// The room-edit level that lets a guest edit the room.
-constexpr qint64 kEditAllowed = 2;
 
 std::shared_ptr<ChatUser> signedInUser() {
     const AppDelegate* app = getAppDelegate();
@@ -109,10 +108,7 @@ void RoomEditVC::showExistingRoom() {
     btnUsers_->show();
     btnUsers_->setText(QStringLiteral("Loading..."));
     btnUsers_->setEnabled(false);
-    const bool isHost = host && me && me->isEqualToUser(*host);
-    const bool mayEdit =
-        me && CacheController::getInstance().getChatRoomEditablePermission(me->permission()) == kEditAllowed;
-    if (!isHost && !mayEdit) {
+    if (!signedInUserMayEditRoom(*currentRoom_)) {
         txtRoomTopic_->setEnabled(false);
         btnSelCategory_->setEnabled(false);
         btnSelSlots_->setEnabled(false);

@@ -101,9 +101,14 @@ void JoinRoomsVC::viewDidDisappear(bool animated) {
 }
 
 void JoinRoomsVC::refreshView() {
+    // Only the latest load's list is shown: a tab tapped meanwhile makes the earlier one out of date.
+    const quint64 load = ++latestLoad_;
     QPointer<JoinRoomsVC> self(this);
     loadRoomList(this, kChatCategory, false, 0, privacyOf(isPrivate_, isFriends_),
-                 [self](RecordList<ChatRoom> rooms) {
+                 [self, load](RecordList<ChatRoom> rooms) {
+                     if (load != self->latestLoad_) {
+                         return;
+                     }
                      self->chatRooms_ = std::move(rooms);
                      self->tvRooms_->reloadData();
                  });

@@ -66,6 +66,7 @@ private:
     bool isPrivate_ = false;
     bool isFriends_ = false;
     RecordList<ChatRoom> chatRooms_;
+    quint64 latestLoad_ = 0;
     RecordList<ChatRoom> searchResults_;
     QTimer* refreshTimer_ = nullptr;
     QPushButton* barBtnNewRoom_ = nullptr;

@@ -80,7 +80,7 @@ private:
     void buildRefreshControl();
     void initButtons();
     void updateButtons();
-    void loadPMServers();
+    void loadPMServers(quint64 load);
     void searchTextChanged(const QString& text);
     void searchBarCancelButtonClicked();
     const RecordList<ChatRoom>& shownRooms() const;
@@ -94,6 +94,7 @@ private:
 
     QString serverType_;
     RecordList<ChatRoom> chatRooms_;
+    quint64 latestLoad_ = 0;
     std::optional<RecordList<ChatRoom>> searchResults_;
     bool isAll_ = true;
     bool isSurvival_ = false;

@@ -49,27 +49,35 @@ RecordList<ChatRoom> roomsOfGameType(const RecordList<ChatRoom>& rooms, qint64 g
 } // namespace
 
 void JoinServersVC::refreshView() {
+    // Only the latest load's list is shown: a tab tapped meanwhile makes the earlier one out of date.
+    const quint64 load = ++latestLoad_;
     if (serverType_ != userServer) {
-        loadPMServers();
+        loadPMServers(load);
         return;
     }
     QPointer<JoinServersVC> self(this);
     loadRoomList(this, kUserServerCategory, false, gameTypeOf(isSurvival_, isCreative_),
-                 privacyOf(isPrivate_, isFriends_), [self](RecordList<ChatRoom> rooms) {
+                 privacyOf(isPrivate_, isFriends_), [self, load](RecordList<ChatRoom> rooms) {
+                     if (load != self->latestLoad_) {
+                         return;
+                     }
                      self->chatRooms_ = std::move(rooms);
                      self->tvRooms_->reloadData();
                  });
 }
 
-void JoinServersVC::loadPMServers() {
+void JoinServersVC::loadPMServers(quint64 load) {
     showLoadingView(this);
     QPointer<JoinServersVC> self(this);
     ChatAPIHandler::sharedAPIClient().getPMServers(
-        [self](const QJsonValue& data) {
+        [self, load](const QJsonValue& data) {
             if (!self) {
                 return;
             }
             removeLoadingView(self);
+            if (load != self->latestLoad_) {
+                return;
+            }
             const auto rooms = JsonMapper::recordsFromData<ChatRoom>(Utils::getDataFromObject(data));
             self->chatRooms_ = roomsOfGameType(rooms, gameTypeOf(self->isSurvival_, self->isCreative_));
             // A PocketMine room's hub is named after the user who opens it.
