@@ -2,8 +2,10 @@
 // other players on lobby controllers of their own.
 
 #include "LobbyScreenFixture.h"
+#include "kit/Logger.h"
 #include "model/ChatUserPermission.h"
 #include "p2p/P2PSwitch.h"
+#include "p2p/RateLimitedLog.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/lobby/ChatVC.h"
 
@@ -246,6 +248,11 @@ TEST_F(ChatVCMessagesTest, AFloodOfTextsKeepsTheLobbyBoundedAndAnswering) {
     Player& alice = addPlayer(QStringLiteral("Alice"));
     ChatVC* chat = openLobby(hostedRoom(alice.id, 3, "Talk"));
     waitUntilConfirmed(alice);
+    std::atomic<int> receiveLines{0};
+    kit::setLogSink([&](std::string_view, std::string_view message) {
+        if (message.find("Message from: ") != std::string_view::npos)
+            ++receiveLines;
+    });
     waitUntilLoaded(chat);
 
     // 5000 texts of a kilobyte, sent in slices so that the event loop turns between them as it would
@@ -281,6 +288,9 @@ TEST_F(ChatVCMessagesTest, AFloodOfTextsKeepsTheLobbyBoundedAndAnswering) {
         return false;
     });
     probe.stop();
+    kit::setLogSink({});
+    // The log takes a few lines of a flood, however long, so that it is never rotated away by one.
+    EXPECT_LE(receiveLines.load(), 2 * static_cast<int>(kit::RateLimitedLog::kLinesPerWindow));
 
     EXPECT_EQ(chat->messages().size(), ChatVC::kMaxMessagesShown) << "the oldest went";
     // The table shows the bounded messages with the marker last.
