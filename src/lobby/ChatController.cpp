@@ -1,5 +1,6 @@
 #include "lobby/ChatController.h"
 
+#include "kit/Clock.h"
 #include "kit/Logger.h"
 #include "lobby/ChatPeerConnectionManager.h"
 #include "lobby/LobbySoundDevice.h"
@@ -107,23 +108,46 @@ void ChatController::startCommunication() {
 
 void ChatController::stopCommunication() {
     m_communicationStarted = false;
+    m_departed.clear();
+    m_waitingJoins.clear();
     if (mPeerConnectionManager)
         mPeerConnectionManager->stop();
+    peersChanged();
 }
 
 void ChatController::setSessionIDs(const QStringList& sessionIDs) {
-    if (mPeerConnectionManager)
-        mPeerConnectionManager->setSessionIDs(sessionIDs);
+    if (!mPeerConnectionManager)
+        return;
+    // Who the room no longer lists is gone for good; who it still lists after leaving is a late reply's.
+    m_departed.intersect(QSet<QString>(sessionIDs.begin(), sessionIDs.end()));
+    QStringList staying;
+    for (const QString& sessionID : sessionIDs) {
+        if (!m_departed.contains(sessionID))
+            staying.append(sessionID);
+    }
+    mPeerConnectionManager->setSessionIDs(staying);
+    peersChanged();
+    takeWaitingJoins();
 }
 
 void ChatController::addSessionID(const QString& sessionID) {
-    if (mPeerConnectionManager)
-        mPeerConnectionManager->addSessionID(sessionID);
+    if (!mPeerConnectionManager)
+        return;
+    m_departed.remove(sessionID);
+    mPeerConnectionManager->addSessionID(sessionID);
+    peersChanged();
 }
 
 void ChatController::removeSessionID(const QString& sessionID) {
-    if (mPeerConnectionManager)
-        mPeerConnectionManager->removeSessionID(sessionID);
+    if (!mPeerConnectionManager)
+        return;
+    m_departed.insert(sessionID);
+    mPeerConnectionManager->removeSessionID(sessionID);
+    peersChanged();
+}
+
+void ChatController::peersChanged() {
+    m_receiveGate.setPeers(mPeerConnectionManager ? mPeerConnectionManager->getSessionIDs() : QStringList());
 }
 
 void ChatController::setRoomHostSessionID(const QString& sessionID) {
@@ -164,6 +188,7 @@ void ChatController::sendKickUser(const QString& sessionID, const QString& name)
     // Addressed to all in the text although only the kicked user receives it.
     const auto message = createMessage(QStringLiteral("%1 kicked %2").arg(clientName(), name), kToAll, Kick);
     sendChatMessage(*message, sessionID);
+    removeSessionID(sessionID);
 }
 
 void ChatController::sendUpdatePermission(const QString& sessionID) {
@@ -221,8 +246,12 @@ void ChatController::sendChatMessage(const ChatMessage& message, int sendType) {
         sendJson(json, peer.sessionID);
         ++count;
     }
-    if (count > 0)
-        VLOG(QStringLiteral("Sent to %1 peers : %2").arg(QString::number(count), QString::fromUtf8(json)));
+    if (count > 0) {
+        const ModelValue type = message.messageType();
+        VLOG(QStringLiteral("Sent to %1 peers: type %2, %3 bytes")
+                 .arg(QString::number(count), QString::number(type.isEmpty() ? 0 : type.toInt()),
+                      QString::number(json.size())));
+    }
 }
 
 void ChatController::sendJson(const QByteArray& json, const QString& to) {
@@ -231,40 +260,57 @@ void ChatController::sendJson(const QByteArray& json, const QString& to) {
 }
 
 void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender,
-                                       bool) {
-    // Nothing of it is kept while no lobby is open, and a flood from peers cannot grow the main thread's
-    // queue without bound.
+                                       bool turn) {
+    // Nothing of it is kept while no lobby is open, and a flood from peers or strangers can neither grow
+    // the main thread's queue without bound nor keep it busy.
     if (!m_communicationStarted.load())
+        return;
+    const QString senderID = QString::fromUtf8(sender);
+    if (!m_receiveGate.admit(senderID))
         return;
     if (m_pendingMessages.fetch_add(1) >= kMaxPendingMessages) {
         m_pendingMessages.fetch_sub(1);
+        m_receiveGate.drop(senderID);
         return;
     }
     const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QString senderID = QString::fromUtf8(sender);
     QMetaObject::invokeMethod(
         this,
-        [this, payload, senderID] {
+        [this, payload, senderID, turn] {
             m_pendingMessages.fetch_sub(1);
-            receive(payload, senderID);
+            receive(payload, senderID, turn);
         },
         Qt::QueuedConnection);
 }
 
-void ChatController::receive(const QByteArray& payload, const QString& senderID) {
+void ChatController::receive(const QByteArray& payload, const QString& senderID, bool turn) {
     // The lobby may have closed while the message waited.
     if (!m_communicationStarted.load() || !mPeerConnectionManager)
         return;
-    mPeerConnectionManager->addSessionID(senderID);
+    const std::shared_ptr<ChatMessage> message =
+        payload.isValidUtf8() ? JsonMapper::recordFromData<ChatMessage>(payload) : nullptr;
+    const ModelValue type = message ? message->messageType() : ModelValue();
+    const bool join = !type.isEmpty() && type.toInt() == Join;
+    m_receiveLog.log("Message from: " + std::string(turn ? "TURN" : "P2P") + ":" + senderID.toStdString() +
+                         ", messageId=" + std::to_string(kLobbyMessageId) +
+                         ", type=" + std::to_string(type.isEmpty() ? 0 : type.toInt()) +
+                         ", size=" + std::to_string(payload.size()),
+                     kit::steadyMicros());
+
+    if (!mPeerConnectionManager->findPeerById(senderID)) {
+        if (message && join)
+            waitForRoom(message, senderID);
+        return;
+    }
     const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(senderID);
     if (!confirmedBefore)
         mPeerConnectionManager->confirmPeer(senderID);
+    if (message)
+        take(message, senderID, confirmedBefore);
+}
 
-    if (!payload.isValidUtf8())
-        return;
-    const std::shared_ptr<ChatMessage> message = JsonMapper::recordFromData<ChatMessage>(payload);
-    if (!message)
-        return;
+void ChatController::take(const std::shared_ptr<ChatMessage>& message, const QString& senderID,
+                          bool confirmedBefore) {
     message->isComingMsg.set(true);
     // Who sent it is what the switch says, whatever the text claims.
     message->fromId.set(senderID);
@@ -276,12 +322,35 @@ void ChatController::receive(const QByteArray& payload, const QString& senderID)
             return;
     }
     if (!obeysControlFrom(*message, senderID)) {
-        VLOG(QStringLiteral("A message of type %1 from %2, who is not the room's host, is ignored")
-                 .arg(QString::number(type.toInt()), senderID));
+        m_receiveLog.log("A message of type " + std::to_string(type.toInt()) + " from " +
+                             senderID.toStdString() + ", who is not the room's host, is ignored",
+                         kit::steadyMicros());
         return;
     }
     if (ChatControllerDelegate* receiver = delegate())
         receiver->onReceivedMessage(message, senderID);
+}
+
+void ChatController::waitForRoom(const std::shared_ptr<ChatMessage>& join, const QString& senderID) {
+    // A peer that left comes back by joining again.
+    m_departed.remove(senderID);
+    const bool waiting = m_waitingJoins.contains(senderID);
+    if (!waiting && m_waitingJoins.size() >= kMaxWaitingJoins)
+        return;
+    m_waitingJoins.insert(senderID, join);
+    if (!waiting)
+        emit unlistedJoin(senderID);
+}
+
+void ChatController::takeWaitingJoins() {
+    const QHash<QString, std::shared_ptr<ChatMessage>> waiting = std::exchange(m_waitingJoins, {});
+    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+        if (!mPeerConnectionManager->findPeerById(it.key()))
+            continue;
+        const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(it.key());
+        mPeerConnectionManager->confirmPeer(it.key());
+        take(it.value(), it.key(), confirmedBefore);
+    }
 }
 
 bool ChatController::obeysControlFrom(const ChatMessage& message, const QString& senderID) const {

@@ -3,12 +3,15 @@
 #include "kit/AudioDevice.h"
 #include "kit/Ref.h"
 #include "lobby/ChatControllerDelegate.h"
+#include "lobby/LobbyReceiveGate.h"
 #include "lobby/LobbySettings.h"
 #include "model/ChatMessage.h"
 #include "model/Property.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <atomic>
 #include <concepts>
@@ -24,9 +27,13 @@ class P2PSwitch;
 
 // The process's lobby: it owns the peer-to-peer switch and the voice streamer, sends the lobby's text and
 // control messages as JSON of ChatMessage to the peers of the room the user is in, and hands the messages it
-// accepts to its delegate on the main thread. It lives on the main thread; the switch's threads reach it
-// only through MyListener, and the received messages are brought to the main thread before anything else
-// happens with them.
+// accepts to its delegate on the main thread. A peer is a user the backend lists in the room: a sender the
+// lobby does not list is never made a peer (no text, no voice, nothing sent to it); its join only makes the
+// lobby look the room up again, and is taken once the room lists the sender. A peer that left or was kicked
+// is dropped at once and stays out until it joins again, even while a late room reply still lists it. It
+// lives on the main thread; the switch's threads reach it only through MyListener, and the received messages
+// are limited per sender and brought to the main thread before anything else happens with them. Lobby texts
+// are private: the log keeps a message's type and size, never its text.
 class ChatController : public QObject {
     Q_OBJECT
 
@@ -35,6 +42,8 @@ public:
     static constexpr std::uint64_t kLobbyMessageId = 1;
     // How many received messages may wait for the main thread; more are dropped until it catches up.
     static constexpr int kMaxPendingMessages = 256;
+    // How many joins of senders the lobby does not list may wait for the room to be looked up.
+    static constexpr int kMaxWaitingJoins = 16;
     static constexpr std::uint32_t kVoiceMessageId = 136329490; // 0x8203912
 
     // Lobby message types ("messageType"); typed text has none.
@@ -68,8 +77,13 @@ public:
     void startCommunication();
     void stopCommunication();
 
+    // The room's other users: they become the lobby's peers, except those that left or were kicked since
+    // (until they join again). Joins waiting for the room are taken when it lists their sender, and dropped
+    // when it does not.
     void setSessionIDs(const QStringList& sessionIDs);
     void addSessionID(const QString& sessionID);
+    // The peer left or was sent away: it goes from the lobby's peers at once, and stays out until it joins
+    // again.
     void removeSessionID(const QString& sessionID);
 
     // The session identifier of the room's host. Kicks, closes and permission changes are obeyed only when
@@ -84,6 +98,7 @@ public:
     void sendJoinRoom();
     void sendJoinRoomReply(const QString& joinerID);
     void sendLeaveRoom();
+    // The kicked user gets the kick and then nothing more: it is no peer from then on.
     void sendKickUser(const QString& sessionID, const QString& name);
     // To one user when sessionID is set, else the settings change to all peers.
     void sendUpdatePermission(const QString& sessionID);
@@ -97,8 +112,11 @@ public:
     void sendChatMessage(const ChatMessage& message, int sendType);
 
     // A lobby message from the switch, on its receive thread: sender is the host name of the session it came
-    // on. While a lobby is open the message is taken on to the main thread, else it is dropped here.
+    // on, turn whether that session is relayed. While a lobby is open and the sender is within its
+    // allowance (LobbyReceiveGate) the message is taken on to the main thread, else it is dropped here.
     void onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender, bool turn);
+    // The clock the senders' allowances run on; null: the system's.
+    void setReceiveClock(kit::Ref<kit::ClockSource> clock) { m_receiveGate.setClock(std::move(clock)); }
 
     // Switches the microphone, sending and playback on or off.
     void setVoiceEnabled(bool enabled);
@@ -132,6 +150,8 @@ public:
     bool communicationStarted() const { return m_communicationStarted.load(); }
     // Received messages waiting for the main thread. Any thread.
     int pendingMessages() const { return m_pendingMessages.load(); }
+    // Joins of senders the lobby does not list, waiting for the room to be looked up.
+    int waitingJoins() const { return static_cast<int>(m_waitingJoins.size()); }
 
     // The display name written into outgoing messages. Any thread.
     QString clientName() const { return m_clientName(); }
@@ -143,10 +163,21 @@ public:
     ModelValue userId() const { return m_userId(); }
     void setUserId(const ModelValue& userId) { m_userId.set(userId); }
 
+signals:
+    // A join came from a sender the lobby does not list: the room is to be looked up again, and the join is
+    // taken if the room then lists the sender (setSessionIDs).
+    void unlistedJoin(const QString& sessionID);
+
 private:
     // The message's JSON text to one host, by the lobby's message id and send mode.
     void sendJson(const QByteArray& json, const QString& to);
-    void receive(const QByteArray& payload, const QString& senderID);
+    void receive(const QByteArray& payload, const QString& senderID, bool turn);
+    // A message of a listed peer: answered, checked and delivered.
+    void take(const std::shared_ptr<ChatMessage>& message, const QString& senderID, bool confirmedBefore);
+    void waitForRoom(const std::shared_ptr<ChatMessage>& join, const QString& senderID);
+    void takeWaitingJoins();
+    // The receive thread's view of the peers follows the peer list.
+    void peersChanged();
     bool obeysControlFrom(const ChatMessage& message, const QString& senderID) const;
 
     const kit::Ref<kit::AudioDevice> m_audioDevice;
@@ -164,4 +195,10 @@ private:
     Property<QString> m_clientSessionID;
     Property<ModelValue> m_userId;
     QString m_roomHostSessionID;
+    LobbyReceiveGate m_receiveGate;
+    // Lines that peers can cause at will.
+    kit::RateLimitedLog m_receiveLog{"P2P"};
+    // Main thread only, emptied when the lobby stops.
+    QSet<QString> m_departed;
+    QHash<QString, std::shared_ptr<ChatMessage>> m_waitingJoins;
 };

@@ -24,9 +24,7 @@ void MyListener::onReceiveMessage(kit::P2PSwitch*, const kit::Ref<kit::P2PSwitch
             voice->receiveDatagram(hostName, data, size);
         return;
     }
-    const bool turning = session->type == kit::P2PSwitchSessionType::TurningUdp;
-    kit::log(kTag, "Message from: " + std::string(turning ? "TURN" : "P2P") + ":" + hostName +
-                       ", messageId=" + std::to_string(messageId) +
-                       ", content=" + std::string(reinterpret_cast<const char*>(data), size));
-    controller->onReceivedMessage(data, size, hostName.c_str(), turning);
+    // The controller logs what it takes of it; the text itself is the peers' and never logged.
+    controller->onReceivedMessage(data, size, hostName.c_str(),
+                                  session->type == kit::P2PSwitchSessionType::TurningUdp);
 }

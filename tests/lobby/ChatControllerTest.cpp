@@ -1,14 +1,31 @@
 // The lobby controller between real switches on loopback, and its receive path fed directly.
 #include "LobbyFixture.h"
 #include "p2p/P2PSwitchImpl.h"
+#include "platform/Profile.h"
 #include "voice/LiveVoiceStreamer.h"
 
+#include <QFile>
+#include <QSignalSpy>
 #include <cmath>
 #include <set>
 
 namespace {
 
-using ChatControllerTest = LobbyFixture;
+class ChatControllerTest : public LobbyFixture {
+protected:
+    // The speaker talks (a 400 Hz tone) until the listener has that many of its samples queued; early
+    // frames may go before the relay knows both ends.
+    bool talkUntilHeard(ChatController& speaker, ChatController& listener, std::size_t samples) {
+        std::vector<std::int16_t> frame(640);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 400 * double(i) / 16000));
+        const auto fromSpeaker = listener.liveVoice()->getHost(speaker.clientSessionID().toStdString());
+        return fromSpeaker && waitUntil([&] {
+                   audioOf(speaker).capture(frame.data(), frame.size());
+                   return fromSpeaker->queue.size() >= samples;
+               });
+    }
+};
 
 QByteArray jsonOf(const QJsonObject& object) {
     return QJsonDocument(object).toJson();
@@ -74,10 +91,17 @@ TEST_F(ChatControllerTest, TwoControllersAnnounceConfirmEachOtherAndTalk) {
     EXPECT_EQ(text.message->fromName(), "Alice");
     EXPECT_EQ(text.message->fromId(), aliceID);
     EXPECT_TRUE(text.message->isComingMsg());
-    // The listener logs the whole text, on whichever kind of session it came.
-    const std::string content = ":" + aliceID.toStdString() +
-                                ", messageId=1, content=" + JsonMapper::dataFromRecord(*sent).toStdString();
-    EXPECT_TRUE(logged("P2P Message from: P2P" + content) || logged("P2P Message from: TURN" + content));
+    // Lobby texts are private: the log keeps the message's type and size, on whichever kind of session it
+    // came, and never its text.
+    const std::string line = ":" + aliceID.toStdString() + ", messageId=1, type=0, size=" +
+                             std::to_string(JsonMapper::dataFromRecord(*sent).size());
+    EXPECT_TRUE(logged("P2P Message from: P2P" + line) || logged("P2P Message from: TURN" + line));
+    EXPECT_FALSE(loggedSomethingWith("hello Bob"));
+    QFile logFile(platform::Profile::filePath(QStringLiteral("veltrano.log")));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QByteArray log = logFile.readAll();
+    EXPECT_TRUE(log.contains("Sent to 1 peers: type 0, "));
+    EXPECT_FALSE(log.contains("hello Bob"));
 
     // A join from a peer already confirmed is answered again but not delivered again.
     alice.sendChatMessage(*alice.createMessage("again", "All", ChatController::Join), bobID);
@@ -114,8 +138,10 @@ TEST_F(ChatControllerTest, SendSetsFollowConfirmationAndTheWireCarriesOnlySetFie
 
     carol.sendMessage("only for the confirmed");
     carol.sendJoinRoom();
-    carol.sendKickUser("PEER-UNCONFIRMED", "Dave");
     carol.sendCloseRoom();
+    // The kicked user gets the kick and is no peer from then on.
+    carol.sendKickUser("PEER-UNCONFIRMED", "Dave");
+    EXPECT_FALSE(carol.peerConnectionManager()->findPeerById("PEER-UNCONFIRMED"));
     ASSERT_TRUE(waitUntil([&] {
         return hasType(confirmed->lobbyMessages(), ChatController::Close) &&
                hasType(unconfirmed->lobbyMessages(), ChatController::Close) &&
@@ -165,16 +191,17 @@ TEST_F(ChatControllerTest, KickCloseAndPermissionChangesAreObeyedOnlyFromTheRoom
 
     for (const int type : {ChatController::Kick, ChatController::PermissionChanged, ChatController::Close}) {
         SCOPED_TRACE(type);
-        // A peer that is not the host, even one whose text claims the host's identifier or whose own name
-        // begins with it, is not obeyed. Its message confirms it, which shows that the message was taken and
-        // dropped.
-        for (const std::string& strangerName :
-             {"STRANGER-" + std::to_string(type), "HOST-SESSION-" + std::to_string(type)}) {
-            SCOPED_TRACE(strangerName);
-            const auto stranger = addRawPeer(strangerName);
-            stranger->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
+        // A peer of the room that is not the host, even one whose text claims the host's identifier or whose
+        // own name begins with it, is not obeyed. Its message confirms it, which shows that the message was
+        // taken and dropped.
+        for (const std::string& memberName :
+             {"MEMBER-" + std::to_string(type), "HOST-SESSION-" + std::to_string(type)}) {
+            SCOPED_TRACE(memberName);
+            const auto member = addRawPeer(memberName);
+            guest.setSessionIDs({"HOST-SESSION", QString::fromStdString(memberName)});
+            member->send(guestID, jsonOf(controlMessage(type, "HOST-SESSION")));
             ASSERT_TRUE(waitUntil([&] {
-                return guest.peerConnectionManager()->isPeerConfirmed(QString::fromStdString(strangerName));
+                return guest.peerConnectionManager()->isPeerConfirmed(QString::fromStdString(memberName));
             }));
             EXPECT_TRUE(delegate.ofType(type).empty());
         }
@@ -200,12 +227,13 @@ TEST_F(ChatControllerTest, KickCloseAndPermissionChangesAreObeyedOnlyFromTheRoom
 struct ReceiveCase {
     const char* name;
     bool lobbyRuns;
+    bool senderListed;
     QByteArray payload;
     bool delivered;
     bool senderConfirmed;
 };
 
-TEST_F(ChatControllerTest, ReceivedPayloadsAddTheirSenderAndDeliverOnlyReadableMessages) {
+TEST_F(ChatControllerTest, ReceivedPayloadsConfirmTheirListedSenderAndDeliverOnlyReadableMessages) {
     ChatController& dana = addController();
     RecordingDelegate& delegate = delegateOf(dana);
     const QByteArray text = jsonOf({{"fromName", "Eve"},
@@ -214,14 +242,17 @@ TEST_F(ChatControllerTest, ReceivedPayloadsAddTheirSenderAndDeliverOnlyReadableM
                                     {"message", "hello"},
                                     {"isComingMsg", false}});
     const std::vector<ReceiveCase> cases = {
-        {"before the lobby runs", false, text, false, false},
-        {"not UTF-8", true, QByteArray("{\"message\": \"\xff\xfe\"}"), false, true},
-        {"not JSON", true, QByteArray("hello"), false, true},
-        {"a JSON array", true, QByteArray("[1, 2]"), false, true},
-        {"typed text", true, text, true, true},
-        {"a join reply", true, jsonOf(controlMessage(ChatController::JoinReply, "X")), true, true},
-        {"a leave", true, jsonOf(controlMessage(ChatController::Leave, "X")), true, true},
-        {"an unknown type", true, jsonOf(controlMessage(9, "X")), true, true},
+        {"before the lobby runs", false, true, text, false, false},
+        {"not UTF-8", true, true, QByteArray("{\"message\": \"\xff\xfe\"}"), false, true},
+        {"not JSON", true, true, QByteArray("hello"), false, true},
+        {"a JSON array", true, true, QByteArray("[1, 2]"), false, true},
+        {"typed text", true, true, text, true, true},
+        {"a join reply", true, true, jsonOf(controlMessage(ChatController::JoinReply, "X")), true, true},
+        {"a leave", true, true, jsonOf(controlMessage(ChatController::Leave, "X")), true, true},
+        {"an unknown type", true, true, jsonOf(controlMessage(9, "X")), true, true},
+        {"typed text of a stranger", true, false, text, false, false},
+        {"a join reply of a stranger", true, false, jsonOf(controlMessage(ChatController::JoinReply, "X")),
+         false, false},
     };
     int index = 0;
     for (const ReceiveCase& row : cases) {
@@ -232,6 +263,7 @@ TEST_F(ChatControllerTest, ReceivedPayloadsAddTheirSenderAndDeliverOnlyReadableM
             dana.startCommunication();
         else
             dana.stopCommunication();
+        dana.setSessionIDs(row.senderListed ? QStringList{senderID} : QStringList{});
         delegate.deliveries.clear();
         dana.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(row.payload.constData()),
                                static_cast<std::uint32_t>(row.payload.size()), sender.c_str(), true);
@@ -239,7 +271,9 @@ TEST_F(ChatControllerTest, ReceivedPayloadsAddTheirSenderAndDeliverOnlyReadableM
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
 
         EXPECT_EQ(dana.peerConnectionManager()->isPeerConfirmed(senderID), row.senderConfirmed);
-        EXPECT_EQ(dana.peerConnectionManager()->findPeerById(senderID).has_value(), row.lobbyRuns);
+        EXPECT_EQ(dana.peerConnectionManager()->findPeerById(senderID).has_value(), row.senderListed)
+            << "a message makes nobody a peer";
+        EXPECT_FALSE(dana.getSwich()->getHost(sender) && !row.senderListed);
         ASSERT_EQ(delegate.deliveries.size(), row.delivered ? 1u : 0u);
         if (row.delivered) {
             EXPECT_EQ(delegate.deliveries[0].fromID, senderID);
@@ -253,6 +287,7 @@ TEST_F(ChatControllerTest, ReceivedPayloadsAddTheirSenderAndDeliverOnlyReadableM
     dana.setDelegate(passing.get());
     passing.reset();
     EXPECT_EQ(dana.delegate(), nullptr);
+    dana.setSessionIDs({"SENDER-LAST"});
     dana.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(text.constData()),
                            static_cast<std::uint32_t>(text.size()), "SENDER-LAST", false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -290,16 +325,7 @@ TEST_F(ChatControllerTest, VoiceGoesToTheRoomsPeersAndStopsWithTheLobby) {
     alice.setVoiceEnabled(true);
     bob.setVoiceEnabled(true);
 
-    std::vector<std::int16_t> frame(640);
-    for (std::size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 400 * double(i) / 16000));
-    const auto fromAlice = bob.liveVoice()->getHost(aliceID.toStdString());
-    ASSERT_TRUE(fromAlice);
-    // Early frames may go before the relay knows both ends; keep talking until bob hears some.
-    ASSERT_TRUE(waitUntil([&] {
-        audioOf(alice).capture(frame.data(), frame.size());
-        return fromAlice->queue.size() > 0;
-    }));
+    ASSERT_TRUE(talkUntilHeard(alice, bob, 1));
 
     EXPECT_FALSE(loggedSomethingWith("messageId=136329490")) << "voice is not logged";
 
@@ -309,6 +335,65 @@ TEST_F(ChatControllerTest, VoiceGoesToTheRoomsPeersAndStopsWithTheLobby) {
     EXPECT_FALSE(alice.getSwich()->getHost(bobID.toStdString()));
     alice.setVoiceEnabled(false);
     bob.setVoiceEnabled(false);
+}
+
+TEST_F(ChatControllerTest, AStrangerIsNoPeerHearsNoVoiceAndJoinsOnlyWhenTheRoomListsHim) {
+    ChatController& alice = addController();
+    ChatController& bob = addController();
+    const QString aliceID = alice.clientSessionID();
+    const QString bobID = bob.clientSessionID();
+    enterRoom(alice, bob);
+    const auto stranger = addRawPeer("STRANGER");
+    QSignalSpy unlistedJoins(&alice, &ChatController::unlistedJoin);
+
+    // His text is dropped and makes him nobody; his join asks for the room to be looked up and waits.
+    stranger->send(aliceID.toStdString(),
+                   jsonOf({{"fromName", "Mallory"}, {"to", "All"}, {"message", "psst"}}));
+    stranger->send(aliceID.toStdString(), jsonOf(controlMessage(ChatController::Join, "STRANGER")));
+    ASSERT_TRUE(waitUntil([&] { return unlistedJoins.count() == 1; }));
+    EXPECT_EQ(unlistedJoins.at(0).at(0).toString(), "STRANGER");
+    EXPECT_EQ(alice.waitingJoins(), 1);
+    EXPECT_FALSE(alice.peerConnectionManager()->findPeerById("STRANGER"));
+    EXPECT_TRUE(delegateOf(alice).deliveries.empty());
+
+    // Alice talks while he is around: Bob hears her, the stranger gets not one voice datagram.
+    alice.setVoiceEnabled(true);
+    bob.setVoiceEnabled(true);
+    ASSERT_TRUE(talkUntilHeard(alice, bob, 5 * 640));
+    alice.setVoiceEnabled(false);
+    bob.setVoiceEnabled(false);
+    const auto voiceAtStranger = [&] {
+        const auto messages = stranger->listener->messages();
+        return std::count_if(messages.begin(), messages.end(), [](const auto& message) {
+            return message.id == ChatController::kVoiceMessageId;
+        });
+    };
+    EXPECT_EQ(voiceAtStranger(), 0);
+    EXPECT_FALSE(alice.liveVoice()->getHost("STRANGER"));
+
+    // The room as looked up again does not list him: his join goes, unanswered.
+    alice.setSessionIDs({bobID});
+    EXPECT_EQ(alice.waitingJoins(), 0);
+    EXPECT_FALSE(alice.peerConnectionManager()->findPeerById("STRANGER"));
+    EXPECT_TRUE(delegateOf(alice).deliveries.empty());
+
+    // A real newcomer whose join comes before the room lists her is let in by the room that does: her join
+    // is answered and delivered then.
+    ChatController& carol = addController();
+    carol.setClientName("Carol");
+    carol.setSessionIDs({aliceID});
+    carol.startCommunication();
+    carol.sendJoinRoom();
+    ASSERT_TRUE(waitUntil([&] { return unlistedJoins.count() == 2; }));
+    EXPECT_TRUE(delegateOf(alice).deliveries.empty());
+    alice.setSessionIDs({bobID, carol.clientSessionID()});
+    ASSERT_EQ(delegateOf(alice).ofType(ChatController::Join).size(), 1u);
+    EXPECT_EQ(delegateOf(alice).ofType(ChatController::Join)[0].message->message(),
+              "A new user Carol joined");
+    EXPECT_TRUE(alice.peerConnectionManager()->isPeerConfirmed(carol.clientSessionID()));
+    ASSERT_TRUE(waitUntil([&] { return !delegateOf(carol).ofType(ChatController::JoinReply).empty(); }));
+    EXPECT_TRUE(stranger->lobbyMessages().empty()) << "nothing ever went to the stranger";
+    EXPECT_EQ(voiceAtStranger(), 0);
 }
 
 } // namespace

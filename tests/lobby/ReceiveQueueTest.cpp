@@ -29,6 +29,10 @@ TEST_F(ReceiveQueueTest, WithoutALobbyNothingWaitsAndAFloodIsCutAtTheBound) {
     EXPECT_EQ(controller.pendingMessages(), 0) << "dropped on the receive thread";
 
     controller.startCommunication();
+    QStringList senders;
+    for (int index = 0; index < ChatController::kMaxPendingMessages + 50; ++index)
+        senders.append(QStringLiteral("SENDER-%1").arg(index));
+    controller.setSessionIDs(senders);
     receiveOnOtherThread(controller, text, ChatController::kMaxPendingMessages + 50);
     EXPECT_EQ(controller.pendingMessages(), ChatController::kMaxPendingMessages);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

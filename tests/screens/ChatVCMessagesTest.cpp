@@ -3,13 +3,18 @@
 
 #include "LobbyScreenFixture.h"
 #include "backend/CacheController.h"
+#include "kit/Logger.h"
 #include "model/ChatUserPermission.h"
 #include "p2p/P2PSwitch.h"
+#include "p2p/RateLimitedLog.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/lobby/ChatVC.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -58,12 +63,9 @@ TEST_F(ChatVCMessagesTest, SendingNeedsTheConnectionAndTextAndShowsTheLineAsTheU
 TEST_F(ChatVCMessagesTest, AJoinRefreshesTheRoomAndTypedTextDoesNot) {
     Player& alice = addPlayer(QStringLiteral("Alice"));
     const int room = hostedRoom(alice.id, 3, "Talk");
-    ChatVC* chat = openLobby(room);
     // Alice is heard either by her join (which refreshes the room once more) or by her answer to the
     // lobby's own; either way the room is refreshed at load and on appearing, and no refresh is left due.
-    waitUntilConfirmed(alice);
-    waitUntilLoaded(chat);
-    waitFor([&] { return !chat->isRefreshingSessions(); });
+    ChatVC* chat = openSettledLobby(room, alice);
     const std::size_t refreshes = requestsFor("get").size();
     EXPECT_GE(refreshes, 2u);
 
@@ -119,9 +121,11 @@ TEST_F(ChatVCMessagesTest, AGuestWhoseJoinOvertakesAnOlderRefreshGetsTheHostsFir
     Player& alice = addPlayer(QStringLiteral("Alice"));
     server->rooms().join(alice.id, room, {});
     alice.lobby->sendJoinRoom();
+    // Her join waits for a room that lists her: the reply on its way is older than her join.
+    waitFor([&] { return ChatController::getInstance().waitingJoins() == 1; });
+    server->releaseReplies();
     waitUntilConfirmed(alice);
     EXPECT_TRUE(shows(chat, QStringLiteral("A new user Alice joined")));
-    server->releaseReplies();
     waitFor([&] { return !chat->isRefreshingSessions(); });
     EXPECT_EQ(requestsFor("get").size(), refreshes + 2) << "the join asked for one more refresh";
     EXPECT_TRUE(chat->getUserFromSessionId(alice.session())) << "the room as it is now";
@@ -143,6 +147,164 @@ TEST_F(ChatVCMessagesTest, AGuestWhoseJoinOvertakesAnOlderRefreshGetsTheHostsFir
     EXPECT_FALSE(peers->findPeerById(alice.session()));
 }
 
+TEST_F(ChatVCMessagesTest, AStrangersTextAndJoinDoNotLetHimIntoTheLobby) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    ChatVC* chat = openSettledLobby(hostedRoom(alice.id, 3, "Talk"), alice);
+    const std::size_t refreshes = requestsFor("get").size();
+    const QString mySession = ChatController::getInstance().clientSessionID();
+    ChatPeerConnectionManager* peers = ChatController::getInstance().peerConnectionManager();
+
+    // A player with an account who is in no room: his text shows nowhere, his join makes the lobby look
+    // the room up, which does not list him.
+    BareDevice& stranger = addDevice(QStringLiteral("Mallory"));
+    stranger.send(mySession, lobbyMessage(0, QStringLiteral("Mallory"), QStringLiteral("psst")));
+    stranger.send(mySession, lobbyMessage(ChatController::Join, QStringLiteral("Mallory"),
+                                          QStringLiteral("A new user Mallory joined")));
+    waitFor([&] { return requestsFor("get").size() == refreshes + 1; });
+    waitFor([&] { return !chat->isRefreshingSessions(); });
+    EXPECT_EQ(ChatController::getInstance().waitingJoins(), 0);
+    EXPECT_FALSE(peers->findPeerById(stranger.session));
+
+    // A text sent afterwards reaches Alice and not him; he got no answer to his join either.
+    alice.lobby->sendMessage(QStringLiteral("marker"));
+    waitFor([&] { return shows(chat, QStringLiteral("marker")); });
+    chat->txtMessageToSend()->setText(QStringLiteral("hello room"));
+    chat->btnSend()->click();
+    waitFor([&] { return !alice.recorder->ofType(0).empty(); });
+    EXPECT_FALSE(shows(chat, QStringLiteral("psst")));
+    EXPECT_FALSE(shows(chat, QStringLiteral("A new user Mallory joined")));
+    EXPECT_TRUE(stranger.received(ChatController::kLobbyMessageId).empty());
+}
+
+TEST_F(ChatVCMessagesTest, AGuestWhoLeftOrWasKickedGetsNothingMoreEvenWhileTheRoomStillListsHer) {
+    struct Case {
+        const char* name;
+        bool kicked;
+    };
+    const Case cases[] = {{"left", false}, {"kicked", true}};
+    const int room = hostedRoom(me, 3, "Talk");
+    ChatController& lobby = ChatController::getInstance();
+    const QString mySession = lobby.clientSessionID();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Bea is in the room, heard from, and stays listed by the backend all along: her leave reached the
+        // lobby before the backend had it, or the host only kicked her from the lobby.
+        BareDevice& bea = addDevice(QStringLiteral("Bea"));
+        server->rooms().join(bea.id, room, {});
+        ChatVC* chat = openLobby(room);
+        waitUntilLoaded(chat);
+        bea.send(mySession, lobbyMessage(ChatController::JoinReply, QStringLiteral("Bea"),
+                                         QStringLiteral("Bea is online at the moment")));
+        waitFor([&] { return lobby.peerConnectionManager()->isPeerConfirmed(bea.session); });
+
+        if (c.kicked) {
+            lobby.sendKickUser(bea.session, QStringLiteral("Bea"));
+        } else {
+            bea.send(mySession, lobbyMessage(ChatController::Leave, QStringLiteral("Bea"),
+                                             QStringLiteral("User Bea left")));
+            waitFor([&] { return shows(chat, QStringLiteral("User Bea left")); });
+        }
+        EXPECT_FALSE(lobby.peerConnectionManager()->findPeerById(bea.session)) << "dropped at once";
+        chat->refreshSessions();
+        waitFor([&] { return !chat->isRefreshingSessions(); });
+        EXPECT_TRUE(chat->getUserFromSessionId(bea.session)) << "the backend still lists her";
+        EXPECT_FALSE(lobby.peerConnectionManager()->findPeerById(bea.session));
+        const std::size_t before = bea.received(ChatController::kLobbyMessageId).size();
+
+        // What the lobby sends from then on: the repeated join announcement, text, a settings change.
+        lobby.peerConnectionManager()->onTick();
+        chat->txtMessageToSend()->setText(QStringLiteral("after Bea"));
+        chat->btnSend()->click();
+        lobby.sendUpdatePermission(QString());
+        // A marker sent last, once it has arrived, so has anything sent before it.
+        lobby.getSwich()->addHost(bea.session.toStdString());
+        lobby.sendChatMessage(
+            *lobby.createMessage(QStringLiteral("marker"), bea.session, ChatController::JoinReply),
+            bea.session);
+        waitFor([&] { return bea.received(ChatController::kLobbyMessageId).size() > before; });
+        lobby.getSwich()->removeHost(bea.session.toStdString());
+        const auto received = bea.received(ChatController::kLobbyMessageId);
+        ASSERT_EQ(received.size(), before + 1) << "only the marker";
+        EXPECT_NE(received.back().data.find("marker"), std::string::npos);
+
+        // She comes back by joining again, and the room that lists her lets her in.
+        bea.send(mySession, lobbyMessage(ChatController::Join, QStringLiteral("Bea"),
+                                         QStringLiteral("A new user Bea joined")));
+        waitFor([&] { return shows(chat, QStringLiteral("A new user Bea joined")); });
+        EXPECT_TRUE(lobby.peerConnectionManager()->isPeerConfirmed(bea.session));
+        server->rooms().leave(bea.id, room);
+    }
+}
+
+TEST_F(ChatVCMessagesTest, AFloodOfTextsKeepsTheLobbyBoundedAndAnswering) {
+    // Every reading of this clock is a twentieth of a second later, so the receive limit lets every text
+    // of the flood through to the screen.
+    struct SteppingClock final : kit::ClockSource {
+        kit::Time now() const override { return kit::now(); }
+        std::int64_t steadyMicros() const override { return steady += 50'000; }
+        mutable std::atomic<std::int64_t> steady{0};
+    };
+    ChatController& lobby = ChatController::getInstance();
+    lobby.setReceiveClock(std::make_shared<SteppingClock>());
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    ChatVC* chat = openLobby(hostedRoom(alice.id, 3, "Talk"));
+    waitUntilConfirmed(alice);
+    std::atomic<int> receiveLines{0};
+    kit::setLogSink([&](std::string_view, std::string_view message) {
+        if (message.find("Message from: ") != std::string_view::npos)
+            ++receiveLines;
+    });
+    waitUntilLoaded(chat);
+
+    // 5000 texts of a kilobyte, sent in slices so that the event loop turns between them as it would
+    // with the sender on another device; a timer that ticks meanwhile notes the longest wait between turns.
+    constexpr int kTexts = 5000;
+    constexpr int kSlice = 50;
+    const QString filler(1000, QLatin1Char('x'));
+    int sent = 0;
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        for (int i = 0; i < kSlice && sent < kTexts; ++i, ++sent)
+            alice.lobby->sendMessage(QString::number(sent) + filler);
+    });
+    QElapsedTimer sinceTick;
+    qint64 longestWait = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout,
+                     [&] { longestWait = std::max(longestWait, sinceTick.restart()); });
+    sinceTick.start();
+    probe.start(10);
+    sender.start(0);
+    waitFor([&] { return sent == kTexts; });
+    sender.stop();
+    // The marker is sent again while it has not arrived: the flood may still fill the socket's buffer.
+    QElapsedTimer sinceMarker;
+    waitFor([&] {
+        if (!chat->messages().isEmpty() && chat->messages().back()->message() == "marker")
+            return true;
+        if (!sinceMarker.isValid() || sinceMarker.elapsed() > 500) {
+            alice.lobby->sendMessage(QStringLiteral("marker"));
+            sinceMarker.start();
+        }
+        return false;
+    });
+    probe.stop();
+    kit::setLogSink({});
+    // The log takes a few lines of a flood, however long, so that it is never rotated away by one.
+    EXPECT_LE(receiveLines.load(), 2 * static_cast<int>(kit::RateLimitedLog::kLinesPerWindow));
+
+    EXPECT_EQ(chat->messages().size(), ChatVC::kMaxMessagesShown) << "the oldest went";
+    // The table shows the bounded messages with the marker last.
+    waitFor([&] {
+        const int rows = chat->tvMessages()->numberOfRows(0);
+        auto* lastRow = static_cast<MessageTVCell*>(chat->tvMessages()->cellForRow({0, rows - 1}));
+        return rows == ChatVC::kMaxMessagesShown && lastRow && lastRow->txtMessage()->text() == "marker";
+    });
+    // A generous limit: the lobby must never stop answering for anything like the flood's length.
+    RecordProperty("longestWaitMillis", static_cast<int>(longestWait));
+    EXPECT_LT(longestWait, 2000);
+}
+
 TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
     struct Case {
         const char* name;
@@ -158,6 +320,7 @@ TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alice.recorder->messages.clear();
+        mallory.recorder->messages.clear();
         const std::size_t leaves = requestsFor("leave").size();
         ChatVC* chat = openLobby(room);
         waitUntilConfirmed(alice);
@@ -183,7 +346,9 @@ TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
         }
         waitFor([&] { return !lobbyOnShow(); });
         EXPECT_FALSE(ChatController::getInstance().communicationStarted());
-        waitFor([&] { return !alice.recorder->ofType(ChatController::Leave).empty(); });
+        // The host who kicked the user hears nothing more of him; the other guest hears him leave.
+        const Player& told = c.type == ChatController::Kick ? mallory : alice;
+        waitFor([&] { return !told.recorder->ofType(ChatController::Leave).empty(); });
         waitFor([&] { return requestsFor("leave").size() == leaves + 1; });
         EXPECT_EQ(requestsFor("leave").back().fields.at("chat_id"), std::to_string(room));
         server->rooms().join(alice.id, room, {});

@@ -43,7 +43,7 @@ TEST_F(ChatVCTest, AChatStartsTheLobbyWithTheRoomsPeersAndHostAndNeverTouchesThe
     EXPECT_EQ(chat->backBarBtn()->text(), QStringLiteral("Back"));
     EXPECT_EQ(chat->navigationItem()->rightItem(), chat->barBtnEditRoom());
     // Alice's answer to the join is shown as hers.
-    waitFor([&] { return !chat->messages().isEmpty(); });
+    waitFor([&] { return chat->tvMessages()->numberOfRows(0) == 1; });
     EXPECT_EQ(rowsShown(chat), (std::vector<std::pair<QString, QString>>{
                                    {MessageTVCell::inMessageIdentifier, "Alice is online at the moment"}}));
     EXPECT_EQ(chat->vpnManager(), nullptr);

@@ -17,13 +17,17 @@
 #include "platform/ui/TableView.h"
 #include "screens/lobby/ChatVC.h"
 #include "screens/lobby/MessageTVCell.h"
+#include "support/DevNameServiceParam.h"
 #include "support/FakeTunnelProvider.h"
 #include "support/TemporaryProfile.h"
+#include "support/RecordingSwitchListener.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 #include <list>
 
 // Last: it undefines Qt's "signals", which the Qt headers of the test files after it need back.
@@ -61,6 +65,57 @@ protected:
         std::unique_ptr<LobbyRecorder> recorder = std::make_unique<LobbyRecorder>();
         QString session() const { return lobby->clientSessionID(); }
     };
+
+    // A device that is nothing but a switch: it sends exactly the JSON a test gives and keeps every datagram
+    // it receives. Its account, when it has one, names its session as a real player's does.
+    struct BareDevice {
+        BareDevice() {
+            kit::P2PSwitchParam param;
+            param.hostName = session.toStdString();
+            param.port = 0;
+            param.listener = listener.get();
+            param.listenerRef = kit::Ref<kit::Referable>(listener);
+            param.checkInterval = 500;
+            sw = kit::P2PSwitch::create(param);
+            if (sw)
+                sw->connectToService(
+                    testsupport::devNameServiceParam("127.0.0.1", lobbySettings.servicePort));
+        }
+        ~BareDevice() {
+            if (sw)
+                sw->close();
+        }
+        void send(const QString& to, const QJsonObject& message, std::uint64_t messageId = 1) {
+            const QByteArray payload = QJsonDocument(message).toJson();
+            sw->addHost(to.toStdString());
+            sw->sendMessage(to.toStdString(), messageId, payload.constData(),
+                            static_cast<std::uint32_t>(payload.size()),
+                            kit::P2PSwitchSendMode::DirectOrRelay);
+        }
+        // The datagrams received of one message identifier.
+        std::vector<testsupport::RecordingSwitchListener::Message> received(std::uint64_t messageId) const {
+            std::vector<testsupport::RecordingSwitchListener::Message> found;
+            for (const auto& message : listener->messages()) {
+                if (message.id == messageId)
+                    found.push_back(message);
+            }
+            return found;
+        }
+
+        int id = 0;
+        const QString session = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        const kit::Ref<testsupport::RecordingSwitchListener> listener =
+            std::make_shared<testsupport::RecordingSwitchListener>();
+        kit::Ref<kit::P2PSwitch> sw;
+    };
+
+    // A lobby message as a device writes it.
+    static QJsonObject lobbyMessage(int type, const QString& from, const QString& text) {
+        QJsonObject message{{"fromName", from}, {"to", "All"}, {"message", text}, {"isComingMsg", false}};
+        if (type != 0)
+            message.insert("messageType", type);
+        return message;
+    }
 
     static void SetUpTestSuite() {
         ScreensFixture::SetUpTestSuite();
@@ -112,9 +167,11 @@ protected:
         lobby.stopCommunication();
         lobby.setDelegate(nullptr);
         lobby.setRoomHostSessionID(QString());
+        lobby.setReceiveClock(nullptr);
         MCPECommsHandler::sharedInstance().setMode(MCPECommsHandler::idle);
         window.reset();
         players.clear();
+        devices.clear();
         platform::UserDefaults::standard().remove(QLatin1String(Utils::kWifiOverrideKey));
         ScreensFixture::TearDown();
     }
@@ -138,9 +195,31 @@ protected:
                         .at("userinfo")
                         .at("id");
         gameCenter->addPlayer({QString::fromStdString("G:" + name.substr(2)), alias, {}});
-        player.lobby->setSessionIDs({ChatController::getInstance().clientSessionID()});
+        // The player's lobby knows the signed-in user's device as its room's, and looks the room up again on
+        // a join it does not list, as the player's own lobby screen would.
+        const QString hostDevice = ChatController::getInstance().clientSessionID();
+        player.lobby->setSessionIDs({hostDevice});
+        QObject::connect(player.lobby.get(), &ChatController::unlistedJoin, player.lobby.get(),
+                         [lobby = player.lobby.get(), hostDevice] { lobby->setSessionIDs({hostDevice}); });
         player.lobby->startCommunication();
         return player;
+    }
+
+    // A bare device connected to the name service; with an account when alias is given.
+    BareDevice& addDevice(const QString& alias = QString()) {
+        BareDevice& device = devices.emplace_back();
+        EXPECT_TRUE(device.sw);
+        EXPECT_TRUE(device.listener->waitForConnectedServices(1, 30000));
+        if (!alias.isEmpty()) {
+            const std::string name = freshName();
+            device.id = server->accounts()
+                            .signUp(name, name + "@example.org", "pw",
+                                    {device.session.toStdString(), "", alias.toStdString()})
+                            .at("userinfo")
+                            .at("id");
+            gameCenter->addPlayer({QString::fromStdString("G:" + name.substr(2)), alias, {}});
+        }
+        return device;
     }
 
     // Enters the room as the signed-in user the way a join does (the backend's join, the hand-off), then
@@ -168,6 +247,16 @@ protected:
             delete navigation;
             navigation = nullptr;
         }
+    }
+
+    // The lobby of the room, once the player and the lobby have heard of each other and the lobby has no
+    // loading or refresh left.
+    ChatVC* openSettledLobby(int room, const Player& player) {
+        ChatVC* chat = openLobby(room);
+        waitUntilConfirmed(player);
+        waitUntilLoaded(chat);
+        waitFor([&] { return !chat->isRefreshingSessions(); });
+        return chat;
     }
 
     // Until both devices have heard of each other.
@@ -220,4 +309,5 @@ protected:
     static inline LobbySettings lobbySettings;
     int me = 0;
     std::list<Player> players;
+    std::list<BareDevice> devices;
 };

@@ -135,8 +135,17 @@ void ChatVC::viewDidLoad() {
     addTitleView();
 
     messages_.clear();
+    redrawTimer_.setSingleShot(true);
+    redrawTimer_.setInterval(kRedrawMillis);
+    connect(&redrawTimer_, &QTimer::timeout, this, &ChatVC::redrawMessages);
     ChatController& lobby = ChatController::getInstance();
     lobby.setDelegate(this);
+    // A join from someone the lobby does not list yet: the room as the backend has it now says whether they
+    // are in it.
+    connect(&lobby, &ChatController::unlistedJoin, this, [this] {
+        if (ChatController::getInstance().delegate() == this)
+            refreshSessions();
+    });
     lobby.startCommunication();
     setSessionIds();
     lobby.sendJoinRoom();
@@ -323,13 +332,17 @@ void ChatVC::setSessionIds() {
     ChatController& lobby = ChatController::getInstance();
     QStringList sessionIDs;
     for (const std::shared_ptr<ChatUser>& member : current->usersInRoom()) {
-        // A user without a session has no device in the lobby to reach.
+        // A user without a session has no device in the lobby to reach; a banned one is not let in.
         if (me && member->isEqualToUser(*me))
             continue;
-        if (!member->session_id().isEmpty())
+        const std::shared_ptr<ChatUserPermission> permission =
+            CacheController::getInstance().getPermission(member->permission());
+        if (!member->session_id().isEmpty() && !(permission && permission->isTotalBan()))
             sessionIDs.append(member->session_id());
     }
+    admittingJoins_ = true;
     lobby.setSessionIDs(sessionIDs);
+    admittingJoins_ = false;
 
     // Kicks, closes and permission changes are obeyed from the room's host only.
     QString hostSession;

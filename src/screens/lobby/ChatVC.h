@@ -6,6 +6,7 @@
 #include "vpn/VPNManagerDelegate.h"
 
 #include <QList>
+#include <QTimer>
 #include <QVariantMap>
 #include <memory>
 
@@ -38,11 +39,16 @@ public:
     static const QString gameAddress; // "192.168.176.10"
     static constexpr qint64 gamePort = 19132;
     static constexpr qint64 botGamePort = 19120;
+    // The lobby keeps this many of the latest messages; older ones go.
+    static constexpr int kMaxMessagesShown = 500;
+    // Received messages are drawn together, at most once in this time (or in the time the last draw took,
+    // when that was longer).
+    static constexpr int kRedrawMillis = 16;
 
     ChatVC();
     ~ChatVC() override;
 
-    // A lobby message from the controller, on the main thread.
+    // A lobby message from the controller, on the main thread. It shows with the next redraw.
     void onReceivedMessage(const std::shared_ptr<ChatMessage>& message, const QString& fromID) override;
     // The tunnel's state, once connecting has completed.
     void connected() override;
@@ -51,7 +57,8 @@ public:
     // Reloads the room from the backend and applies it: peers, room host, permissions, table. One runs at a
     // time; one asked for meanwhile runs next, and the reply it overtook leaves the lobby's peers alone.
     void refreshSessions();
-    // Hands the session identifiers of the room's other users, and the host's, to the lobby controller.
+    // Hands the session identifiers of the room's other users but the banned ones, and the host's, to the
+    // lobby controller.
     void setSessionIds();
     // The room's user of that session, or null.
     std::shared_ptr<ChatUser> getUserFromSessionId(const QString& sessionID) const;
@@ -98,6 +105,10 @@ private:
     void addTitleView();
     void addBarButtons();
     QWidget* makeInputRow();
+    // Adds the message under the others; the oldest goes beyond kMaxMessagesShown.
+    void appendMessage(const std::shared_ptr<ChatMessage>& message);
+    // The table shows the messages as they are now, scrolled to the last.
+    void redrawMessages();
     void configureVPN(const QVariantMap& credentials, const ChatRoom& room);
     void connectVPN();
     void setTabBarHidden(bool hidden);
@@ -109,6 +120,9 @@ private:
     bool refreshAgain_ = false;
     // Set once the room is left: the screens above are taken away and the lobby shows no more.
     bool leaving_ = false;
+    // While the room just loaded is handed to the lobby, which may take joins that waited for it.
+    bool admittingJoins_ = false;
+    QTimer redrawTimer_;
     QPushButton* backBarBtn_ = nullptr;
     QPushButton* barBtnEditRoom_ = nullptr;
     std::unique_ptr<VPNManager> vpnManager_;

@@ -15,9 +15,11 @@
 #include "screens/lobby/MessageTVCell.h"
 #include "vpn/MCPECommsHandler.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -77,10 +79,9 @@ void ChatVC::onBtnSend() {
     const QString text = txtMessageToSend_->text();
     if (text.isEmpty())
         return;
-    messages_.append(lobby.sendMessage(text));
-    tvMessages_->reloadData();
+    appendMessage(lobby.sendMessage(text));
+    redrawMessages();
     txtMessageToSend_->setText(QString());
-    messageScrollToBottom();
 }
 
 void ChatVC::messageScrollToBottom() {
@@ -91,6 +92,10 @@ void ChatVC::onReceivedMessage(const std::shared_ptr<ChatMessage>& message, cons
     const ModelValue type = message->messageType();
     switch (type.isEmpty() ? 0 : type.toInt()) {
     case ChatController::Join:
+        // A join the room just loaded has let in needs no second look at the room.
+        if (!admittingJoins_)
+            refreshSessions();
+        break;
     case ChatController::PermissionChanged:
         refreshSessions();
         break;
@@ -118,9 +123,26 @@ void ChatVC::onReceivedMessage(const std::shared_ptr<ChatMessage>& message, cons
     default:
         break;
     }
+    appendMessage(message);
+    // A burst of messages is drawn once.
+    if (!redrawTimer_.isActive())
+        redrawTimer_.start();
+}
+
+void ChatVC::appendMessage(const std::shared_ptr<ChatMessage>& message) {
     messages_.append(message);
+    if (messages_.size() > kMaxMessagesShown)
+        messages_.remove(0, messages_.size() - kMaxMessagesShown);
+}
+
+void ChatVC::redrawMessages() {
+    redrawTimer_.stop();
+    QElapsedTimer drawing;
+    drawing.start();
     tvMessages_->reloadData();
     messageScrollToBottom();
+    // A table that takes long to draw is drawn less often, so that the lobby keeps answering between draws.
+    redrawTimer_.setInterval(std::max<int>(kRedrawMillis, static_cast<int>(drawing.elapsed())));
 }
 
 int ChatVC::numberOfRows(platform::TableView&, int) {
