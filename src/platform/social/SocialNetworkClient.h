@@ -60,6 +60,8 @@ public:
 
     SocialNetwork network() const { return network_; }
     bool isSessionOpen() const { return !accessToken_.isEmpty(); }
+    // The session's token, which the backend asks for as proof before it links the network's account.
+    const QString& accessToken() const { return accessToken_; }
     // Opens the session: with the token the keychain keeps when there is one, else through the browser.
     // Fails with the network's or the transport's text, e.g. when the user refuses.
     void openSession(Completion done);
