@@ -147,8 +147,10 @@ public:
                            SuccessCB onSuccess, ErrorCB onError);
     // Without a room identifier (an invalid QVariant) only "token" and "client_uuid" are sent.
     void getBannedUsersInChat(const QVariant& chatId, SuccessCB onSuccess, ErrorCB onError);
+    // The network's access token ("access_token") proves to the backend that the user holds the account.
     void addSocial(const QVariant& socialId, const QString& name, const QString& imageUrl,
-                   const QVariant& socialType, SuccessCB onSuccess, ErrorCB onError);
+                   const QVariant& socialType, const QString& accessToken, SuccessCB onSuccess,
+                   ErrorCB onError);
 
     // categories.php, chats.php and pmservers.php: categories, room lists, rooms, their users and hubs, and
     // the PocketMine servers. Identifiers are passed on as given (text or number); an absent (invalid)

@@ -148,11 +148,13 @@ void ChatAPIHandler::getBannedUsersInChat(const QVariant& chatId, SuccessCB onSu
 }
 
 void ChatAPIHandler::addSocial(const QVariant& socialId, const QString& name, const QString& imageUrl,
-                               const QVariant& socialType, SuccessCB onSuccess, ErrorCB onError) {
+                               const QVariant& socialType, const QString& accessToken, SuccessCB onSuccess,
+                               ErrorCB onError) {
     sendOperation(usersOperation("addsocial"),
                   {{QStringLiteral("social_id"), socialId},
                    {QStringLiteral("name"), name},
                    {QStringLiteral("image_url"), orEmpty(imageUrl)},
-                   {QStringLiteral("social_type_id"), socialType}},
+                   {QStringLiteral("social_type_id"), socialType},
+                   {QStringLiteral("access_token"), accessToken}},
                   RequestManager::Form, ReplyFormat::Envelope, std::move(onSuccess), std::move(onError));
 }

@@ -1,5 +1,6 @@
 #include "BackendFixture.h"
 #include "backend/BackendSettings.h"
+#include "support/SocialOAuthSteps.h"
 
 #include <QImage>
 #include <QJsonArray>
@@ -85,6 +86,12 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
     // Permissions are set by the room's host: a room of mine.
     const int room = server->rooms().create(me, hostedChat(), {}).at("id");
     const std::string roomText = std::to_string(room);
+    // The Facebook stand-in's token for the account linked below.
+    server->socialNetworks().addAccount("facebook", {"fb-77", "Ann F", "", "", {}});
+    httplib::SSLClient http("localhost", server->port());
+    http.set_ca_cert_path(testsupport::TestCertificates::get().caFile().c_str());
+    const std::string facebookToken = testsupport::oauth::tokenFor(http, "fb-77");
+    ASSERT_FALSE(facebookToken.empty());
 
     struct Step {
         const char* action;
@@ -101,8 +108,8 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
          [&](auto& api, auto ok, auto fail) { api.getUserInfo(other, ok, fail); },
          {{"user_id", otherText}}},
         {"rate",
-         [&](auto& api, auto ok, auto fail) { api.rate(other, 2, 4, 99, ok, fail); },
-         {{"to", otherText}, {"rating_id", "2"}, {"rating_value", "4"}, {"chat_room_id", "99"}}},
+         [&](auto& api, auto ok, auto fail) { api.rate(other, 2, 4, 0, ok, fail); },
+         {{"to", otherText}, {"rating_id", "2"}, {"rating_value", "4"}, {"chat_room_id", "0"}}},
         {"getmyrating",
          [&](auto& api, auto ok, auto fail) { api.getMyRating(other, ok, fail); },
          {{"user_id", otherText}}},
@@ -116,10 +123,15 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
          [](auto& api, auto ok, auto fail) { api.getBannedUsersInChat(QVariant(), ok, fail); },
          {}},
         {"addsocial",
-         [](auto& api, auto ok, auto fail) {
-             api.addSocial(QStringLiteral("fb-77"), QStringLiteral("Ann F"), QString(), 1, ok, fail);
+         [&](auto& api, auto ok, auto fail) {
+             api.addSocial(QStringLiteral("fb-77"), QStringLiteral("Ann F"), QString(), 1,
+                           QString::fromStdString(facebookToken), ok, fail);
          },
-         {{"social_id", "fb-77"}, {"name", "Ann F"}, {"image_url", ""}, {"social_type_id", "1"}}},
+         {{"social_id", "fb-77"},
+          {"name", "Ann F"},
+          {"image_url", ""},
+          {"social_type_id", "1"},
+          {"access_token", facebookToken}}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.action);

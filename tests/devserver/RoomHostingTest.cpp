@@ -20,7 +20,7 @@ protected:
         settings.places = 4;
         room = server.rooms().create(host, settings, {}).at("id");
         server.rooms().createHub(host, "hub-1", room, {});
-        server.rooms().joinHub(guest, "hub-1");
+        server.rooms().joinHub(guest, "hub-1", room);
     }
 
     devserver::RestServer server{devserver::RestSettings{}};
@@ -42,7 +42,8 @@ TEST_F(RoomHostingTest, AGuestCannotEditCloseDeleteKickOrBan) {
                                {"user_id", std::to_string(host)},
                                {"chat_id", std::to_string(room)},
                                {"perm", "1"}};
-             devserver::UsersApi(server.accounts(), server.rooms(), "").handle(request);
+             devserver::UsersApi(server.accounts(), server.rooms(), server.socialNetworks(), "")
+                 .handle(request);
          }},
     };
     for (const auto& [name, attempt] : refused) {

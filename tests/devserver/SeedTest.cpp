@@ -23,8 +23,10 @@ TEST(SeedTest, ExampleSeedFillsTheStores) {
     ASSERT_EQ(rooms.size(), seed.at("rooms").size());
     EXPECT_EQ(rooms.at(0).at("host").at("name"), "G_1001");
     EXPECT_EQ(rooms.at(0).at("topic"), "Castle build");
-    // Three open rooms in the top category of player-hosted servers: a public one and two private ones.
-    EXPECT_EQ(server.rooms().categories(0).at(0).at("room_count"), 3);
+    // Saved rooms whose hosts are not there: listed, but offline until each host opens its room.
+    for (const json& room : rooms)
+        EXPECT_EQ(room.at("status"), 0) << room.at("topic");
+    EXPECT_EQ(server.rooms().categories(0).at(0).at("room_count"), 0);
     // G_1001 is a friend of G_1003 and invited to G_1002's private server.
     const int ann = server.accounts().userIdByName("G_1001");
     EXPECT_EQ(server.friends().friendIds(ann), std::set<int>{server.accounts().userIdByName("G_1003")});

@@ -105,6 +105,8 @@ TEST_F(MyProfileVCTest, FacebookLinksThroughTheBrowserAndThenRefusesASecondLink)
     EXPECT_EQ(linked[0].field("social_id"), "100001");
     EXPECT_EQ(linked[0].field("image_url"), "https://facebook.example.org/ann");
     EXPECT_EQ(linked[0].field("social_type_id"), "1");
+    // The network's token proves the account is the user's.
+    EXPECT_EQ(linked[0].field("access_token"), SocialNetworkClient::facebook().accessToken().toStdString());
     ASSERT_TRUE(delegate->userLoggedIn()->getSocialInfoForId(QStringLiteral("facebook")));
     alerts().last()->tapButton(QStringLiteral("OK"));
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
-#include <fstream>
 
 // Last: it takes Qt's "signals" keyword away for GIO.
 #include "support/SecretServiceSession.h"
@@ -17,9 +16,7 @@ class ScreenGalleryTest : public ScreensFixture {
 protected:
     static void SetUpTestSuite() {
         ScreensFixture::SetUpTestSuite();
-        std::ifstream seed(VELTRANO_EXAMPLE_SEED);
-        ASSERT_TRUE(seed) << VELTRANO_EXAMPLE_SEED;
-        server->seed(nlohmann::json::parse(seed));
+        seedExample();
         std::string error;
         nameService = testsupport::startLoopbackNameService(error);
         ASSERT_TRUE(nameService) << error;

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -43,7 +44,7 @@ protected:
     void TearDown() override {
         // The devserver lives for the whole suite; the next test starts without this one's rooms.
         for (const auto& [host, room] : rooms) {
-            server->rooms().close(host, room);
+            server->rooms().remove(host, room);
         }
         window.reset();
         platform::Application::shared().setDelegate(nullptr);
@@ -62,6 +63,13 @@ protected:
         (void)registered;
         // A screen whose identifier was still empty when it was registered would hide here.
         ASSERT_FALSE(platform::Storyboard::main().hasScreen(QString()));
+    }
+
+    // Seeds the suite's devserver with the example seed of local runs.
+    static void seedExample() {
+        std::ifstream seed(VELTRANO_EXAMPLE_SEED);
+        ASSERT_TRUE(seed) << VELTRANO_EXAMPLE_SEED;
+        server->seed(nlohmann::json::parse(seed));
     }
 
     // A fresh account name: the devserver keeps its accounts for the whole suite.

@@ -73,6 +73,8 @@ TEST_F(UserDetailVCTest, OneselfShowsPresenceAndTheMeanRatingButNoRatingOrPermis
 TEST_F(UserDetailVCTest, TheSliderShowsTheOwnRatingAndSendsTheWholeValueLetGoOf) {
     Player& alice = addPlayer(QStringLiteral("Alice"));
     const int room = hostedRoom(alice.id, 3, "Build-off");
+    // A rating names a room the two share.
+    server->rooms().join(me, room, {});
     server->accounts().rate(me, alice.id, 1, 4);
     UserDetailVC* detail = showUser(roomUser(room, alice.id));
     // The first rating kind ("Friendly", no labels) with the value given before.

@@ -1,6 +1,7 @@
 #include "platform/social/SocialNetworkClient.h"
 
 #include "platform/NetworkAccess.h"
+#include "platform/Log.h"
 #include "platform/Profile.h"
 #include "platform/keychain/Keychain.h"
 #include "platform/keychain/SecretServiceKeychain.h"
@@ -23,6 +24,15 @@ namespace platform::social {
 namespace {
 
 constexpr auto base64url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+// The values of a redirect's query, which the network writes form-encoded ("+" for a space), as texts.
+QVariantMap decodedQuery(const QList<std::pair<QString, QString>>& items) {
+    QVariantMap values;
+    for (const auto& [key, value] : items)
+        values.insert(key, QUrl::fromPercentEncoding(
+                               QString(value).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8()));
+    return values;
+}
 
 SocialNetworkClient::Browser& browserHook() {
     static SocialNetworkClient::Browser browser = [](const QUrl& url) {
@@ -190,6 +200,27 @@ void SocialNetworkClient::startBrowserFlow() {
             });
     signInTimer_->start(settings_.signInTimeoutMs);
     flow_->grant();
+    // Anything on this machine can reach the listener: only a redirect that carries this sign-in's state
+    // reaches the flow, whatever else it says.
+    QObject::disconnect(replyHandler_, &QAbstractOAuthReplyHandler::callbackReceived, flow_, nullptr);
+    connect(replyHandler_, &QAbstractOAuthReplyHandler::callbackReceived, this,
+            [this](const QVariantMap& values) {
+                QList<std::pair<QString, QString>> items;
+                for (auto value = values.begin(); value != values.end(); ++value)
+                    items.append({value.key(), value.value().toString()});
+                takeRedirect(decodedQuery(items));
+            });
+}
+
+void SocialNetworkClient::takeRedirect(const QVariantMap& values) {
+    if (!flow_ || opening_.isEmpty())
+        return;
+    if (values.value(QStringLiteral("state")).toString() != flow_->state()) {
+        VLOG(QStringLiteral("Ignored a redirect to the %1 sign-in listener without the sign-in's state")
+                 .arg(settings_.name));
+        return;
+    }
+    emit flow_->authorizationCallbackReceived(values);
 }
 
 void SocialNetworkClient::finishOpening(const QString& error) {
@@ -211,10 +242,7 @@ bool SocialNetworkClient::handleOpenURL(const QUrl& url) {
     if (url.adjusted(QUrl::RemoveQuery | QUrl::StripTrailingSlash) !=
         callback.adjusted(QUrl::RemoveQuery | QUrl::StripTrailingSlash))
         return false;
-    QVariantMap values;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-        values.insert(key, value);
-    emit replyHandler_->callbackReceived(values);
+    takeRedirect(decodedQuery(QUrlQuery(url).queryItems()));
     return true;
 }
 

@@ -30,11 +30,12 @@ namespace platform::social {
 // got through the authorization-code flow with PKCE: the system browser opens the network's sign-in page and
 // the network redirects to a listener of ours on 127.0.0.1. The token lives in the keychain (never in a
 // setting or a log), so a session opened once opens again without the browser while the network still
-// accepts it; a token the network refuses closes the session. A sign-in page left unanswered fails the
-// sign-in after the settings' time limit and closes the listener. A session takes the network's addresses
-// from the settings as they are when it opens. The REST calls give the current user and the friends
-// (Facebook) or the people of a collection (Google+). Main thread only; every completion runs on the main
-// thread, and none runs after the client is gone.
+// accepts it; a token the network refuses closes the session. The listener takes only a redirect that carries
+// the state of the sign-in in progress. A sign-in page left unanswered fails the sign-in after the settings'
+// time limit and closes the listener. A session takes the network's addresses from the settings as they are
+// when it opens. The REST calls give the current user and the friends (Facebook) or the people of a
+// collection (Google+). Main thread only; every completion runs on the main thread, and none runs after the
+// client is gone.
 class SocialNetworkClient : public QObject {
     Q_OBJECT
 
@@ -62,6 +63,8 @@ public:
 
     SocialNetwork network() const { return network_; }
     bool isSessionOpen() const { return !accessToken_.isEmpty(); }
+    // The session's token, which the backend asks for as proof before it links the network's account.
+    const QString& accessToken() const { return accessToken_; }
     // Opens the session: with the token the keychain keeps when there is one, else through the browser.
     // Fails with the network's or the transport's text, e.g. when the user refuses.
     void openSession(Completion done);
@@ -81,6 +84,9 @@ public:
 private:
     void startBrowserFlow();
     void finishOpening(const QString& error);
+    // Hands a redirect to our listener (its query values decoded) to the flow when it carries the state of
+    // the sign-in in progress; ignores it otherwise.
+    void takeRedirect(const QVariantMap& values);
     void storeToken(const QString& token);
     void get(const QString& path, std::function<void(const QJsonObject& body, const QString& error)> done);
     QString keychainKey() const;

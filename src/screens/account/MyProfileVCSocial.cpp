@@ -153,6 +153,8 @@ void MyProfileVC::addSocialAccount(const QString& stringId, const QString& accou
     QPointer<MyProfileVC> self(this);
     ChatAPIHandler::sharedAPIClient().addSocial(
         accountId, name, imageUrl, type ? type->id().json().toVariant() : QVariant(),
+        (stringId == kFacebook ? SocialNetworkClient::facebook() : SocialNetworkClient::googlePlus())
+            .accessToken(),
         [self, stringId](const QJsonValue& data) {
             if (!self)
                 return;

@@ -98,6 +98,8 @@ void FriendsImport::link(const QString& stringId, const SocialPerson& me, std::f
     QPointer<FriendsImport> self(this);
     ChatAPIHandler::sharedAPIClient().addSocial(
         me.id, me.name, stringId == kFacebook ? me.link : me.imageUrl, socialTypeId(stringId),
+        (stringId == kFacebook ? SocialNetworkClient::facebook() : SocialNetworkClient::googlePlus())
+            .accessToken(),
         [self, then](const QJsonValue& data) {
             if (!self || !self->screen_)
                 return;

@@ -2,6 +2,8 @@
 
 #include "rest/ApiError.h"
 
+#include <algorithm>
+#include <cctype>
 #include <openssl/rand.h>
 
 namespace devserver {
@@ -12,6 +14,15 @@ using nlohmann::json;
 
 // The "Member" level: what a user has in a room until the host sets another.
 constexpr int kOrdinaryPermission = 2;
+
+// E-mail addresses compare without regard to case.
+bool sameAddress(const std::string& first, const std::string& second) {
+    return !first.empty() && first.size() == second.size() &&
+           std::equal(first.begin(), first.end(), second.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
 
 json findById(const json& table, int id) {
     for (const json& row : table) {
@@ -92,9 +103,15 @@ void AccountStore::seed(const json& seed) {
 
 AccountStore::Account& AccountStore::addAccount(const std::string& name, const std::string& email,
                                                 const std::string& password, const std::string& alias) {
+    // A log-in names an account by its name or its e-mail address: neither may name two accounts.
     for (const auto& [id, existing] : accounts_) {
         if (existing.name == name)
             throw ApiError("Duplicate name");
+    }
+    for (const auto& [id, existing] : accounts_) {
+        if (sameAddress(existing.email, email) || sameAddress(existing.email, name) ||
+            sameAddress(existing.name, email))
+            throw ApiError("Duplicate email");
     }
     Account& created = accounts_[nextId_];
     created.id = nextId_++;
@@ -331,6 +348,13 @@ json AccountStore::bannedUsers(std::optional<int> chatId) const {
         }
     }
     return banned;
+}
+
+std::string AccountStore::socialNetwork(int socialTypeId) const {
+    const json type = findById(socialTypes_, socialTypeId);
+    if (type.is_null())
+        throw ApiError("Unknown social network");
+    return type.at("string_id");
 }
 
 json AccountStore::addSocial(int userId, const std::string& socialId, const std::string& name,

@@ -25,7 +25,9 @@ public:
         std::string deviceToken;
         std::string alias;
     };
-    // Each gives the log-in data: "token", "userinfo", "ratings", "permissions", "socials".
+    // Each gives the log-in data: "token", "userinfo", "ratings", "permissions", "socials". A sign-up whose
+    // name is taken is refused with "Duplicate name"; one whose e-mail address is another account's address
+    // or name, or whose name is another account's address, with "Duplicate email".
     nlohmann::json signUp(const std::string& name, const std::string& email, const std::string& password,
                           const Device& device);
     // The name is the account name or its e-mail address (the application logs in with the e-mail).
@@ -52,6 +54,8 @@ public:
     int permissionIn(int chatId, int userId) const;
     // Users whose permission in the room (in any room without one) is a ban.
     nlohmann::json bannedUsers(std::optional<int> chatId) const;
+    // The text identifier ("facebook") of a social type; throws "Unknown social network".
+    std::string socialNetwork(int socialTypeId) const;
     // Links the user to an account on a social network (replacing an earlier link to it); gives the updated
     // user.
     nlohmann::json addSocial(int userId, const std::string& socialId, const std::string& name,

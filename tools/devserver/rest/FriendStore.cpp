@@ -158,6 +158,12 @@ json FriendStore::inviteFriends(int userId, int chatId) const {
 
 void FriendStore::invite(int fromId, int chatId, const std::vector<int>& toIds) {
     rooms_.room(chatId);
+    // Into a private room only its host invites; into a public one its host and members.
+    const bool mayInvite =
+        rooms_.isPublic(chatId) ? rooms_.isMember(chatId, fromId) : rooms_.hostsRoom(fromId, chatId);
+    if (!mayInvite)
+        throw ApiError(rooms_.isPublic(chatId) ? "You are not in this room"
+                                               : "Only the room's host can invite to it");
     for (int toId : toIds)
         accounts_.userInfo(toId);
     const std::lock_guard lock(mutex_);

@@ -44,6 +44,7 @@ public:
     // The user's friends with the state of their invitation to the room (-1 none, 0 new, 1 accepted,
     // 2 declined).
     nlohmann::json inviteFriends(int userId, int chatId) const;
+    // Only the host invites into a private room; into a public one its members may too.
     void invite(int fromId, int chatId, const std::vector<int>& toIds);
     // The rooms the user is invited to and did not decline.
     std::set<int> invitedRoomIds(int userId) const;

@@ -230,10 +230,11 @@ void RestServer::installRoutes() {
 
     // A help page of the local backend, for the help screen of local runs (VELTRANO_HELP_PAGE_URL).
     server_->Get("/help", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<html><body><h2>Veltrano help</h2><p>Host a world or a chat from the servers menu, "
-                             "or join one from the lists. Open the side menu with its bar button or Ctrl+M."
-                             "</p></body></html>",
-                             "text/html");
+        response.set_content(
+            "<html><body><h2>Veltrano help</h2><p>Host a world or a chat from the servers menu, "
+            "or join one from the lists. Open the side menu with its bar button or Ctrl+M."
+            "</p></body></html>",
+            "text/html");
     });
 
     social_.installRoutes(*server_);
@@ -259,7 +260,7 @@ void RestServer::installRoutes() {
                               throw ApiError("Unknown client");
                           const std::string file = request.matches[1];
                           if (file == "users") {
-                              UsersApi users(accounts_, rooms_, publicBase());
+                              UsersApi users(accounts_, rooms_, social_, publicBase());
                               return reply(response, success(users.handle(*parsed)));
                           }
                           if (file == "categories" || file == "chats" || file == "pmservers") {

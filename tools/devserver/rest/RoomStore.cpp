@@ -73,7 +73,8 @@ void RoomStore::seed(const json& seed) {
         const int hostId = accounts_.userIdByName(row.at("host").get<std::string>());
         const std::lock_guard lock(mutex_);
         checkSettings(settings);
-        addRoom(hostId, settings, Device{true, 1});
+        // A saved room: offline until its host opens it.
+        addRoom(hostId, settings, Device{true, 1}).status = 0;
     }
 }
 
@@ -101,6 +102,11 @@ RoomStore::Room& RoomStore::hubRoom(const std::string& hubId) {
             return candidate;
     }
     throw ApiError("Unknown hub");
+}
+
+const RoomStore::Room* RoomStore::findOrNull(int chatId) const {
+    const auto found = rooms_.find(chatId);
+    return found == rooms_.end() ? nullptr : &found->second;
 }
 
 const json& RoomStore::pmServerRow(int pmServerId) const {
@@ -132,7 +138,7 @@ void RoomStore::reopen(Room& saved) {
 
 void RoomStore::enter(Room& entered, int userId) {
     if (entered.status != 1)
-        throw ApiError("The room is closed");
+        throw ApiError(offlineText);
     if (accounts_.isBanned(entered.id, userId))
         throw ApiError("You are banned from this room");
     if (!entered.present.count(userId) && static_cast<int>(entered.present.size()) >= entered.settings.places)
@@ -212,12 +218,13 @@ json RoomStore::rooms(const ListFilter& filter) const {
                 list.push_back(roomJson(candidate));
             continue;
         }
-        if (candidate.status != 1)
-            continue;
         if (filter.friendIds.empty()) {
+            // Offline rooms too: the lists show them as offline.
             list.push_back(roomJson(candidate));
             continue;
         }
+        if (candidate.status != 1)
+            continue;
         for (int friendId : filter.friendIds) {
             const bool hosts = candidate.hostId == friendId;
             if (!hosts && !candidate.present.count(friendId))
@@ -253,8 +260,25 @@ int RoomStore::hostOf(int chatId) const {
 
 bool RoomStore::hostsRoom(int userId, int chatId) const {
     const std::lock_guard lock(mutex_);
-    const auto room = rooms_.find(chatId);
-    return room != rooms_.end() && room->second.hostId == userId;
+    const Room* room = findOrNull(chatId);
+    return room && room->hostId == userId;
+}
+
+bool RoomStore::isPublic(int chatId) const {
+    const std::lock_guard lock(mutex_);
+    return find(chatId).settings.isPublic;
+}
+
+bool RoomStore::isMember(int chatId, int userId) const {
+    const std::lock_guard lock(mutex_);
+    const Room* room = findOrNull(chatId);
+    return room && (room->hostId == userId || room->everyone.count(userId));
+}
+
+bool RoomStore::isInRoom(int chatId, int userId) const {
+    const std::lock_guard lock(mutex_);
+    const Room* room = findOrNull(chatId);
+    return room && (room->hostId == userId || room->present.count(userId));
 }
 
 json RoomStore::create(int hostId, const Settings& settings, const Device& device) {
@@ -374,6 +398,13 @@ json RoomStore::createHub(int userId, const std::string& hubId, int chatId, cons
         throw ApiError("Missing hub");
     const std::lock_guard lock(mutex_);
     Room& hosted = hostedRoom(userId, chatId);
+    for (auto& [id, other] : rooms_) {
+        if (id == chatId || other.hubId != hubId)
+            continue;
+        if (other.status == 1)
+            throw ApiError("The hub belongs to another room");
+        other.hubId.clear(); // a closed room gives its hub up
+    }
     reopen(hosted);
     enter(hosted, userId);
     hosted.hubId = hubId;
@@ -392,9 +423,12 @@ json RoomStore::createPMHub(int userId, const std::string& hubId, int pmServerId
     return reply;
 }
 
-json RoomStore::joinHub(int userId, const std::string& hubId) {
+json RoomStore::joinHub(int userId, const std::string& hubId, int chatId) {
     const std::lock_guard lock(mutex_);
-    Room& joined = hubRoom(hubId);
+    Room& joined = find(chatId);
+    // An offline room has no hub to join yet; an open one only its own.
+    if (joined.status == 1 && (hubId.empty() || joined.hubId != hubId))
+        throw ApiError("Unknown hub");
     enter(joined, userId);
     return joinReplyOf(joined, userId);
 }

@@ -19,12 +19,16 @@ namespace devserver {
 // throw ApiError with the text the client shows. Safe to use from the server's worker threads.
 class RoomStore {
 public:
+    // The refusal of a join into a room whose host is not there.
+    static constexpr const char* offlineText = "You can't join to this host because it is offline now!";
+
     explicit RoomStore(AccountStore& accounts);
 
     // Adds the reference data of a seed: {"categories": [{"id", "title", "desc", "parent_cat_id"}],
     // "pmservers": [{"id", "hostname", "hostip", "hostport", optional "survival", ...}], "rooms": [{"host":
     // account name, "category_id", "topic", "desc", "slots", "public", "survival", "voice_enabled"}]}; rooms
-    // name seeded users. Throws ApiError on a malformed seed.
+    // name seeded users and start offline, as saved rooms whose hosts are not there. Throws ApiError on a
+    // malformed seed.
     void seed(const nlohmann::json& seed);
 
     // What the host chooses for a room.
@@ -42,7 +46,7 @@ public:
         bool wifi = false;
         int phoneType = 0;
     };
-    // Which rooms a list gives.
+    // Which rooms a list gives: without a host or friends, every room of the category, open or offline.
     struct ListFilter {
         std::optional<int> categoryId;
         std::optional<int> hostId; // rooms of one host, open or closed
@@ -57,6 +61,11 @@ public:
     int hostOf(int chatId) const;
     // True when the room exists and the user hosts it.
     bool hostsRoom(int userId, int chatId) const;
+    bool isPublic(int chatId) const;
+    // True when the room exists and the user hosts it or has ever been in it.
+    bool isMember(int chatId, int userId) const;
+    // True when the room exists and the user hosts it or is in it now: one of the room's users.
+    bool isInRoom(int chatId, int userId) const;
 
     nlohmann::json create(int hostId, const Settings& settings, const Device& device);
     nlohmann::json edit(int userId, int chatId, const Settings& settings);
@@ -76,10 +85,12 @@ public:
     // Every user who was ever in the room.
     nlohmann::json allUsers(int chatId) const;
 
-    // Registers the host's hub of a room (or of a PocketMine server's room) and gives the join reply.
+    // Registers the host's hub of a room (or of a PocketMine server's room) and gives the join reply. A hub
+    // belongs to one open room: another room asking for it is refused.
     nlohmann::json createHub(int userId, const std::string& hubId, int chatId, const Device& device);
     nlohmann::json createPMHub(int userId, const std::string& hubId, int pmServerId);
-    nlohmann::json joinHub(int userId, const std::string& hubId);
+    // Enters the room through its hub; an offline room refuses with offlineText.
+    nlohmann::json joinHub(int userId, const std::string& hubId, int chatId);
     // Removes a user from the hub's room; only its host may.
     void kick(int userId, const std::string& hubId, int kickedId);
     // The game ports a user of the hub announces.
@@ -112,6 +123,7 @@ private:
     const Room& find(int chatId) const;
     Room& hostedRoom(int userId, int chatId);
     Room& hubRoom(const std::string& hubId);
+    const Room* findOrNull(int chatId) const;
     const nlohmann::json& pmServerRow(int pmServerId) const;
     void checkSettings(const Settings& settings) const;
     void closeLocked(Room& closed);

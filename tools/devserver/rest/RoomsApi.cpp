@@ -90,6 +90,25 @@ json RoomsApi::reply(const std::string& file, const ApiRequest& request, int use
     return chats(request, userId);
 }
 
+bool RoomsApi::admits(int userId, int chatId) const {
+    if (rooms_.isPublic(chatId) || rooms_.isMember(chatId, userId) ||
+        friends_.invitedRoomIds(userId).count(chatId))
+        return true;
+    // The friends tab lists the rooms friends host, private ones too.
+    return friends_.friendIds(userId).count(rooms_.hostOf(chatId)) > 0;
+}
+
+void RoomsApi::checkAdmitted(int userId, int chatId) const {
+    if (!admits(userId, chatId))
+        throw ApiError(privateText);
+}
+
+void RoomsApi::checkInRoom(int userId, int chatId) const {
+    rooms_.room(chatId); // refuses unknown rooms
+    if (!rooms_.isInRoom(chatId, userId))
+        throw ApiError("You are not in this room");
+}
+
 json RoomsApi::list(const ApiRequest& request, int userId) const {
     RoomStore::ListFilter filter;
     filter.categoryId = optionalNumber(request, "cat_id");
@@ -105,7 +124,12 @@ json RoomsApi::list(const ApiRequest& request, int userId) const {
     } else {
         throw ApiError("Unknown list type " + type);
     }
-    return rooms_.rooms(filter);
+    json listed = json::array();
+    for (const json& room : rooms_.rooms(filter)) {
+        if (admits(userId, room.at("id")))
+            listed.push_back(room);
+    }
+    return listed;
 }
 
 json RoomsApi::byGameTypeAndPrivacy(const ApiRequest& request, int userId, const json& rooms) const {
@@ -189,12 +213,22 @@ json RoomsApi::chats(const ApiRequest& request, int userId) {
         rooms_.setSlots(userId, request.number("chat_id"), request.number("slots"));
         return true;
     }
-    if (action == "join")
-        return withInvitations(rooms_.join(userId, request.number("chat_id"), deviceOf(request)));
-    if (action == "get")
-        return withInvitations(rooms_.joinReply(userId, request.number("chat_id")));
-    if (action == "get_all_users")
-        return json{{"users", rooms_.allUsers(request.number("chat_id"))}};
+    if (action == "join") {
+        const int chatId = request.number("chat_id");
+        checkAdmitted(userId, chatId);
+        return withInvitations(rooms_.join(userId, chatId, deviceOf(request)));
+    }
+    // A room's users, their sessions and its invitations are for the room's users only.
+    if (action == "get") {
+        const int chatId = request.number("chat_id");
+        checkInRoom(userId, chatId);
+        return withInvitations(rooms_.joinReply(userId, chatId));
+    }
+    if (action == "get_all_users") {
+        const int chatId = request.number("chat_id");
+        checkInRoom(userId, chatId);
+        return json{{"users", rooms_.allUsers(chatId)}};
+    }
     if (action == "joinpm")
         return rooms_.joinPMServer(userId, request.number("pmserver_id"));
     if (action == "leave") {
@@ -230,9 +264,11 @@ json RoomsApi::hubs(const ApiRequest& request, int userId) {
     }
     deviceOf(request);
     portsOf(request);
+    const int chatId = request.number("chat_id");
     if (request.action == "createHub")
-        return withInvitations(rooms_.createHub(userId, hubId, request.number("chat_id"), deviceOf(request)));
-    return withInvitations(rooms_.joinHub(userId, hubId));
+        return withInvitations(rooms_.createHub(userId, hubId, chatId, deviceOf(request)));
+    checkAdmitted(userId, chatId);
+    return withInvitations(rooms_.joinHub(userId, hubId, chatId));
 }
 
 } // namespace devserver

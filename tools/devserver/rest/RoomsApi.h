@@ -15,6 +15,9 @@ namespace devserver {
 // that create or join a hub: their "data" is the JSON text of an envelope, which carries the refusal.
 class RoomsApi {
 public:
+    // The refusal of a private room to a user it does not admit.
+    static constexpr const char* privateText = "This room is private";
+
     RoomsApi(AccountStore& accounts, RoomStore& rooms, FriendStore& friends);
 
     // file is "categories", "chats" or "pmservers". Users other than the caller come without their e-mail
@@ -31,6 +34,12 @@ private:
     // 2 creative).
     nlohmann::json byGameTypeAndPrivacy(const ApiRequest& request, int userId,
                                         const nlohmann::json& rooms) const;
+    // Whether the user may see and enter the room: anyone a public room; a private one its host, its
+    // members, the users invited to it and the host's friends.
+    bool admits(int userId, int chatId) const;
+    // Each throws ApiError unless the user may enter the room / is one of its users now (or its host).
+    void checkAdmitted(int userId, int chatId) const;
+    void checkInRoom(int userId, int chatId) const;
     // The join reply with the room's invitations, when it has any.
     nlohmann::json withInvitations(nlohmann::json reply) const;
 

@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <regex>
 
 namespace devserver {
 
@@ -29,12 +30,19 @@ std::string s256(const std::string& verifier) {
     return text;
 }
 
-// Only a redirect to this machine's loopback is served: a desktop program listens there for the code.
+// Only a redirect to this machine's loopback is served: a desktop program listens there for the code. The
+// whole authority must be the loopback host (no user info, nothing a browser would read another way) with an
+// optional port, followed by the path or the query.
 bool isLoopbackRedirect(const std::string& uri) {
-    for (const char* prefix : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"})
-        if (uri.rfind(prefix, 0) == 0)
-            return true;
-    return false;
+    static const std::regex loopback(
+        R"(http://(127\.0\.0\.1|localhost|\[::1\])(:[0-9]{1,5})?([/?][^\\\s]*)?)");
+    std::smatch parts;
+    if (!std::regex_match(uri, parts, loopback))
+        return false;
+    if (!parts[2].matched)
+        return true;
+    const int port = std::stoi(parts[2].str().substr(1));
+    return port >= 1 && port <= 65535;
 }
 
 std::string escapeHtml(const std::string& text) {
@@ -143,6 +151,12 @@ std::string SocialNetworks::issueToken(const std::string& network, const std::st
     const std::lock_guard lock(mutex_);
     tokens_[token] = Token{network, account};
     return token;
+}
+
+bool SocialNetworks::vouchesFor(const std::string& network, const std::string& token,
+                                const std::string& accountId) const {
+    const std::optional<Account> holder = bearer(network, "Bearer " + token);
+    return !token.empty() && holder && holder->id == accountId;
 }
 
 std::optional<SocialNetworks::Account> SocialNetworks::bearer(const std::string& network,

@@ -37,6 +37,9 @@ public:
     void installRoutes(httplib::Server& server);
     // Every token handed out so far is refused from now on, as an expired one is.
     void expireTokens();
+    // Whether the token is one the network handed out for that account and is still good: the proof a
+    // backend asks for before it links the account to a user.
+    bool vouchesFor(const std::string& network, const std::string& token, const std::string& accountId) const;
 
 private:
     struct Grant {

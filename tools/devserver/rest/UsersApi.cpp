@@ -16,8 +16,9 @@ AccountStore::Device deviceOf(const ApiRequest& request) {
 
 } // namespace
 
-UsersApi::UsersApi(AccountStore& accounts, const RoomStore& rooms, std::string publicBase)
-    : accounts_(accounts), rooms_(rooms), publicBase_(std::move(publicBase)) {}
+UsersApi::UsersApi(AccountStore& accounts, const RoomStore& rooms, const SocialNetworks& social,
+                   std::string publicBase)
+    : accounts_(accounts), rooms_(rooms), social_(social), publicBase_(std::move(publicBase)) {}
 
 json UsersApi::handle(const ApiRequest& request) {
     const std::string& action = request.action;
@@ -63,8 +64,14 @@ json UsersApi::handle(const ApiRequest& request) {
         return json{{"image_url", accounts_.setPicture(userId, picture->content, publicBase_)}};
     }
     if (action == "rate") {
-        request.number("chat_room_id");
+        const int chatId = request.number("chat_room_id");
         const int rated = request.number("to");
+        if (rated == userId)
+            throw ApiError("You cannot rate yourself");
+        // Players rate each other in a room they share; friends and user details rate without a room (0 or
+        // -1).
+        if (chatId > 0 && !(rooms_.isMember(chatId, userId) && rooms_.isMember(chatId, rated)))
+            throw ApiError("You can only rate players of a room you share");
         accounts_.rate(userId, rated, request.number("rating_id"), request.number("rating_value"));
         return accounts_.userInfo(rated);
     }
@@ -89,8 +96,13 @@ json UsersApi::handle(const ApiRequest& request) {
         return withoutOthersPersonalData(hosted, userId);
     }
     if (action == "addsocial") {
-        return accounts_.addSocial(userId, request.required("social_id"), request.required("name"),
-                                   request.required("image_url"), request.number("social_type_id"));
+        // The network's access token proves that the caller holds the account.
+        const int socialType = request.number("social_type_id");
+        const std::string socialId = request.required("social_id");
+        if (!social_.vouchesFor(accounts_.socialNetwork(socialType), request.field("access_token"), socialId))
+            throw ApiError("The social account could not be verified");
+        return accounts_.addSocial(userId, socialId, request.required("name"), request.required("image_url"),
+                                   socialType);
     }
     throw ApiError("Unknown action " + action);
 }
