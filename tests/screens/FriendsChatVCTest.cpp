@@ -1,6 +1,7 @@
 #include "screens/friends/FriendsChatVC.h"
 
 #include "FriendsFixture.h"
+#include "HeldGameCenter.h"
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ImageView.h"
@@ -12,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -99,6 +101,42 @@ TEST_F(FriendsChatVCTest, FriendsRoomsAreListedByHostAndATapJoinsIntoTheLobby) {
     EXPECT_EQ(chats->chatRooms().size(), 2);
     EXPECT_EQ(table->numberOfSections(), 2);
     EXPECT_TRUE(alerts().isEmpty());
+}
+
+// A reloaded list shows its rooms once the hosts' aliases are in; until then a tap joins the room its row
+// still shows.
+TEST_F(FriendsChatVCTest, ATapJoinsTheRoomItsRowShowsWhileAReloadWaitsForAliases) {
+    auto held = std::make_shared<HeldGameCenter>();
+    held->setLocalPlayer(gameCenter->localPlayer(), true);
+    gameCenter = held;
+    platform::GameCenter::setShared(held);
+    signIn();
+    const int carol = addHost(QStringLiteral("Carol"));
+    const int carolsRoom = addRoom(carol, 3, "Carol's chat", 4);
+    const int alicesRoom = addRoom(befriend(addHost(QStringLiteral("Alice"))), 3, "Alice's chat", 4);
+    addRoom(befriend(addHost(QStringLiteral("Bob"))), 3, "Bob's chat", 4);
+    FriendsChatVC* chats = showFriendsChats();
+    platform::TableView* table = chats->tvRooms();
+    waitFor([&] { return table->numberOfSections() == 2; });
+
+    // Carol becomes a friend; the reload lists her room first, and its aliases are kept back.
+    befriend(carol);
+    held->hold();
+    chats->refreshView();
+    waitFor([&] { return held->held() == 1; });
+    auto* shown = qobject_cast<FriendsChatTVCell*>(table->cellForRow({0, 0}));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->lblTopic()->text(), QStringLiteral("Alice's chat"));
+    QTest::mouseClick(shown, Qt::LeftButton);
+    waitFor([&] { return requestsFor("join").size() == 1; });
+    EXPECT_EQ(requestsFor("join").back().fields.at("chat_id"), std::to_string(alicesRoom));
+
+    held->release();
+    waitFor([&] { return navigation->topScreen() != chats; });
+    ASSERT_NE(delegate->currentChatRoom(), nullptr);
+    EXPECT_EQ(delegate->currentChatRoom()->id().toInt(), alicesRoom);
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(chats->chatRooms().at(0)->id().toInt(), carolsRoom);
 }
 
 // A room without a host heads its section with a placeholder user; a relation other than "hosted" and

@@ -85,9 +85,11 @@ void FriendsChatVC::refreshView() {
                     hosts.append(host);
                 }
             }
-            self->chatRooms_ = std::move(rooms);
-            fillAliasesForUsers(hosts, [self] {
+            // The rows wait for the hosts' aliases; until they are redrawn, the rows and a tap on them keep
+            // to the rooms on show.
+            fillAliasesForUsers(hosts, [self, rooms = std::move(rooms)] {
                 if (self) {
+                    self->chatRooms_ = rooms;
                     self->endLoading();
                     self->tvRooms_->reloadData();
                 }

@@ -25,6 +25,7 @@ public:
     // Loads the friends' rooms behind the loading view; a failure keeps the list as it was.
     void refreshView();
 
+    // The rooms the rows show: a loaded list takes their place when the rows are redrawn.
     const RecordList<ChatRoom>& chatRooms() const { return chatRooms_; }
     QTimer* refreshTimer() const { return refreshTimer_; }
     platform::RefreshControl* refreshControl() const { return refreshControl_; }
