@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
@@ -42,7 +43,10 @@ protected:
     }
 
     void TearDown() override {
-        // The devserver lives for the whole suite; the next test starts without this one's rooms.
+        // The devserver lives for the whole suite; the next test starts without this one's rooms (a room the
+        // test entered twice is named twice).
+        std::sort(rooms.begin(), rooms.end());
+        rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
         for (const auto& [host, room] : rooms) {
             server->rooms().remove(host, room);
         }
