@@ -179,7 +179,7 @@ TEST_F(JoinServersVCTest, AFailedJoinLeavesTheModeAndAJoinThroughTheHubOpensTheL
     platform::Alert* alert = waitForAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), QStringLiteral("ERROR"));
-    EXPECT_EQ(alert->message(), QStringLiteral("Unknown hub"));
+    EXPECT_EQ(alert->message(), QString::fromLatin1(devserver::RoomStore::offlineText));
     waitUntilLoaded(servers);
     EXPECT_EQ(navigation->topScreen(), servers);
     EXPECT_EQ(MCPECommsHandler::sharedInstance().mode(), MCPECommsHandler::hosting);

@@ -426,8 +426,11 @@ json RoomStore::createPMHub(int userId, const std::string& hubId, int pmServerId
 json RoomStore::joinHub(int userId, const std::string& hubId, int chatId) {
     const std::lock_guard lock(mutex_);
     Room& joined = find(chatId);
-    // An offline room has no hub to join yet; an open one only its own.
-    if (joined.status == 1 && (hubId.empty() || joined.hubId != hubId))
+    // A room whose host has not opened its hub yet is offline to those who join through hubs; an open hub
+    // admits only its own identifier.
+    if (joined.status == 1 && joined.hubId.empty())
+        throw ApiError(offlineText);
+    if (joined.status == 1 && joined.hubId != hubId)
         throw ApiError("Unknown hub");
     enter(joined, userId);
     return joinReplyOf(joined, userId);

@@ -89,7 +89,8 @@ public:
     // belongs to one open room: another room asking for it is refused.
     nlohmann::json createHub(int userId, const std::string& hubId, int chatId, const Device& device);
     nlohmann::json createPMHub(int userId, const std::string& hubId, int pmServerId);
-    // Enters the room through its hub; an offline room refuses with offlineText.
+    // Enters the room through its hub; an offline room, or one whose host has not opened its hub yet, refuses
+    // with offlineText.
     nlohmann::json joinHub(int userId, const std::string& hubId, int chatId);
     // Removes a user from the hub's room; only its host may.
     void kick(int userId, const std::string& hubId, int kickedId);
