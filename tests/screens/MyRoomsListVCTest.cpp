@@ -239,6 +239,8 @@ TEST_F(MyRoomsListVCTest, ThePlusButtonOpensAnEmptyServerFormThatCreatesTheServe
     waitUntilLoaded(list);
     ASSERT_EQ(list->tvRooms()->numberOfRows(0), 1);
     EXPECT_EQ(row(list, 0)->lblTopic()->text(), QStringLiteral("Castle"));
+    // Saved, not hosted: offline in every list until its host opens it.
+    EXPECT_EQ(list->chatRooms().first()->status().toInt(), 0);
     rooms.emplace_back(myId, list->chatRooms().first()->id().toInt());
 }
 

@@ -287,6 +287,14 @@ json RoomStore::create(int hostId, const Settings& settings, const Device& devic
     return roomJson(addRoom(hostId, settings, device));
 }
 
+json RoomStore::save(int hostId, const Settings& settings, const Device& device) {
+    const std::lock_guard lock(mutex_);
+    checkSettings(settings);
+    Room& saved = addRoom(hostId, settings, device);
+    saved.status = 0;
+    return roomJson(saved);
+}
+
 json RoomStore::edit(int userId, int chatId, const Settings& settings) {
     const std::lock_guard lock(mutex_);
     Room& edited = hostedRoom(userId, chatId);

@@ -67,7 +67,11 @@ public:
     // True when the room exists and the user hosts it or is in it now: one of the room's users.
     bool isInRoom(int chatId, int userId) const;
 
+    // An open room of the host, as tests set one up.
     nlohmann::json create(int hostId, const Settings& settings, const Device& device);
+    // A room the host saves through the API: offline, as a saved room whose host is not there, until the host
+    // opens its hub or joins it.
+    nlohmann::json save(int hostId, const Settings& settings, const Device& device);
     nlohmann::json edit(int userId, int chatId, const Settings& settings);
     void remove(int userId, int chatId);
     void close(int userId, int chatId);

@@ -186,7 +186,7 @@ json RoomsApi::chats(const ApiRequest& request, int userId) {
         return rooms_.history(userId);
     if (action == "create") {
         const std::vector<int> invited = request.numbers("invited_user_ids");
-        json room = rooms_.create(userId, settingsOf(request), deviceOf(request));
+        json room = rooms_.save(userId, settingsOf(request), deviceOf(request));
         friends_.invite(userId, room.at("id"), invited);
         return room;
     }
