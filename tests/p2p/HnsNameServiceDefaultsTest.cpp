@@ -1,5 +1,6 @@
 // The development name service with the defaults the program runs it with, over real UDP on loopback: a
-// flood of registrations from one source leaves room for everyone else.
+// flood of registrations from one source leaves room for everyone else, and a host's name goes to another
+// address only after the host has been silent for three of the application's keep-alive intervals.
 
 #include "HnsTestHarness.h"
 #include "kit/Sha256.h"
@@ -15,7 +16,7 @@
 namespace hnstest {
 namespace {
 
-// A sender on 127.0.0.2 that registers names by hand, as a flooder would: a source apart from
+// A sender on 127.0.0.2 that registers names by hand, as a flooder or a name thief would: a source apart from
 // the clients of the harness, which sit on 127.0.0.1.
 class RawRegistrar {
 public:
@@ -100,6 +101,22 @@ TEST_F(HnsNameServiceDefaultsTest, AFloodOfRegistrationsFromOneSourceDoesNotShut
     LoopbackHnsClient newcomer("newcomer", address);
     EXPECT_TRUE(connect(newcomer)) << "the newcomer was refused";
     EXPECT_EQ(lookUp("newcomer").toString(), newcomer.address().toString());
+}
+
+TEST_F(HnsNameServiceDefaultsTest, ANameGoesElsewhereOnlyAfterThreeKeepAliveIntervalsOfSilence) {
+    LoopbackHnsClient holder("host", address);
+    ASSERT_TRUE(connect(holder));
+
+    // The application sends a keep-alive every 5 s: a host that has missed two is still the name's holder.
+    serverClock->advanceMillis(15000);
+    registrar->registerName("host");
+    EXPECT_EQ(lookUp("host").toString(), holder.address().toString())
+        << "taken from a host silent for exactly 15 s";
+
+    serverClock->advanceMillis(1);
+    registrar->registerName("host");
+    EXPECT_EQ(lookUp("host").toString(), registrar->address().toString())
+        << "still refused after 15 s of silence";
 }
 
 } // namespace
