@@ -1,18 +1,22 @@
-// The name service's session table: silent sessions go, a full table makes room for a newcomer, and a name
-// stays with the host that keeps talking under it.
+// The name service's session table: silent sessions go, a full table makes room for a newcomer, a name stays
+// with the host that keeps talking under it, and one source holds no more than its share.
 #include "nameservice/NameServiceSessions.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::int64_t kTimeout = 60'000'000;
 constexpr std::int64_t kTakeoverSilence = 15'000'000;
+// A per-source bound above any table here, where only the other rules are under test.
+constexpr std::size_t kAnyShare = 1000;
 const kit::SocketAddress kFrom = kit::SocketAddress::parse("127.0.0.1:15000");
 const kit::SocketAddress kElsewhere = kit::SocketAddress::parse("203.0.113.7:40000");
 
 TEST(NameServiceSessionsTest, AFullTableDropsTheSessionSilentLongestForANewcomer) {
-    devserver::NameServiceSessions sessions(3, kTimeout, kTakeoverSilence);
+    devserver::NameServiceSessions sessions(3, kAnyShare, kTimeout, kTakeoverSilence);
     sessions.open("a", "", kFrom, 0, 1'000);
     sessions.open("b", "", kFrom, 0, 2'000);
     sessions.open("c", "", kFrom, 0, 3'000);
@@ -38,7 +42,7 @@ TEST(NameServiceSessionsTest, AFullTableDropsTheSessionSilentLongestForANewcomer
 }
 
 TEST(NameServiceSessionsTest, ANameHeldByATalkingHostIsRefusedElsewhereAndGivenAfterItsSilence) {
-    devserver::NameServiceSessions sessions(10, kTimeout, kTakeoverSilence);
+    devserver::NameServiceSessions sessions(10, kAnyShare, kTimeout, kTakeoverSilence);
     const std::uint64_t holder = sessions.open("host", "", kFrom, 0, 0)->id;
     // The holder's keep-alives every 5 s keep the name its own.
     for (std::int64_t now = 5'000'000; now <= 60'000'000; now += 5'000'000) {
@@ -67,8 +71,42 @@ TEST(NameServiceSessionsTest, ANameHeldByATalkingHostIsRefusedElsewhereAndGivenA
     EXPECT_EQ(sessions.size(), 1u);
 }
 
+TEST(NameServiceSessionsTest, OneSourceHoldsAtMostItsShareAndOthersStillRegister) {
+    // Addresses of one source (a NAT's users on their own ports; hosts of one IPv6 /64), then one of another.
+    struct Case {
+        std::vector<std::string> oneSource;
+        std::string otherSource;
+    };
+    const Case cases[] = {
+        {{"198.51.100.1:1000", "198.51.100.1:1001", "198.51.100.1:1002", "198.51.100.1:1003"},
+         "198.51.100.2:1000"},
+        {{"[2001:db8::1]:1000", "[2001:db8::2]:1000", "[2001:db8::ffff:1]:1000", "[2001:db8::3:0:0:1]:1000"},
+         "[2001:db8:0:1::1]:1000"},
+    };
+    constexpr std::size_t kPerSource = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.otherSource);
+        devserver::NameServiceSessions sessions(10, kPerSource, kTimeout, kTakeoverSilence);
+        std::vector<std::uint64_t> ids;
+        for (std::size_t i = 0; i < kPerSource; ++i) {
+            const auto* session = sessions.open("user" + std::to_string(i), "",
+                                                kit::SocketAddress::parse(c.oneSource[i]), 0, 0);
+            ASSERT_TRUE(session) << c.oneSource[i];
+            ids.push_back(session->id);
+        }
+        const kit::SocketAddress over = kit::SocketAddress::parse(c.oneSource[kPerSource]);
+        EXPECT_FALSE(sessions.open("flood", "", over, 0, 0)) << "a source past its share";
+        EXPECT_TRUE(sessions.open("other", "", kit::SocketAddress::parse(c.otherSource), 0, 0));
+        // A host of a full source still registers its own name again, and a place freed is a place to take.
+        EXPECT_TRUE(sessions.open("user0", "", kit::SocketAddress::parse(c.oneSource[0]), 0, 1));
+        sessions.remove(ids[1]);
+        EXPECT_TRUE(sessions.open("flood", "", over, 0, 1));
+        EXPECT_EQ(sessions.size(), kPerSource + 1);
+    }
+}
+
 TEST(NameServiceSessionsTest, SilentSessionsAreNeverFoundAndAreSweptOut) {
-    devserver::NameServiceSessions sessions(10, kTimeout, kTakeoverSilence);
+    devserver::NameServiceSessions sessions(10, kAnyShare, kTimeout, kTakeoverSilence);
     sessions.open("quiet", "", kFrom, 0, 0);
     sessions.open("talking", "", kFrom, 0, 0);
     sessions.touch(*sessions.findByName("talking", 30'000'000), 30'000'000);

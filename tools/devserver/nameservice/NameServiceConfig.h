@@ -28,6 +28,12 @@ struct NameServiceConfig {
     // table takes the place of the session silent longest, once that one has been silent for the takeover
     // silence.
     std::size_t maxSessions = 10000;
+    // At most this many sessions registered from one source (an IPv4 address, or an IPv6 /64, which is one
+    // network), so that one sender cannot fill the table and shut everyone else out. Many users can share a
+    // source: a carrier-grade NAT puts tens to a few hundred subscribers behind one public IPv4 address, and
+    // each of their devices that runs the application holds one session; 256 leaves such an address room,
+    // while one sender still holds no more than a fortieth of the table.
+    std::size_t maxSessionsPerSource = 256;
     // Threads that encrypt and send the server's messages while the receive loop reads the next ones; the
     // messages of one sender always go out through the same thread, in order.
     std::size_t sendThreads = 2;

@@ -57,7 +57,7 @@ NameServiceServer::NameServiceServer(const NameServiceConfig& config)
     : cipher_(kit::sha256(config.serviceKey)),
       sessionTimeoutMicros_(static_cast<std::int64_t>(config.sessionTimeoutMillis) * 1000),
       clock_(config.clock ? config.clock : kit::ClockSource::system()),
-      sessions_(config.maxSessions, sessionTimeoutMicros_,
+      sessions_(config.maxSessions, config.maxSessionsPerSource, sessionTimeoutMicros_,
                 static_cast<std::int64_t>(config.takeoverSilenceMillis) * 1000) {}
 
 NameServiceServer::~NameServiceServer() {

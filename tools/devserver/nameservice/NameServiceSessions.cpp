@@ -2,16 +2,28 @@
 
 #include "kit/Random.h"
 
+#include <algorithm>
+
 namespace devserver {
 
 NameServiceSession* NameServiceSessions::open(const std::string& hostName, const std::string& hostData,
                                               const kit::SocketAddress& address, std::size_t socketIndex,
                                               std::int64_t now) {
-    if (const auto existing = idByName_.find(hostName); existing != idByName_.end()) {
-        const NameServiceSession& holder = byId_.at(existing->second).session;
-        if (holder.address != address && !mayBeReplaced(holder, now)) {
-            return nullptr;
-        }
+    const kit::IPAddress source = sourceOf(address);
+    const auto existing = idByName_.find(hostName);
+    const Entry* holder = existing == idByName_.end() ? nullptr : &byId_.at(existing->second);
+    if (holder && holder->session.address != address && !mayBeReplaced(holder->session, now)) {
+        return nullptr;
+    }
+    // The holder's place is given up when the registration goes ahead, so it does not count against the
+    // bound.
+    const auto fromSource = countBySource_.find(source);
+    const std::size_t heldBySource = (fromSource == countBySource_.end() ? 0 : fromSource->second) -
+                                     (holder && holder->source == source ? 1 : 0);
+    if (heldBySource >= maxSessionsPerSource_) {
+        return nullptr;
+    }
+    if (holder) {
         remove(existing->second);
     }
     if (maxSessions_ == 0) {
@@ -31,6 +43,8 @@ NameServiceSession* NameServiceSessions::open(const std::string& hostName, const
     Entry& entry = byId_[id];
     entry.session = {id, hostName, hostData, address, socketIndex, now};
     entry.place = byContact_.insert(byContact_.end(), id);
+    entry.source = source;
+    ++countBySource_[source];
     return &entry.session;
 }
 
@@ -64,6 +78,9 @@ void NameServiceSessions::remove(std::uint64_t id) {
     }
     idByName_.erase(found->second.session.hostName);
     byContact_.erase(found->second.place);
+    if (const auto counted = countBySource_.find(found->second.source); --counted->second == 0) {
+        countBySource_.erase(counted);
+    }
     byId_.erase(found);
 }
 
@@ -71,6 +88,17 @@ void NameServiceSessions::expire(std::int64_t now) {
     while (!byContact_.empty() && isSilent(byId_.at(byContact_.front()).session, now)) {
         remove(byContact_.front());
     }
+}
+
+kit::IPAddress NameServiceSessions::sourceOf(const kit::SocketAddress& address) {
+    const kit::IPAddress& ip = address.ip();
+    if (!ip.isIPv6()) {
+        return ip;
+    }
+    // One IPv6 network is a /64, and any host on it can send from as many of its addresses as it likes.
+    kit::IPAddress::IPv6Bytes network{};
+    std::copy_n(ip.bytes(), 8, network.begin());
+    return kit::IPAddress(network);
 }
 
 std::vector<NameServiceSession*> NameServiceSessions::all(std::int64_t now) {

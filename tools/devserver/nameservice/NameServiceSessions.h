@@ -5,8 +5,10 @@
 // talking: a registration of the name from another address is refused until the holder has been silent for
 // the takeover silence (a client that changed networks), so no one takes a live host's relayed messages.
 // Kept in order of last contact, so a full table makes room for a newcomer by dropping the session silent
-// longest, and no datagram ever scans the table.
+// longest, and no datagram ever scans the table. Each source (see NameServiceConfig::maxSessionsPerSource)
+// holds a bounded share of the table, so one sender's flood of registrations leaves room for everyone else.
 
+#include "kit/IPAddress.h"
 #include "kit/SocketAddress.h"
 
 #include <cstddef>
@@ -30,15 +32,17 @@ struct NameServiceSession {
 
 class NameServiceSessions {
 public:
-    NameServiceSessions(std::size_t maxSessions, std::int64_t timeoutMicros,
+    NameServiceSessions(std::size_t maxSessions, std::size_t maxSessionsPerSource, std::int64_t timeoutMicros,
                         std::int64_t takeoverSilenceMicros)
-        : maxSessions_(maxSessions), timeoutMicros_(timeoutMicros),
-          takeoverSilenceMicros_(takeoverSilenceMicros) {}
+        : maxSessions_(maxSessions), maxSessionsPerSource_(maxSessionsPerSource),
+          timeoutMicros_(timeoutMicros), takeoverSilenceMicros_(takeoverSilenceMicros) {}
 
     // A new session for the host. An older session of the name is replaced when the registration comes from
     // its address or it has been silent for longer than the takeover silence; otherwise the registration is
-    // refused (null). When the table is full, the session silent longest makes room, if it has been silent
-    // that long; a table full of talking hosts refuses newcomers rather than drop one of them.
+    // refused (null). A registration is refused too when the sessions registered from its source already
+    // number the per-source bound; they free their places as they are removed or time out. When the table is
+    // full, the session silent longest makes room, if it has been silent that long; a table full of talking
+    // hosts refuses newcomers rather than drop one of them.
     NameServiceSession* open(const std::string& hostName, const std::string& hostData,
                              const kit::SocketAddress& address, std::size_t socketIndex, std::int64_t now);
     // A session silent for longer than the timeout is gone, whether or not expire has run since.
@@ -57,7 +61,13 @@ private:
     struct Entry {
         NameServiceSession session;
         std::list<std::uint64_t>::iterator place; // in byContact_
+        // Where it was registered from: the session's address follows its host, but its place is counted
+        // against the source that registered it.
+        kit::IPAddress source;
     };
+
+    // The source a registration from this address counts against.
+    static kit::IPAddress sourceOf(const kit::SocketAddress& address);
 
     bool isSilent(const NameServiceSession& session, std::int64_t now) const {
         return now - session.lastSeen > timeoutMicros_;
@@ -67,11 +77,13 @@ private:
     }
 
     std::size_t maxSessions_;
+    std::size_t maxSessionsPerSource_;
     std::int64_t timeoutMicros_;
     std::int64_t takeoverSilenceMicros_;
     std::unordered_map<std::uint64_t, Entry> byId_;
     std::unordered_map<std::string, std::uint64_t> idByName_;
     std::list<std::uint64_t> byContact_; // session ids, the one silent longest first
+    std::unordered_map<kit::IPAddress, std::size_t> countBySource_; // sources with sessions only
 };
 
 } // namespace devserver
