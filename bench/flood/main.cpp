@@ -137,8 +137,8 @@ double answerRate(Flood flood, long count, long rate) {
     std::atomic<bool> stop{false};
     PingingPeer peer(address);
     // The peer is a lobby member whose address the name service reported.
-    std::static_pointer_cast<kit::_P2PSwitch_Impl::_Host>(target->addHost("peer"))
-        ->addPingAddress(peer.address());
+    target->_setReportedAddress(
+        std::static_pointer_cast<kit::_P2PSwitch_Impl::_Host>(target->addHost("peer")), "GS", peer.address());
     double answered = 0;
     std::thread pinging([&] { answered = peer.run(stop); });
     const auto start = Clock::now();

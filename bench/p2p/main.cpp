@@ -176,8 +176,8 @@ struct SwitchPair {
     bool meetDirectly() {
         auto hostB = std::static_pointer_cast<kit::_P2PSwitch_Impl::_Host>(a->addHost("bench-b"));
         auto hostA = std::static_pointer_cast<kit::_P2PSwitch_Impl::_Host>(b->addHost("bench-a"));
-        hostB->addPingAddress(kit::SocketAddress(kit::IPAddress::loopbackIPv4(), b->port()));
-        hostA->addPingAddress(kit::SocketAddress(kit::IPAddress::loopbackIPv4(), a->port()));
+        a->_setAnnouncedAddresses(hostB, {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), b->port())});
+        b->_setAnnouncedAddresses(hostA, {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), a->port())});
         const auto giveUp = Clock::now() + std::chrono::seconds(20);
         const char probe = 'p';
         while (Clock::now() < giveUp) {

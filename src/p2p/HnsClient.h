@@ -43,7 +43,8 @@ public:
     // A keep-alive while connected, else a new session-init request.
     virtual void refreshSession() = 0;
     virtual void initializeSession() = 0;
-    // Asks for a host's address; the answer comes through onFoundHost. Only while connected.
+    // Asks for a host's address; the answer comes through onFoundHost. Only while connected. A found-host
+    // report reaches the listener only as the answer to a find of its name that still waits for one.
     virtual void findHost(const std::string& hostName) = 0;
     // Relays data to every other host of the server; only while connected and for at most 5000 bytes.
     virtual void sendBroadcast(std::uint64_t messageId, const std::uint8_t* data, std::uint32_t size) = 0;

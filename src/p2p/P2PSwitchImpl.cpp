@@ -64,7 +64,23 @@ std::int64_t _P2PSwitch_Impl::_Host::lastHeardTime() const {
 
 std::vector<SocketAddress> _P2PSwitch_Impl::_Host::pingAddresses() const {
     std::lock_guard guard(mutex_);
-    return pingAddresses_;
+    std::vector<SocketAddress> addresses;
+    const auto addNew = [&](const SocketAddress& address) {
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    };
+    for (const auto& entry : reportedAddresses_)
+        addNew(entry.second);
+    for (const SocketAddress& address : announcedAddresses_)
+        addNew(address);
+    return addresses;
+}
+
+bool _P2PSwitch_Impl::_Host::isVouchedFor(const SocketAddress& address) const {
+    return std::any_of(reportedAddresses_.begin(), reportedAddresses_.end(),
+                       [&](const auto& entry) { return entry.second == address; }) ||
+           std::find(announcedAddresses_.begin(), announcedAddresses_.end(), address) !=
+               announcedAddresses_.end();
 }
 
 std::vector<SocketAddress> _P2PSwitch_Impl::_Host::scanAddresses() const {
@@ -84,11 +100,6 @@ bool addOnce(std::vector<SocketAddress>& list, const SocketAddress& address) {
 }
 
 } // namespace
-
-bool _P2PSwitch_Impl::_Host::addPingAddress(const SocketAddress& address) {
-    std::lock_guard guard(mutex_);
-    return addOnce(pingAddresses_, address);
-}
 
 bool _P2PSwitch_Impl::_Host::addScanAddress(const SocketAddress& address) {
     std::lock_guard guard(mutex_);
@@ -290,15 +301,53 @@ Ref<_P2PSwitch_Impl::_DirectUdpSession> _P2PSwitch_Impl::_getDirectSession(const
     for (const Ref<_DirectUdpSession>& session : host->directSessions_)
         if (session->address == address)
             return session;
-    const std::vector<SocketAddress>& vouched = host->pingAddresses_;
-    if (std::find(vouched.begin(), vouched.end(), address) == vouched.end() ||
-        host->directSessions_.size() >= kMaxDirectSessionsPerHost)
+    if (!host->isVouchedFor(address) || host->directSessions_.size() >= kMaxDirectSessionsPerHost)
         return nullptr;
     auto session = std::make_shared<_DirectUdpSession>(host, address, _generateSessionId());
     host->directSessions_.push_back(session);
     std::lock_guard maps(mapsMutex_);
     sessionsById_[session->localSessionId] = session;
     return session;
+}
+
+void _P2PSwitch_Impl::_setReportedAddress(const Ref<_Host>& host, const std::string& clientName,
+                                          const SocketAddress& address) {
+    auto guard = lock();
+    std::lock_guard hostGuard(host->mutex_);
+    if (address.isValid())
+        host->reportedAddresses_[clientName] = address;
+    else
+        host->reportedAddresses_.erase(clientName);
+    _endUnvouchedSessions(*host);
+}
+
+void _P2PSwitch_Impl::_setAnnouncedAddresses(const Ref<_Host>& host, std::vector<SocketAddress> addresses) {
+    if (addresses.size() > kMaxAddressesPerHost)
+        addresses.resize(kMaxAddressesPerHost);
+    auto guard = lock();
+    std::lock_guard hostGuard(host->mutex_);
+    host->announcedAddresses_ = std::move(addresses);
+    _endUnvouchedSessions(*host);
+}
+
+void _P2PSwitch_Impl::_endUnvouchedSessions(_Host& host) {
+    std::vector<Ref<_DirectUdpSession>> ended;
+    std::erase_if(host.directSessions_, [&](const Ref<_DirectUdpSession>& session) {
+        if (host.isVouchedFor(session->address))
+            return false;
+        ended.push_back(session);
+        return true;
+    });
+    if (ended.empty())
+        return;
+    std::lock_guard maps(mapsMutex_);
+    for (const Ref<_DirectUdpSession>& session : ended) {
+        sessionsById_.erase(session->localSessionId);
+        // Whoever still holds the session (the lobby keeps the sessions messages came on) can no longer send
+        // through it: a direct send needs the peer's id.
+        session->alive = false;
+        session->peerSessionId = 0;
+    }
 }
 
 Ref<_P2PSwitch_Impl::_DirectUdpSession> _P2PSwitch_Impl::_getSessionById(std::uint64_t localSessionId) const {

@@ -35,6 +35,7 @@ public:
     // from growing the tables without end.
     static constexpr std::size_t kMaxHosts = 4096;
     static constexpr std::size_t kMaxDirectSessionsPerHost = 64;
+    // Of a host's own address list, and of its scan list, which drops its oldest address when full.
     static constexpr std::size_t kMaxAddressesPerHost = 64;
     static constexpr std::size_t kReceiveBufferSize = 6000;
 
@@ -77,16 +78,17 @@ public:
         // drop a message, so such a session is no way to reach the host.
         Ref<_DirectUdpSession> readyDirectSession() const;
         std::vector<Ref<_TurningUdpSession>> turningSessions() const;
-        // The addresses the name service reported for the host or the host announced itself through the
-        // address exchange: the management round knocks at them, and they are the only addresses the host's
-        // direct sessions may have. The switch's names are not authenticated on the wire, so an address
-        // nobody vouched for could be anyone claiming the name.
+        // The addresses that the latest answer of each name-service client to the switch's find gives for
+        // the host (in client name order), then those of the host's latest own address list, each once: the
+        // management round knocks at them, and they are the only addresses the host's direct sessions may
+        // have. The switch's names are not authenticated on the wire, so an address nobody vouches for now
+        // could be anyone claiming the name. Set through the switch (_setReportedAddress,
+        // _setAnnouncedAddresses), which ends the sessions at addresses no longer given.
         std::vector<SocketAddress> pingAddresses() const;
         std::vector<SocketAddress> scanAddresses() const;
 
         // Each address is kept once; false when it was there already. A full list drops its oldest address,
-        // so a host that keeps moving (NAT rebinding, new networks) is always reachable at its latest ones.
-        bool addPingAddress(const SocketAddress& address);
+        // so a host that keeps moving (NAT rebinding, new networks) is scanned around its latest ones.
         bool addScanAddress(const SocketAddress& address);
 
         // Steady µs of the last receive on any of the host's sessions, or of its creation; 0: never.
@@ -102,10 +104,14 @@ public:
 
     private:
         friend class _P2PSwitch_Impl;
+        // Whether one of the latest reports gives the address; the caller holds mutex_.
+        bool isVouchedFor(const SocketAddress& address) const;
+
         mutable std::mutex mutex_;
         std::vector<Ref<_DirectUdpSession>> directSessions_;
         std::vector<Ref<_TurningUdpSession>> turningSessions_;
-        std::vector<SocketAddress> pingAddresses_;
+        std::map<std::string, SocketAddress> reportedAddresses_; // by name-service client
+        std::vector<SocketAddress> announcedAddresses_;
         std::vector<SocketAddress> scanAddresses_;
     };
 
@@ -179,6 +185,13 @@ public:
     // The host's session at the address, made when new; null when the address is not one of the host's
     // ping addresses, so a ping under a host's name from anywhere else makes no session and gets no answer.
     Ref<_DirectUdpSession> _getDirectSession(const Ref<_Host>& host, const SocketAddress& address);
+    // Trust follows the latest report. Each of these replaces what its source said before: the address of a
+    // name-service client's latest answer to a find (invalid: it gave none), and the host's own address list
+    // (at most kMaxAddressesPerHost are kept). The host's direct sessions at addresses that no report gives
+    // any longer end.
+    void _setReportedAddress(const Ref<_Host>& host, const std::string& clientName,
+                             const SocketAddress& address);
+    void _setAnnouncedAddresses(const Ref<_Host>& host, std::vector<SocketAddress> addresses);
     Ref<_DirectUdpSession> _getSessionById(std::uint64_t localSessionId) const;
     std::uint64_t _generateSessionId();
     std::vector<Ref<_Host>> _hostsSnapshot() const;
@@ -255,6 +268,9 @@ private:
             listenerRef_.callHolding([&] { call(*listener_); });
     }
     const Ref<Socket>& _socketFor(const SocketAddress& to) const;
+    // Ends the host's direct sessions at addresses it is no longer vouched for at; the caller holds the
+    // host's lock.
+    void _endUnvouchedSessions(_Host& host);
 
     void _closeSockets();
     // Services (name-service clients). Detaching takes the service and its clients out of the switch under

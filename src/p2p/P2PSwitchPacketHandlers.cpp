@@ -129,17 +129,17 @@ void _P2PSwitch_Impl::_sendLocalAddresses(const Ref<P2PSwitchSession>& session) 
 }
 
 // The session is one the name service relays under the host's registered name, or a direct session at an
-// address already vouched for: the addresses are the host's own word and vouch for its direct sessions there.
+// address vouched for now: the addresses are the host's own word and vouch for its direct sessions there. The
+// list replaces the host's one before, also when empty, so an address the host no longer gives loses its
+// session.
 void _P2PSwitch_Impl::_receiveHostAddresses(const P2PSwitchSession& session, const std::uint8_t* data,
                                             std::uint32_t size) {
-    Ref<P2PSwitchHost> host = session.host.lock();
+    Ref<_Host> host = std::static_pointer_cast<_Host>(session.host.lock());
     if (!host)
         return;
     std::optional<std::vector<SocketAddress>> addresses = P2PSwitchControl::readAddresses({data, size});
-    if (!addresses)
-        return;
-    for (const SocketAddress& address : *addresses)
-        static_cast<_Host&>(*host).addPingAddress(address);
+    if (addresses)
+        _setAnnouncedAddresses(host, std::move(*addresses));
 }
 
 } // namespace kit

@@ -222,14 +222,19 @@ void _P2PSwitch_Impl::_onConnectedService(HnsClient* client) {
     _callListener([&](IP2PSwitchListener& listener) { listener.onConnectedService(this, client); });
 }
 
+// The client passes on only answers to this switch's own finds. The report replaces the client's one before,
+// also when it gives no address (the service no longer knows the host) or an IPv6 one, which is neither
+// pinged nor scanned.
 void _P2PSwitch_Impl::_onFoundHost(HnsClient* client, const HnsHostInfo& info) {
     Ref<_Host> host = _getHost(info.hostName);
-    if (!host || !info.address.isValid())
+    if (!host)
         return;
-    if (info.address.ip().isIPv4()) {
-        host->addPingAddress(info.address);
+    const bool pingable = info.address.isValid() && info.address.ip().isIPv4();
+    _setReportedAddress(host, client->name(), pingable ? info.address : SocketAddress());
+    if (!info.address.isValid())
+        return;
+    if (pingable)
         host->addScanAddress(info.address);
-    }
     const std::int64_t seen = _steadyNow() - info.age;
     if (Ref<_TurningUdpSession> session = _getTurningSession(host, client->name()))
         if (seen > session->lastReceiveTime)

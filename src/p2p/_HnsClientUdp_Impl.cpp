@@ -68,6 +68,8 @@ void _HnsClientUdp_Impl::tick() {
         refreshSession();
         lastRefreshTime_ = now;
     }
+    std::lock_guard guard(findsMutex_);
+    std::erase_if(waitingFinds_, [&](const auto& find) { return !isWaitingSince(find.second, now); });
 }
 
 bool _HnsClientUdp_Impl::isConnected() {
@@ -119,7 +121,28 @@ void _HnsClientUdp_Impl::findHost(const std::string& hostName) {
     MemoryWriter& message = packet.plaintext();
     message.writeU8(codeByte(HnsMessageCode::FindHost));
     message.writeString(hostName);
+    {
+        // Noted before it is sent: the answer may come on the receive thread at once.
+        std::lock_guard guard(findsMutex_);
+        waitingFinds_[hostName] = clock_->steadyMicros();
+    }
     sendSessionMessage(packet);
+}
+
+bool _HnsClientUdp_Impl::takeFindAnswer(const std::string& hostName) {
+    std::lock_guard guard(findsMutex_);
+    const auto find = waitingFinds_.find(hostName);
+    if (find == waitingFinds_.end()) {
+        return false;
+    }
+    const bool waiting = isWaitingSince(find->second, clock_->steadyMicros());
+    waitingFinds_.erase(find);
+    return waiting;
+}
+
+bool _HnsClientUdp_Impl::isWaitingSince(std::int64_t sentTime, std::int64_t now) const {
+    const std::int64_t elapsed = elapsedMillis(sentTime, now);
+    return elapsed >= 0 && elapsed <= static_cast<std::int64_t>(hostTimeout.load());
 }
 
 void _HnsClientUdp_Impl::sendBroadcast(std::uint64_t messageId, const std::uint8_t* data,
@@ -275,7 +298,7 @@ void _HnsClientUdp_Impl::receiveFoundHost(std::span<const std::uint8_t> fields) 
         reader.readU64(age);
         info.age = static_cast<std::int64_t>(age);
     }
-    if (reader.failed()) {
+    if (reader.failed() || !takeFindAnswer(info.hostName)) {
         return;
     }
     notify([&](IHnsClientListener& listener) { listener.onFoundHost(this, info); });

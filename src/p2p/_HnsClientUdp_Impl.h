@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <string>
+#include <unordered_map>
 
 namespace kit {
 
@@ -49,6 +51,9 @@ private:
     void dispatchInnerMessage(std::span<const std::uint8_t> message);
     void receiveKeepAliveReply(std::span<const std::uint8_t> fields);
     void receiveFoundHost(std::span<const std::uint8_t> fields);
+    // Whether a found-host report for the name answers a find that still waits; the answer ends the wait.
+    bool takeFindAnswer(const std::string& hostName);
+    bool isWaitingSince(std::int64_t sentTime, std::int64_t now) const;
     void receiveRelayed(HnsMessageCode code, std::span<const std::uint8_t> fields);
 
     // Calls the listener under the holding rule of ListenerOwnerRef.
@@ -68,6 +73,14 @@ private:
     HnsWire::Iv chainIv_;
     std::atomic<std::int64_t> lastRefreshTime_{kNever}; // steady clock
     std::atomic<std::uint32_t> keepAliveSequence_{0};
+
+    // The finds that wait for their answer: host name and steady time of the latest find of it. The service's
+    // key is public, so anyone who can forge the server's source address can write a report; only one that
+    // answers a find of ours may tell the switch where a host is. A find waits at most hostTimeout; the names
+    // are those of the switch's host table, which is bounded, and each tick forgets the finds that no longer
+    // wait.
+    std::mutex findsMutex_;
+    std::unordered_map<std::string, std::int64_t> waitingFinds_;
 
     std::mutex serverTimeMutex_;
     Time serverTime_ = 0;

@@ -253,17 +253,24 @@ TEST_F(HnsClientWireTest, ServerMessagesThatFailAnyCheckAreDroppedSilently) {
     EXPECT_TRUE(client.listener.messages[0].data.empty()) << "nothing after the id: size 0";
 }
 
-TEST_F(HnsClientWireTest, FoundHostWithAndWithoutAnAddress) {
+TEST_F(HnsClientWireTest, FoundHostWithAndWithoutAnAddressAnswersAFindOnce) {
     connect();
     kit::MemoryWriter known;
     known.writeU8(4);
     known.writeString("peer");
     known.writeString("[2001:db8::7]:15000");
     known.writeU64(2500);
-    deliver(kit::HnsPacketType::ServerMessage, serverMessage({known.bytes().begin(), known.bytes().end()}));
-    deliver(kit::HnsPacketType::ServerMessage, serverMessage({4, 7, 'u', 'n', 'k', 'n', 'o', 'w', 'n', 0}));
+    const Bytes peerReport = serverMessage({known.bytes().begin(), known.bytes().end()});
+    const Bytes unknownReport = serverMessage({4, 7, 'u', 'n', 'k', 'n', 'o', 'w', 'n', 0});
+    deliver(kit::HnsPacketType::ServerMessage, peerReport);
+    EXPECT_TRUE(client.listener.found.empty()) << "nobody asked";
 
-    ASSERT_EQ(client.listener.found.size(), 2u);
+    client.client->findHost("peer");
+    client.client->findHost("unknown");
+    deliver(kit::HnsPacketType::ServerMessage, peerReport);
+    deliver(kit::HnsPacketType::ServerMessage, unknownReport);
+    deliver(kit::HnsPacketType::ServerMessage, peerReport);
+    ASSERT_EQ(client.listener.found.size(), 2u) << "each find is answered once";
     EXPECT_EQ(client.listener.found[0].hostName, "peer");
     EXPECT_EQ(client.listener.found[0].address, kit::SocketAddress::parse("[2001:db8::7]:15000"));
     EXPECT_EQ(client.listener.found[0].age, 2500);

@@ -27,10 +27,11 @@ struct LiveSwitch {
             sw->close();
     }
     SocketAddress address() const { return SocketAddress(IPAddress::loopbackIPv4(), sw->port()); }
-    // Tells this switch where the other one is, as a found-host report or an address reply would.
+    // Tells this switch where the other one is, as the other's address list would.
     void learn(const LiveSwitch& other) {
-        auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sw->addHost(other.sw->hostName()));
-        host->addPingAddress(other.address());
+        sw->_setAnnouncedAddresses(
+            std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sw->addHost(other.sw->hostName())),
+            {other.address()});
     }
 
     const Ref<testsupport::RecordingSwitchListener> listener =

@@ -83,9 +83,10 @@ TEST(P2PSwitchFloodTest, AfterAFloodOfKnocksAndForgedPingsANewPeerStillJoins) {
     // The strangers' hosts go once silent for hostTimeout; a newcomer joins and talks directly.
     FloodedSwitch newcomer("newcomer");
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(newcomer.sw->addHost("target"));
-    host->addPingAddress(target.address());
-    std::static_pointer_cast<_P2PSwitch_Impl::_Host>(target.sw->addHost("newcomer"))
-        ->addPingAddress(newcomer.address());
+    newcomer.sw->_setAnnouncedAddresses(host, {target.address()});
+    target.sw->_setAnnouncedAddresses(
+        std::static_pointer_cast<_P2PSwitch_Impl::_Host>(target.sw->addHost("newcomer")),
+        {newcomer.address()});
     const std::string text = "hello";
     EXPECT_TRUE(eventually([&] {
         newcomer.sw->sendMessage("target", 5, text.data(), static_cast<std::uint32_t>(text.size()),

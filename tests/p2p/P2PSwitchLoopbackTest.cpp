@@ -87,9 +87,10 @@ TEST(P2PSwitchLoopbackTest, SwitchesKnownOnlyByIPv6AddressExchangeMessages) {
     LiveSwitch second("second");
     ASSERT_TRUE(first.sw && second.sw);
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(first.sw->addHost("second"));
-    host->addPingAddress(SocketAddress(IPAddress::loopbackIPv6(), second.sw->port()));
-    std::static_pointer_cast<_P2PSwitch_Impl::_Host>(second.sw->addHost("first"))
-        ->addPingAddress(SocketAddress(IPAddress::loopbackIPv6(), first.sw->port()));
+    first.sw->_setAnnouncedAddresses(host, {SocketAddress(IPAddress::loopbackIPv6(), second.sw->port())});
+    second.sw->_setAnnouncedAddresses(
+        std::static_pointer_cast<_P2PSwitch_Impl::_Host>(second.sw->addHost("first")),
+        {SocketAddress(IPAddress::loopbackIPv6(), first.sw->port())});
 
     for (int round = 0; round < 3; ++round) {
         const std::string text = "round " + std::to_string(round);
@@ -184,9 +185,9 @@ TEST(P2PSwitchLoopbackTest, ListenerMayCloseTheSwitchFromItsCall) {
     ASSERT_TRUE(target);
     LiveSwitch sender("sender");
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(sender.sw->addHost("closer"));
-    host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), target->port()));
-    std::static_pointer_cast<_P2PSwitch_Impl::_Host>(target->addHost("sender"))
-        ->addPingAddress(sender.address());
+    sender.sw->_setAnnouncedAddresses(host, {SocketAddress(IPAddress::loopbackIPv4(), target->port())});
+    target->_setAnnouncedAddresses(
+        std::static_pointer_cast<_P2PSwitch_Impl::_Host>(target->addHost("sender")), {sender.address()});
 
     const char data[] = "bye";
     bool called = false;

@@ -13,7 +13,7 @@ class P2PSwitchManagementTest : public ::testing::Test {
 protected:
     P2PSwitchManagementTest() {
         host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
-        host->addPingAddress(peer.address());
+        node.sw->_setAnnouncedAddresses(host, {peer.address()});
         session = node.sw->_getDirectSession(host, peer.address());
         session->peerSessionId = 5;
         // The host was just asked for and knocked at, so only the session's own work remains.
@@ -68,7 +68,7 @@ TEST_F(P2PSwitchManagementTest, ATimeOfZeroCountsAsLongPast) {
 TEST_F(P2PSwitchManagementTest, ANewHostIsKnockedAtInTheNextRound) {
     RawPeer other;
     auto fresh = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("C"));
-    fresh->addPingAddress(other.address());
+    node.sw->_setAnnouncedAddresses(fresh, {other.address()});
     node.sw->_manageHost(*fresh, kStart, scan);
     auto knocks = other.drain(50);
     ASSERT_EQ(knocks.size(), 1u);

@@ -23,7 +23,7 @@ protected:
     // Pings the switch as host "B" from the peer, at an address vouched for as a found-host report would,
     // and returns the switch's session id for it.
     std::uint64_t introduce(RawPeer& from) {
-        node.sw->_addPeerHost("B")->addPingAddress(from.address());
+        node.sw->_setReportedAddress(node.sw->_addPeerHost("B"), "GS", from.address());
         node.deliver(from.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 42}));
         auto reply = from.receive();
         EXPECT_TRUE(reply && reply->type == static_cast<std::uint8_t>(kPingResponseType));
@@ -48,7 +48,7 @@ TEST_F(P2PSwitchPacketHandlerTest, PingRequestFromANewNameMakesAHostAndIsAnswere
     ASSERT_TRUE(beforeAnswer);
     EXPECT_TRUE(beforeAnswer->empty()) << "nobody vouched for the address yet";
 
-    host->addPingAddress(peer.address());
+    node.sw->_setReportedAddress(host, "GS", peer.address());
     node.deliver(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 4242}));
     auto sessions = host->directSessions();
     ASSERT_EQ(sessions.size(), 1u);
@@ -95,7 +95,7 @@ TEST_F(P2PSwitchPacketHandlerTest, PingResponseTeachesTheKnownHostsSessionItsPee
     node.sw->addHost("B");
     const auto host = node.host("B");
     ASSERT_TRUE(host);
-    host->addPingAddress(peer.address());
+    node.sw->_setReportedAddress(host, "GS", peer.address());
     node.clock->advanceMillis(1234);
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"other", "B", 1, 2, 77}));
     EXPECT_TRUE(host->directSessions().empty()) << "a response for another target is dropped";
@@ -174,7 +174,7 @@ TEST_F(P2PSwitchPacketHandlerTest, AddressRequestIsAnsweredWithTheFirstSixteenUs
     EXPECT_TRUE(node.listener->messages().empty()) << "control messages never reach the listener";
 }
 
-TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
+TEST_F(P2PSwitchPacketHandlerTest, TheHostsLatestAddressListGivesItsPingAddresses) {
     const std::uint64_t id = introduce(peer);
     const auto host = node.host("B");
     ASSERT_TRUE(host);
@@ -189,7 +189,7 @@ TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({}, 0)));
     EXPECT_EQ(host->pingAddresses(), std::vector<SocketAddress>{peer.address()});
 
-    // Three announced, two carried, one of them unreadable as an address, one given twice.
+    // Three announced but two carried, one of them unreadable as an address; then a list of two.
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({"10.1.1.1:15000", "nonsense"}, 3)));
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({"10.1.1.1:15000", "[::1]:15001"}, 2)));
     const std::vector<SocketAddress> expected{peer.address(), SocketAddress::parse("10.1.1.1:15000"),
@@ -197,6 +197,15 @@ TEST_F(P2PSwitchPacketHandlerTest, AnnouncedAddressesBecomePingAddressesOnce) {
     EXPECT_EQ(host->pingAddresses(), expected);
     EXPECT_TRUE(host->scanAddresses().empty());
     EXPECT_TRUE(node.listener->messages().empty());
+
+    // A later list replaces the one before: an address it no longer gives loses its session.
+    RawPeer lan;
+    node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({lan.address().toString()}, 1)));
+    ASSERT_TRUE(node.sw->_getDirectSession(host, lan.address()));
+    node.deliver(peer.address(), dataTo(id, "B", "me", 0, addresses({}, 0)));
+    EXPECT_EQ(host->pingAddresses(), std::vector<SocketAddress>{peer.address()});
+    EXPECT_EQ(host->directSessions().size(), 1u);
+    EXPECT_FALSE(node.sw->_getDirectSession(host, lan.address()));
 }
 
 TEST_F(P2PSwitchPacketHandlerTest, KnockIsAnsweredWithAPingThatNamesNoTarget) {
@@ -221,8 +230,7 @@ TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFir
     node.sw->addHost("B");
     const auto host = node.host("B");
     ASSERT_TRUE(host);
-    host->addPingAddress(second.address());
-    host->addPingAddress(peer.address());
+    node.sw->_setAnnouncedAddresses(host, {second.address(), peer.address()});
     node.deliver(second.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 21}));
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 22}));
     auto sessions = host->directSessions();
@@ -245,8 +253,11 @@ TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
     std::set<std::uint64_t> ids;
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
     ASSERT_TRUE(host);
+    std::vector<SocketAddress> addresses;
+    for (std::uint32_t port = 1; port <= 50; ++port)
+        addresses.emplace_back(IPAddress::loopbackIPv4(), port);
+    node.sw->_setAnnouncedAddresses(host, addresses);
     for (std::uint32_t port = 1; port <= 50; ++port) {
-        host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), port));
         const auto session = node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
         ASSERT_TRUE(session);
         ids.insert(session->localSessionId);
@@ -260,17 +271,20 @@ TEST_F(P2PSwitchPacketHandlerTest, SessionIdsAreRandomNonZeroAndDistinct) {
 TEST_F(P2PSwitchPacketHandlerTest, TablesFedByStrangersAreBounded) {
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
     ASSERT_TRUE(host);
-    // A host that keeps moving: each new address is vouched for and then pinged from.
-    for (std::uint32_t port = 1; port <= _P2PSwitch_Impl::kMaxDirectSessionsPerHost + 5; ++port) {
-        host->addPingAddress(SocketAddress(IPAddress::loopbackIPv4(), port));
-        node.sw->_getDirectSession(host, SocketAddress(IPAddress::loopbackIPv4(), port));
-    }
-    EXPECT_EQ(host->directSessions().size(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost);
-    // The address list keeps the latest ones.
+    // A host announces more addresses than it may have, and the name service reports one more: the list
+    // keeps its first ones, and pings from every vouched address make no more sessions than the cap.
+    std::vector<SocketAddress> announced;
+    for (std::uint32_t port = 1; port <= _P2PSwitch_Impl::kMaxAddressesPerHost + 5; ++port)
+        announced.emplace_back(IPAddress::loopbackIPv4(), port);
+    node.sw->_setAnnouncedAddresses(host, announced);
+    node.sw->_setReportedAddress(host, "GS", SocketAddress(IPAddress::loopbackIPv4(), 9999));
     const auto addresses = host->pingAddresses();
-    ASSERT_EQ(addresses.size(), _P2PSwitch_Impl::kMaxAddressesPerHost);
-    EXPECT_EQ(addresses.back().port(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost + 5);
-    EXPECT_EQ(addresses.front().port(), 6u);
+    ASSERT_EQ(addresses.size(), _P2PSwitch_Impl::kMaxAddressesPerHost + 1);
+    EXPECT_EQ(addresses.front().port(), 9999u);
+    EXPECT_EQ(addresses.back().port(), _P2PSwitch_Impl::kMaxAddressesPerHost);
+    for (const SocketAddress& address : addresses)
+        node.sw->_getDirectSession(host, address);
+    EXPECT_EQ(host->directSessions().size(), _P2PSwitch_Impl::kMaxDirectSessionsPerHost);
 
     for (std::size_t i = 0; i < _P2PSwitch_Impl::kMaxHosts + 5; ++i)
         node.sw->_addPeerHost("stranger" + std::to_string(i));

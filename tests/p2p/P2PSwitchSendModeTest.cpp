@@ -125,7 +125,7 @@ TEST(P2PSwitchSendModeTest, ModeTable) {
             ASSERT_TRUE(connectClients(node));
         }
         auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
-        host->addPingAddress(peerAddress.address());
+        node.sw->_setAnnouncedAddresses(host, {peerAddress.address()});
         auto direct = node.sw->_getDirectSession(host, peerAddress.address());
         direct->alive = row.directAlive;
         direct->peerSessionId = row.peerIdKnown ? 1234 : 0;

@@ -80,7 +80,7 @@ TEST_F(P2PSwitchServiceTest, FoundHostReportsFeedAddressListsAndTheTurningSessio
 
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
     node.sw->_onFoundHost(client.get(), {"B", SocketAddress(), -1});
-    EXPECT_TRUE(host->turningSessions().empty()) << "a report without an address is ignored";
+    EXPECT_TRUE(host->turningSessions().empty()) << "a report without an address makes no turning session";
 
     node.sw->_onFoundHost(client.get(), info);
     node.sw->_onFoundHost(client.get(), info);
@@ -92,10 +92,11 @@ TEST_F(P2PSwitchServiceTest, FoundHostReportsFeedAddressListsAndTheTurningSessio
     const std::int64_t seen = node.clock->steadyMicros() - 2'000'000;
     EXPECT_EQ(turning[0]->lastReceiveTime, seen);
 
-    // An older sighting leaves the time; an IPv6 address makes no ping or scan address.
+    // An older sighting leaves the time; an IPv6 address makes no ping or scan address, and the IPv4 address
+    // the report no longer gives is no longer pinged.
     node.sw->_onFoundHost(client.get(), {"B", SocketAddress::parse("[2001:db8::1]:15000"), 9'000'000});
     EXPECT_EQ(turning[0]->lastReceiveTime, seen);
-    EXPECT_EQ(host->pingAddresses().size(), 1u);
+    EXPECT_TRUE(host->pingAddresses().empty());
     EXPECT_EQ(host->scanAddresses().size(), 1u);
 }
 

@@ -90,7 +90,7 @@ TEST(P2PSwitchStrangerTest, AStrangerHostThatAnswersStays) {
     RawPeer peer;
     node.deliver(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 1}));
     ASSERT_TRUE(node.host("B"));
-    node.host("B")->addPingAddress(peer.address()); // the name service found it there
+    node.sw->_setAnnouncedAddresses(node.host("B"), {peer.address()}); // the host announced it
     node.clock->advanceMillis(node.sw->getHostTimeout());
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 77}));
     node.clock->advanceMillis(node.sw->getHostTimeout());
@@ -106,7 +106,7 @@ TEST(P2PSwitchStrangerTest, AnAliveSessionIsPingedUntilItHasThePeersSessionId) {
     RawPeer peer;
     P2PPortScan scan;
     auto host = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("B"));
-    host->addPingAddress(peer.address());
+    node.sw->_setAnnouncedAddresses(host, {peer.address()});
     auto session = node.sw->_getDirectSession(host, peer.address());
     const std::int64_t now = node.clock->steadyMicros();
     host->lastFindTime = now;

@@ -106,10 +106,10 @@ private:
         const kit::WeakRef<LiveVoiceStreamer> streamer_;
     };
 
-    // Tells one switch where the other is, as the name service's found-host report would.
+    // Tells one switch where the other is, as the other's address list would.
     static void introduce(kit::_P2PSwitch_Impl& self, const kit::_P2PSwitch_Impl& other) {
         auto host = std::static_pointer_cast<kit::_P2PSwitch_Impl::_Host>(self.addHost(other.hostName()));
-        host->addPingAddress(kit::SocketAddress(kit::IPAddress::loopbackIPv4(), other.port()));
+        self._setAnnouncedAddresses(host, {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), other.port())});
     }
 
     // Pings and their answers take a management round or two: probe every 100 ms until one arrives.
