@@ -211,15 +211,22 @@ TEST_F(ChatControllerTest, KickCloseAndPermissionChangesAreObeyedOnlyFromTheRoom
         EXPECT_EQ(delegate.ofType(type)[0].fromID, "HOST-SESSION");
     }
 
-    // Without a known host nothing of the kind is obeyed, not even from a sender without a name; lobby text
-    // still is.
+    // Without a known host nothing of the kind is obeyed, not even from a sender without a name, whose
+    // empty name equals the unknown host's: the room lists it, so its messages reach the host check (they
+    // confirm it). Lobby text still goes through.
     guest.setRoomHostSessionID("");
+    guest.setSessionIDs({"HOST-SESSION", ""});
     host->send(guestID, jsonOf(controlMessage(ChatController::Close, "HOST-SESSION")));
-    const QByteArray unnamedClose = jsonOf(controlMessage(ChatController::Close, ""));
-    guest.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(unnamedClose.constData()),
-                            static_cast<std::uint32_t>(unnamedClose.size()), "", false);
+    for (const int type : {ChatController::Kick, ChatController::Close}) {
+        const QByteArray unnamed = jsonOf(controlMessage(type, ""));
+        guest.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(unnamed.constData()),
+                                static_cast<std::uint32_t>(unnamed.size()), "", false);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_TRUE(guest.peerConnectionManager()->isPeerConfirmed(""));
     host->send(guestID, jsonOf({{"fromName", "Host"}, {"to", "All"}, {"message", "still here"}}));
     ASSERT_TRUE(waitUntil([&] { return !delegate.ofType(0).empty(); }));
+    EXPECT_EQ(delegate.ofType(ChatController::Kick).size(), 1u);
     EXPECT_EQ(delegate.ofType(ChatController::Close).size(), 1u);
 }
 
