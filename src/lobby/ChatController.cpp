@@ -28,6 +28,16 @@ std::string hostWithoutPort(const QString& domain) {
     return url.isValid() && !url.host().isEmpty() ? url.host().toStdString() : domain.toStdString();
 }
 
+// The lobby message in the payload; null when it is not UTF-8 JSON of one.
+std::shared_ptr<ChatMessage> messageIn(const QByteArray& payload) {
+    return payload.isValidUtf8() ? JsonMapper::recordFromData<ChatMessage>(payload) : nullptr;
+}
+
+bool isJoin(const ChatMessage* message) {
+    const ModelValue type = message ? message->messageType() : ModelValue();
+    return !type.isEmpty() && type.toInt() == ChatController::Join;
+}
+
 } // namespace
 
 ChatController& ChatController::getInstance() {
@@ -42,6 +52,11 @@ ChatController::ChatController(kit::Ref<kit::AudioDevice> audioDevice)
     // first use comes from elsewhere.
     if (QCoreApplication* application = QCoreApplication::instance())
         moveToThread(application->thread());
+    m_roomLookupTimer.setSingleShot(true);
+    connect(&m_roomLookupTimer, &QTimer::timeout, this, [this] {
+        if (m_roomLookupDueFor)
+            askForRoomLookup(*m_roomLookupDueFor);
+    });
 }
 
 ChatController::~ChatController() {
@@ -110,6 +125,9 @@ void ChatController::stopCommunication() {
     m_communicationStarted = false;
     m_departed.clear();
     m_waitingJoins.clear();
+    m_lastRoomLookupMicros.reset();
+    m_roomLookupDueFor.reset();
+    m_roomLookupTimer.stop();
     if (mPeerConnectionManager)
         mPeerConnectionManager->stop();
     peersChanged();
@@ -148,6 +166,11 @@ void ChatController::removeSessionID(const QString& sessionID) {
 
 void ChatController::peersChanged() {
     m_receiveGate.setPeers(mPeerConnectionManager ? mPeerConnectionManager->getSessionIDs() : QStringList());
+}
+
+void ChatController::setReceiveClock(kit::Ref<kit::ClockSource> clock) {
+    m_clock = clock ? clock : kit::ClockSource::system();
+    m_receiveGate.setClock(std::move(clock));
 }
 
 void ChatController::setRoomHostSessionID(const QString& sessionID) {
@@ -266,18 +289,31 @@ void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t s
     if (!m_communicationStarted.load())
         return;
     const QString senderID = QString::fromUtf8(sender);
-    if (!m_receiveGate.admit(senderID))
+    const LobbyReceiveGate::Admission admission = m_receiveGate.admit(senderID);
+    if (admission == LobbyReceiveGate::Admission::Dropped)
         return;
-    if (m_pendingMessages.fetch_add(1) >= kMaxPendingMessages) {
-        m_pendingMessages.fetch_sub(1);
+    const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (admission == LobbyReceiveGate::Admission::FromPeer) {
+        post(payload, senderID, turn, m_pendingMessages, kMaxPendingMessages);
+        return;
+    }
+    // Of a sender the lobby does not list only a join is of use (it asks for a look at the room), so
+    // nothing else of it costs the main thread anything, and its joins wait apart from the peers' messages.
+    if (isJoin(messageIn(payload).get()))
+        post(payload, senderID, turn, m_pendingUnlistedJoins, kMaxPendingUnlistedJoins);
+}
+
+void ChatController::post(const QByteArray& payload, const QString& senderID, bool turn,
+                          std::atomic<int>& pending, int maxPending) {
+    if (pending.fetch_add(1) >= maxPending) {
+        pending.fetch_sub(1);
         m_receiveGate.drop(senderID);
         return;
     }
-    const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QMetaObject::invokeMethod(
         this,
-        [this, payload, senderID, turn] {
-            m_pendingMessages.fetch_sub(1);
+        [this, payload, senderID, turn, &pending] {
+            pending.fetch_sub(1);
             receive(payload, senderID, turn);
         },
         Qt::QueuedConnection);
@@ -287,10 +323,8 @@ void ChatController::receive(const QByteArray& payload, const QString& senderID,
     // The lobby may have closed while the message waited.
     if (!m_communicationStarted.load() || !mPeerConnectionManager)
         return;
-    const std::shared_ptr<ChatMessage> message =
-        payload.isValidUtf8() ? JsonMapper::recordFromData<ChatMessage>(payload) : nullptr;
+    const std::shared_ptr<ChatMessage> message = messageIn(payload);
     const ModelValue type = message ? message->messageType() : ModelValue();
-    const bool join = !type.isEmpty() && type.toInt() == Join;
     m_receiveLog.log("Message from: " + std::string(turn ? "TURN" : "P2P") + ":" + senderID.toStdString() +
                          ", messageId=" + std::to_string(kLobbyMessageId) +
                          ", type=" + std::to_string(type.isEmpty() ? 0 : type.toInt()) +
@@ -298,7 +332,7 @@ void ChatController::receive(const QByteArray& payload, const QString& senderID,
                      kit::steadyMicros());
 
     if (!mPeerConnectionManager->findPeerById(senderID)) {
-        if (message && join)
+        if (isJoin(message.get()))
             waitForRoom(message, senderID);
         return;
     }
@@ -334,22 +368,46 @@ void ChatController::take(const std::shared_ptr<ChatMessage>& message, const QSt
 void ChatController::waitForRoom(const std::shared_ptr<ChatMessage>& join, const QString& senderID) {
     // A peer that left comes back by joining again.
     m_departed.remove(senderID);
-    const bool waiting = m_waitingJoins.contains(senderID);
-    if (!waiting && m_waitingJoins.size() >= kMaxWaitingJoins)
+    // A join that finds no room to wait still asks for the look-up: once the room lists its sender, the
+    // sender's next join is a peer's.
+    if (m_waitingJoins.contains(senderID) || m_waitingJoins.size() < kMaxWaitingJoins)
+        m_waitingJoins.insert(senderID, {join});
+    askForRoomLookup(senderID);
+}
+
+void ChatController::askForRoomLookup(const QString& senderID) {
+    // However many send joins, the room is looked up at a bounded pace; joins that come meanwhile are
+    // looked up together by the next look-up.
+    const std::int64_t now = m_clock->steadyMicros();
+    const std::int64_t interval = std::int64_t{kRoomLookupIntervalMillis} * 1000;
+    if (m_lastRoomLookupMicros && now - *m_lastRoomLookupMicros < interval) {
+        m_roomLookupDueFor = senderID;
+        if (!m_roomLookupTimer.isActive()) {
+            const std::int64_t left = *m_lastRoomLookupMicros + interval - now;
+            m_roomLookupTimer.start(static_cast<int>((left + 999) / 1000));
+        }
         return;
-    m_waitingJoins.insert(senderID, join);
-    if (!waiting)
-        emit unlistedJoin(senderID);
+    }
+    m_lastRoomLookupMicros = now;
+    m_roomLookupDueFor.reset();
+    for (WaitingJoin& waiting : m_waitingJoins)
+        waiting.lookedUp = true;
+    emit unlistedJoin(senderID);
 }
 
 void ChatController::takeWaitingJoins() {
-    const QHash<QString, std::shared_ptr<ChatMessage>> waiting = std::exchange(m_waitingJoins, {});
+    const QHash<QString, WaitingJoin> waiting = std::exchange(m_waitingJoins, {});
     for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        if (!mPeerConnectionManager->findPeerById(it.key()))
+        if (!mPeerConnectionManager->findPeerById(it.key())) {
+            // A join that came after the last look-up was asked for waits for the next one: this room may
+            // be older than the join.
+            if (!it.value().lookedUp)
+                m_waitingJoins.insert(it.key(), it.value());
             continue;
+        }
         const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(it.key());
         mPeerConnectionManager->confirmPeer(it.key());
-        take(it.value(), it.key(), confirmedBefore);
+        take(it.value().message, it.key(), confirmedBefore);
     }
 }
 

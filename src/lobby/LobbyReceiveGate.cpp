@@ -3,10 +3,6 @@
 #include <string>
 #include <utility>
 
-namespace {
-const QString kUnlisted = QStringLiteral("senders not in the room");
-}
-
 LobbyReceiveGate::LobbyReceiveGate(kit::Ref<kit::ClockSource> clock) : clock_(std::move(clock)) {}
 
 void LobbyReceiveGate::setClock(kit::Ref<kit::ClockSource> clock) {
@@ -26,31 +22,63 @@ void LobbyReceiveGate::setPeers(const QStringList& sessionIDs) {
         it = peers_.erase(it);
     }
     for (const QString& sessionID : sessionIDs) {
-        if (!peers_.contains(sessionID))
-            peers_.insert(sessionID, {kit::TokenBucket(kMessagesPerSecond, kBurst)});
+        if (peers_.contains(sessionID))
+            continue;
+        if (const auto unlisted = unlisted_.find(sessionID); unlisted != unlisted_.end()) {
+            endRun(sessionID, unlisted.value(), now);
+            unlisted_.erase(unlisted);
+        }
+        peers_.insert(sessionID, {kit::TokenBucket(kMessagesPerSecond, kBurst)});
     }
 }
 
-bool LobbyReceiveGate::admit(const QString& sender) {
+LobbyReceiveGate::Admission LobbyReceiveGate::admit(const QString& sender) {
     std::lock_guard guard(mutex_);
     const std::int64_t now = clock_->steadyMicros();
-    Allowance& allowance = allowanceOf(sender);
+    const auto peer = peers_.find(sender);
+    const bool listed = peer != peers_.end();
+    Allowance& allowance = listed ? peer.value() : unlistedAllowanceOf(sender, now);
     if (!allowance.bucket.take(now)) {
         ++allowance.dropped;
-        return false;
+        return Admission::Dropped;
     }
-    endRun(&allowance == &unlisted_ ? kUnlisted : sender, allowance, now);
-    return true;
+    endRun(sender, allowance, now);
+    return listed ? Admission::FromPeer : Admission::FromUnlisted;
 }
 
 void LobbyReceiveGate::drop(const QString& sender) {
     std::lock_guard guard(mutex_);
-    ++allowanceOf(sender).dropped;
+    if (const auto peer = peers_.find(sender); peer != peers_.end())
+        ++peer.value().dropped;
+    else if (const auto unlisted = unlisted_.find(sender); unlisted != unlisted_.end())
+        ++unlisted.value().dropped;
 }
 
-LobbyReceiveGate::Allowance& LobbyReceiveGate::allowanceOf(const QString& sender) {
-    const auto peer = peers_.find(sender);
-    return peer != peers_.end() ? peer.value() : unlisted_;
+int LobbyReceiveGate::unlistedSenders() {
+    std::lock_guard guard(mutex_);
+    return static_cast<int>(unlisted_.size());
+}
+
+LobbyReceiveGate::Allowance& LobbyReceiveGate::unlistedAllowanceOf(const QString& sender,
+                                                                   std::int64_t nowMicros) {
+    auto unlisted = unlisted_.find(sender);
+    if (unlisted == unlisted_.end()) {
+        if (unlisted_.size() >= kMaxUnlistedSenders)
+            forgetLongestUnheard(nowMicros);
+        unlisted = unlisted_.insert(sender, {kit::TokenBucket(kUnlistedPerSecond, kUnlistedBurst)});
+    }
+    unlisted.value().lastHeardMicros = nowMicros;
+    return unlisted.value();
+}
+
+void LobbyReceiveGate::forgetLongestUnheard(std::int64_t nowMicros) {
+    auto longest = unlisted_.begin();
+    for (auto it = unlisted_.begin(); it != unlisted_.end(); ++it) {
+        if (it.value().lastHeardMicros < longest.value().lastHeardMicros)
+            longest = it;
+    }
+    endRun(longest.key(), longest.value(), nowMicros);
+    unlisted_.erase(longest);
 }
 
 void LobbyReceiveGate::endRun(const QString& who, Allowance& allowance, std::int64_t nowMicros) {

@@ -2,10 +2,12 @@
 #include "LobbyFixture.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "platform/Profile.h"
+#include "support/ManualClockSource.h"
 #include "voice/LiveVoiceStreamer.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <cmath>
 #include <set>
 
@@ -35,6 +37,12 @@ QByteArray jsonOf(const QJsonObject& object) {
 QJsonObject controlMessage(int type, const QString& fromId) {
     return {{"messageType", type}, {"fromName", "Someone"}, {"fromId", fromId},    {"userId", 5},
             {"to", "All"},         {"message", "control"},  {"isComingMsg", false}};
+}
+
+// The payload fed to the controller as its listener would, from the sender.
+void receiveFrom(ChatController& controller, const std::string& sender, const QByteArray& payload) {
+    controller.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(payload.constData()),
+                                 static_cast<std::uint32_t>(payload.size()), sender.c_str(), false);
 }
 
 std::set<QString> keysOf(const QJsonObject& object) {
@@ -211,15 +219,22 @@ TEST_F(ChatControllerTest, KickCloseAndPermissionChangesAreObeyedOnlyFromTheRoom
         EXPECT_EQ(delegate.ofType(type)[0].fromID, "HOST-SESSION");
     }
 
-    // Without a known host nothing of the kind is obeyed, not even from a sender without a name; lobby text
-    // still is.
+    // Without a known host nothing of the kind is obeyed, not even from a sender without a name, whose
+    // empty name equals the unknown host's: the room lists it, so its messages reach the host check (they
+    // confirm it). Lobby text still goes through.
     guest.setRoomHostSessionID("");
+    guest.setSessionIDs({"HOST-SESSION", ""});
     host->send(guestID, jsonOf(controlMessage(ChatController::Close, "HOST-SESSION")));
-    const QByteArray unnamedClose = jsonOf(controlMessage(ChatController::Close, ""));
-    guest.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(unnamedClose.constData()),
-                            static_cast<std::uint32_t>(unnamedClose.size()), "", false);
+    for (const int type : {ChatController::Kick, ChatController::Close}) {
+        const QByteArray unnamed = jsonOf(controlMessage(type, ""));
+        guest.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(unnamed.constData()),
+                                static_cast<std::uint32_t>(unnamed.size()), "", false);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_TRUE(guest.peerConnectionManager()->isPeerConfirmed(""));
     host->send(guestID, jsonOf({{"fromName", "Host"}, {"to", "All"}, {"message", "still here"}}));
     ASSERT_TRUE(waitUntil([&] { return !delegate.ofType(0).empty(); }));
+    EXPECT_EQ(delegate.ofType(ChatController::Kick).size(), 1u);
     EXPECT_EQ(delegate.ofType(ChatController::Close).size(), 1u);
 }
 
@@ -394,6 +409,106 @@ TEST_F(ChatControllerTest, AStrangerIsNoPeerHearsNoVoiceAndJoinsOnlyWhenTheRoomL
     ASSERT_TRUE(waitUntil([&] { return !delegateOf(carol).ofType(ChatController::JoinReply).empty(); }));
     EXPECT_TRUE(stranger->lobbyMessages().empty()) << "nothing ever went to the stranger";
     EXPECT_EQ(voiceAtStranger(), 0);
+}
+
+TEST_F(ChatControllerTest, ANewcomersJoinIsTakenWhileAStrangerFloodsTheLobby) {
+    ChatController& member = addController();
+    ChatController& newcomer = addController();
+    const auto stranger = addRawPeer("STRANGER");
+    const std::string memberID = member.clientSessionID().toStdString();
+    // The member's allowances run on a clock that moves only when the test moves it.
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    member.setReceiveClock(clock);
+    // The room as the backend lists it, looked up on a join the lobby does not list, as the lobby screen
+    // does.
+    QStringList room;
+    QSignalSpy lookUps(&member, &ChatController::unlistedJoin);
+    QObject::connect(&member, &ChatController::unlistedJoin, &member, [&] { member.setSessionIDs(room); });
+    member.startCommunication();
+
+    // The stranger knocks once, then sends texts at 200 a second until the end of the test.
+    stranger->send(memberID, jsonOf(controlMessage(ChatController::Join, "STRANGER")));
+    ASSERT_TRUE(waitUntil([&] { return lookUps.count() == 1; }));
+    int sent = 0;
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        ++sent;
+        stranger->send(memberID, jsonOf({{"fromName", "Mallory"}, {"to", "All"}, {"message", "psst"}}));
+    });
+    flood.start(5);
+    ASSERT_TRUE(waitUntil([&] { return sent >= 50; }));
+    // A second of the flood: what it brings back to the stranger, the stranger uses up at once.
+    clock->advanceMillis(1000);
+    ASSERT_TRUE(waitUntil([&] { return sent >= 70; }));
+
+    room = {newcomer.clientSessionID()};
+    newcomer.setSessionIDs({member.clientSessionID()});
+    newcomer.startCommunication();
+    newcomer.sendJoinRoom();
+    ASSERT_TRUE(waitUntil([&] { return !delegateOf(member).ofType(ChatController::Join).empty(); }));
+    EXPECT_EQ(delegateOf(member).ofType(ChatController::Join)[0].fromID, newcomer.clientSessionID());
+    ASSERT_TRUE(waitUntil([&] { return !delegateOf(newcomer).ofType(ChatController::JoinReply).empty(); }));
+    flood.stop();
+    EXPECT_EQ(delegateOf(member).deliveries.size(), 1u) << "nothing of the stranger's";
+    EXPECT_FALSE(member.peerConnectionManager()->findPeerById("STRANGER"));
+}
+
+TEST_F(ChatControllerTest, AJoinFloodFromManyNamesLooksTheRoomUpOnceASecondAndLetsNewcomersIn) {
+    ChatController& member = addController();
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    member.setReceiveClock(clock);
+    // The look-ups asked for; the test answers them with the room as the backend has it.
+    int lookUps = 0;
+    QObject::connect(&member, &ChatController::unlistedJoin, &member, [&] { ++lookUps; });
+    member.startCommunication();
+    const auto joinFrom = [&](const QString& sender) {
+        receiveFrom(member, sender.toStdString(), jsonOf(controlMessage(ChatController::Join, sender)));
+    };
+    // One second's flood: a join from each of 100 names, with the newcomer's (when given) at the place.
+    int second = 0;
+    const auto floodSecond = [&](const QString& newcomer = QString(), int place = 0) {
+        for (int index = 0; index < 100; ++index) {
+            if (index == place && !newcomer.isEmpty())
+                joinFrom(newcomer);
+            joinFrom(QStringLiteral("STRANGER-%1-%2").arg(second).arg(index));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    };
+    const auto joinsOf = [&](const QString& sender) {
+        const auto joins = delegateOf(member).ofType(ChatController::Join);
+        return std::count_if(joins.begin(), joins.end(),
+                             [&](const auto& join) { return join.fromID == sender; });
+    };
+
+    // Ann's join comes early in the flood, just after the first look-up was asked for: the answer to it
+    // predates her, and her join waits for the next look-up, which the lobby asks for once a second is over.
+    floodSecond("ANN", 1);
+    EXPECT_EQ(lookUps, 1);
+    member.setSessionIDs({});
+    EXPECT_EQ(joinsOf("ANN"), 0);
+    clock->advanceMillis(1000);
+    ASSERT_TRUE(waitUntil([&] { return lookUps == 2; }));
+    member.setSessionIDs({"ANN"});
+    EXPECT_EQ(joinsOf("ANN"), 1);
+    EXPECT_TRUE(member.peerConnectionManager()->isPeerConfirmed("ANN"));
+    EXPECT_EQ(member.waitingJoins(), 0);
+
+    // Bea's join comes deep in the next second's flood, behind more strangers' joins than the lobby keeps;
+    // the look-up that flood causes lists her, and her next join, a join interval later, is taken.
+    ++second;
+    clock->advanceMillis(1000);
+    floodSecond("BEA", 60);
+    EXPECT_EQ(lookUps, 3);
+    member.setSessionIDs({"ANN", "BEA"});
+    for (++second; second < 7; ++second) {
+        clock->advanceMillis(1000);
+        floodSecond();
+    }
+    joinFrom("BEA");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(joinsOf("BEA"), 1);
+    EXPECT_EQ(lookUps, 3 + 5) << "one look-up for each second of the flood";
+    EXPECT_EQ(delegateOf(member).deliveries.size(), 2u) << "nothing of the strangers'";
 }
 
 } // namespace

@@ -23,7 +23,7 @@ protected:
     int admitted(const QString& sender, int count) {
         int taken = 0;
         for (int i = 0; i < count; ++i)
-            taken += gate.admit(sender) ? 1 : 0;
+            taken += gate.admit(sender) != LobbyReceiveGate::Admission::Dropped ? 1 : 0;
         return taken;
     }
 
@@ -59,15 +59,35 @@ TEST_F(LobbyReceiveGateTest, EachPeerHasItsOwnAllowanceAndARunOfDropsIsOneLogLin
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "P2P Dropped 1 lobby messages from BEN: more than the lobby takes");
 
-    // Senders the lobby does not list share one small allowance, Ben now among them.
-    EXPECT_EQ(admitted("BEN", 3) + admitted("STRANGER", 1000),
-              static_cast<int>(LobbyReceiveGate::kUnlistedBurst));
-    clock->advanceMillis(1000);
-    EXPECT_EQ(admitted("OTHER-STRANGER", 1), 1);
+    // Senders the lobby does not list have a small allowance each, Ben now among them: a stranger's flood
+    // leaves a newcomer's untouched, and a newcomer that the room lists starts with a peer's allowance.
+    const int unlistedBurst = static_cast<int>(LobbyReceiveGate::kUnlistedBurst);
+    EXPECT_EQ(admitted("BEN", 3), 3);
+    EXPECT_EQ(admitted("STRANGER", 1000), unlistedBurst);
+    EXPECT_EQ(admitted("NEWCOMER", 1000), unlistedBurst);
+    gate.setPeers({"ANN", "NEWCOMER"});
+    EXPECT_EQ(admitted("NEWCOMER", 1), 1);
+    EXPECT_EQ(gate.admit("STRANGER"), LobbyReceiveGate::Admission::Dropped);
+    EXPECT_EQ(gate.admit("BEN"), LobbyReceiveGate::Admission::FromUnlisted);
+    EXPECT_EQ(gate.admit("NEWCOMER"), LobbyReceiveGate::Admission::FromPeer);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "P2P Dropped " +
-                            std::to_string(1003 - static_cast<int>(LobbyReceiveGate::kUnlistedBurst)) +
-                            " lobby messages from senders not in the room: more than the lobby takes");
+    EXPECT_EQ(lines[2], "P2P Dropped " + std::to_string(1000 - unlistedBurst) +
+                            " lobby messages from NEWCOMER: more than the lobby takes");
+}
+
+TEST_F(LobbyReceiveGateTest, StrangersAreRememberedUpToABoundAndTheLongestUnheardIsForgottenFirst) {
+    // A stranger that floods stays remembered with its allowance used up while many names come and go: it
+    // gets no more than its rate gives back, never a fresh burst.
+    const int burst = static_cast<int>(LobbyReceiveGate::kUnlistedBurst);
+    EXPECT_EQ(admitted("FLOODER", 1000), burst);
+    int flooderTaken = 0;
+    for (int name = 0; name < 3 * LobbyReceiveGate::kMaxUnlistedSenders; ++name) {
+        clock->advanceMillis(1);
+        EXPECT_EQ(admitted(QStringLiteral("NAME-%1").arg(name), 1), 1);
+        flooderTaken += admitted("FLOODER", 1);
+    }
+    EXPECT_LE(flooderTaken, 2);
+    EXPECT_EQ(gate.unlistedSenders(), LobbyReceiveGate::kMaxUnlistedSenders);
 }
 
 } // namespace
