@@ -279,4 +279,27 @@ TEST_F(RestRightsTest, ASocialLinkNeedsTheNetworksTokenForThatAccount) {
     EXPECT_EQ(link("100001", annsToken).at("success"), false) << "an expired token";
 }
 
+// Cid is a friend of Ann, who is in the Secret base; he is neither Bob's friend nor invited.
+TEST_F(RestRightsTest, AMembersFriendNeitherSeesNorEntersAPrivateRoom) {
+    ASSERT_EQ(hub(ann, "joinHub", "hub-secret", secretBase).at("success"), true);
+    const std::string cid = logIn("G_1003", "pw1003");
+
+    EXPECT_FALSE(
+        lists(call("chats.php", "list", cid, {{"type", "friend_chat"}, {"cat_id", ""}}), secretBase));
+    EXPECT_FALSE(
+        lists(call("chats.php", "list", cid, {{"type", "my_chat"}, {"user_id", userId(bob)}, {"cat_id", ""}}),
+              secretBase));
+    const json entries[] = {
+        call("chats.php", "join", cid, {{"chat_id", secretBase}, {"wifi", true}, {"phone_type", 0}}),
+        hub(cid, "joinHub", "hub-secret", secretBase),
+        call("chats.php", "get", cid, {{"chat_id", secretBase}}),
+    };
+    for (const json& refused : entries)
+        EXPECT_EQ(refused.at("success"), false) << refused.dump();
+    // His friends list does show the rooms Ann is in that admit him.
+    ASSERT_EQ(hub(ann, "createHub", "hub-castle", roomId("Castle build")).at("success"), true);
+    EXPECT_TRUE(lists(call("chats.php", "list", cid, {{"type", "friend_chat"}, {"cat_id", ""}}),
+                      roomId("Castle build")));
+}
+
 } // namespace
