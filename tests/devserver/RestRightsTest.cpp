@@ -1,6 +1,7 @@
 // What one account may do to another's rooms, invitations, ratings and identity, over HTTPS against the
 // example seed: every attack is refused and the owner's own request still works.
 #include "ServedRestServer.h"
+#include "rest/HubIds.h"
 #include "support/SocialOAuthSteps.h"
 
 #include <functional>
@@ -50,6 +51,33 @@ protected:
                                  {"userPort", {{"port0", "19132"}}}});
         return outer.at("success") == true ? json::parse(outer.at("data").get<std::string>()) : outer;
     }
+    // The hub of a PocketMine server's room; gives the inner envelope.
+    json pocketMineHub(const std::string& token, const std::string& hubId, int pmServerId) const {
+        const json outer = call("chats.php", "createPMHub", token,
+                                {{"sID", hubId},
+                                 {"pID", "1"},
+                                 {"pmserver_id", pmServerId},
+                                 {"PMIP", "192.0.2.10"},
+                                 {"PMPort", "19132"},
+                                 {"userPort", "19132"}});
+        return outer.at("success") == true ? json::parse(outer.at("data").get<std::string>()) : outer;
+    }
+    // A public room the user saves; gives its id.
+    int saveRoom(const std::string& token, const std::string& topic) const {
+        return call("chats.php", "create", token,
+                    {{"category", 1},
+                     {"topic", topic},
+                     {"description", ""},
+                     {"slots", 4},
+                     {"voice_enabled", true},
+                     {"public", true},
+                     {"survival", true},
+                     {"invited_user_ids", json::array()},
+                     {"wifi", true},
+                     {"phone_type", 0}})
+            .at("data")
+            .at("id");
+    }
     json signUp(const std::string& name, const std::string& email) const {
         return call("users.php", "signup", "",
                     {{"name", name},
@@ -94,19 +122,7 @@ protected:
 };
 
 TEST_F(RestRightsTest, AnotherAccountIsRefusedWhatTheOwnerMayDo) {
-    const int eveRoom = call("chats.php", "create", eve,
-                             {{"category", 1},
-                              {"topic", "Eve's world"},
-                              {"description", ""},
-                              {"slots", 4},
-                              {"voice_enabled", true},
-                              {"public", true},
-                              {"survival", true},
-                              {"invited_user_ids", json::array()},
-                              {"wifi", true},
-                              {"phone_type", 0}})
-                            .at("data")
-                            .at("id");
+    const int eveRoom = saveRoom(eve, "Eve's world");
     const json invitations = call("friends.php", "getInvitations", ann, json::object()).at("data");
     ASSERT_EQ(invitations.size(), 1u);
     const int invitation = invitations.at(0).at("id");
@@ -178,6 +194,61 @@ TEST_F(RestRightsTest, AnotherAccountIsRefusedWhatTheOwnerMayDo) {
               true);
 }
 
+// Hub identifiers are derived from what every list shows (room, host name, topic), so anyone can compute
+// another room's. Eve's PocketMine room is older than Bob's rooms: a hub it took would be the one kicks and
+// port updates reach.
+TEST_F(RestRightsTest, AHubIsTheRoomsItWasMadeForOpenOrOffline) {
+    const std::string evesServerHub = devserver::pocketMineHubId(server->rooms().pmServer(1), "G_1666");
+    ASSERT_EQ(pocketMineHub(eve, evesServerHub, 1).at("success"), true);
+    const int den = saveRoom(bob, "Den");
+    const int attic = saveRoom(bob, "Attic");
+    const int eveRoom = saveRoom(eve, "Eve's world");
+    const std::string denHub = devserver::chatHubId(den, "G_1002", "Den");
+    const std::string atticHub = devserver::chatHubId(attic, "G_1002", "Attic");
+    ASSERT_EQ(hub(bob, "createHub", denHub, den).at("success"), true);
+    ASSERT_EQ(hub(ann, "joinHub", denHub, den).at("success"), true);
+
+    const std::pair<const char*, std::function<json()>> takeovers[] = {
+        {"createPMHub, open room", [&] { return pocketMineHub(eve, denHub, 1); }},
+        {"createHub, open room", [&] { return hub(eve, "createHub", denHub, eveRoom); }},
+        {"createHub, offline room", [&] { return hub(eve, "createHub", atticHub, eveRoom); }},
+        {"createPMHub, offline room", [&] { return pocketMineHub(eve, atticHub, 2); }},
+    };
+    for (const auto& [what, takeover] : takeovers) {
+        SCOPED_TRACE(what);
+        const json refused = takeover();
+        EXPECT_EQ(refused.at("success"), false) << refused.dump();
+        EXPECT_EQ(refused.at("error"), "The hub belongs to another room");
+    }
+
+    // The owners' own calls still work.
+    const json ports = {{"hubName", denHub}, {"userPort", {{"port0", "19132"}}}};
+    EXPECT_EQ(call("chats.php", "userPortChange", ann, ports).at("success"), true);
+    const json kicked = call("chats.php", "kickuser", bob, {{"sID", denHub}, {"pID", userId(ann)}});
+    EXPECT_EQ(kicked.at("success"), true) << kicked.dump();
+    const json opened = hub(bob, "createHub", atticHub, attic);
+    EXPECT_EQ(opened.at("success"), true) << opened.dump();
+    EXPECT_EQ(hub(ann, "joinHub", atticHub, attic).at("success"), true);
+    EXPECT_EQ(pocketMineHub(eve, evesServerHub, 1).at("success"), true);
+    EXPECT_EQ(hub(eve, "createHub", "hub-eve", eveRoom).at("success"), true);
+}
+
+// Room ids come in order, so a hub can be claimed before the room it is made for exists.
+TEST_F(RestRightsTest, AHostTakesItsRoomsHubBackFromARoomThatClaimedItFirst) {
+    const int eveRoom = saveRoom(eve, "Eve's world");
+    const std::string cellarHub = devserver::chatHubId(eveRoom + 1, "G_1002", "Cellar");
+    ASSERT_EQ(hub(eve, "createHub", cellarHub, eveRoom).at("success"), true);
+    const int cellar = saveRoom(bob, "Cellar");
+    ASSERT_EQ(cellar, eveRoom + 1);
+
+    const json opened = hub(bob, "createHub", cellarHub, cellar);
+    EXPECT_EQ(opened.at("success"), true) << opened.dump();
+    EXPECT_EQ(hub(ann, "joinHub", cellarHub, cellar).at("success"), true);
+    EXPECT_EQ(call("chats.php", "kickuser", bob, {{"sID", cellarHub}, {"pID", userId(ann)}}).at("success"),
+              true);
+    EXPECT_EQ(hub(eve, "createHub", cellarHub, eveRoom).at("success"), false);
+}
+
 TEST_F(RestRightsTest, ListsShowAPrivateRoomOnlyToThoseItAdmits) {
     const json bobsRooms = {{"type", "my_chat"}, {"user_id", userId(bob)}, {"cat_id", ""}};
     EXPECT_FALSE(lists(call("chats.php", "list", eve, bobsRooms), secretBase));
@@ -206,6 +277,29 @@ TEST_F(RestRightsTest, ASocialLinkNeedsTheNetworksTokenForThatAccount) {
     EXPECT_EQ(linked.at("data").at("socials").at(0).at("id"), "100001");
     server->socialNetworks().expireTokens();
     EXPECT_EQ(link("100001", annsToken).at("success"), false) << "an expired token";
+}
+
+// Cid is a friend of Ann, who is in the Secret base; he is neither Bob's friend nor invited.
+TEST_F(RestRightsTest, AMembersFriendNeitherSeesNorEntersAPrivateRoom) {
+    ASSERT_EQ(hub(ann, "joinHub", "hub-secret", secretBase).at("success"), true);
+    const std::string cid = logIn("G_1003", "pw1003");
+
+    EXPECT_FALSE(
+        lists(call("chats.php", "list", cid, {{"type", "friend_chat"}, {"cat_id", ""}}), secretBase));
+    EXPECT_FALSE(
+        lists(call("chats.php", "list", cid, {{"type", "my_chat"}, {"user_id", userId(bob)}, {"cat_id", ""}}),
+              secretBase));
+    const json entries[] = {
+        call("chats.php", "join", cid, {{"chat_id", secretBase}, {"wifi", true}, {"phone_type", 0}}),
+        hub(cid, "joinHub", "hub-secret", secretBase),
+        call("chats.php", "get", cid, {{"chat_id", secretBase}}),
+    };
+    for (const json& refused : entries)
+        EXPECT_EQ(refused.at("success"), false) << refused.dump();
+    // His friends list does show the rooms Ann is in that admit him.
+    ASSERT_EQ(hub(ann, "createHub", "hub-castle", roomId("Castle build")).at("success"), true);
+    EXPECT_TRUE(lists(call("chats.php", "list", cid, {{"type", "friend_chat"}, {"cat_id", ""}}),
+                      roomId("Castle build")));
 }
 
 } // namespace

@@ -210,6 +210,11 @@ json AccountStore::userInfo(int userId) const {
     return userJson(account(userId));
 }
 
+std::string AccountStore::name(int userId) const {
+    const std::lock_guard lock(mutex_);
+    return account(userId).name;
+}
+
 json AccountStore::userJson(const Account& user) const {
     int permission = kOrdinaryPermission;
     int permissionRoom = 0;

@@ -39,6 +39,8 @@ public:
     void logOut(const std::string& token);
     void changePassword(int userId, const std::string& currentPassword, const std::string& newPassword);
     nlohmann::json userInfo(int userId) const;
+    // The user's account name; throws "Unknown user".
+    std::string name(int userId) const;
     // Keeps a JPEG picture and gives its address below publicBase ("https://host:port").
     std::string setPicture(int userId, const std::string& jpeg, const std::string& publicBase);
     std::optional<std::string> picture(int userId) const;

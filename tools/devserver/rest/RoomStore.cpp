@@ -1,6 +1,7 @@
 #include "rest/RoomStore.h"
 
 #include "rest/ApiError.h"
+#include "rest/HubIds.h"
 
 #include <ctime>
 
@@ -102,6 +103,39 @@ RoomStore::Room& RoomStore::hubRoom(const std::string& hubId) {
             return candidate;
     }
     throw ApiError("Unknown hub");
+}
+
+std::string RoomStore::ownHubId(const Room& room) const {
+    const std::string hostName = accounts_.name(room.hostId);
+    return room.pmServerId ? pocketMineHubId(pmServerRow(*room.pmServerId), hostName)
+                           : chatHubId(room.id, hostName, room.settings.topic);
+}
+
+bool RoomStore::madeFor(const Room& room, const std::string& hubId) const {
+    // A derived identifier starts with its host's name: only that host's rooms are worth hashing.
+    return hubId.starts_with(accounts_.name(room.hostId) + '_') && ownHubId(room) == hubId;
+}
+
+void RoomStore::checkHubFree(const std::string& hubId, int claimantId,
+                             const std::string& claimantOwnHubId) const {
+    if (hubId == claimantOwnHubId)
+        return;
+    for (const auto& [id, other] : rooms_) {
+        if (id == claimantId)
+            continue;
+        // Saved rooms start offline with no hub, and their identifiers are known to anyone who sees the
+        // room: a room's own hub stays its own while it is closed, or a stranger could open it first.
+        if ((other.status == 1 && other.hubId == hubId) || madeFor(other, hubId))
+            throw ApiError("The hub belongs to another room");
+    }
+}
+
+void RoomStore::takeHub(Room& claimant, const std::string& hubId) {
+    for (auto& [id, other] : rooms_) {
+        if (other.hubId == hubId)
+            other.hubId.clear();
+    }
+    claimant.hubId = hubId;
 }
 
 const RoomStore::Room* RoomStore::findOrNull(int chatId) const {
@@ -352,12 +386,22 @@ json RoomStore::joinReply(int userId, int chatId) const {
 
 json RoomStore::joinPMServer(int userId, int pmServerId) {
     const std::lock_guard lock(mutex_);
-    const json& server = pmServerRow(pmServerId);
+    return joinReplyOf(joinPMServerLocked(userId, pmServerId), userId);
+}
+
+RoomStore::Room* RoomStore::openPMRoom(int pmServerId) {
     for (auto& [id, candidate] : rooms_) {
-        if (candidate.pmServerId == pmServerId && candidate.status == 1) {
-            enter(candidate, userId);
-            return joinReplyOf(candidate, userId);
-        }
+        if (candidate.pmServerId == pmServerId && candidate.status == 1)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+RoomStore::Room& RoomStore::joinPMServerLocked(int userId, int pmServerId) {
+    const json& server = pmServerRow(pmServerId);
+    if (Room* open = openPMRoom(pmServerId)) {
+        enter(*open, userId);
+        return *open;
     }
     Settings settings;
     settings.categoryId = 2;
@@ -369,7 +413,7 @@ json RoomStore::joinPMServer(int userId, int pmServerId) {
     Room& created = addRoom(userId, settings, Device{});
     created.pmServerId = pmServerId;
     enter(created, userId);
-    return joinReplyOf(created, userId);
+    return created;
 }
 
 void RoomStore::leave(int userId, int chatId) {
@@ -406,16 +450,10 @@ json RoomStore::createHub(int userId, const std::string& hubId, int chatId, cons
         throw ApiError("Missing hub");
     const std::lock_guard lock(mutex_);
     Room& hosted = hostedRoom(userId, chatId);
-    for (auto& [id, other] : rooms_) {
-        if (id == chatId || other.hubId != hubId)
-            continue;
-        if (other.status == 1)
-            throw ApiError("The hub belongs to another room");
-        other.hubId.clear(); // a closed room gives its hub up
-    }
+    checkHubFree(hubId, chatId, ownHubId(hosted));
     reopen(hosted);
     enter(hosted, userId);
-    hosted.hubId = hubId;
+    takeHub(hosted, hubId);
     hosted.hostDevice = device;
     return joinReplyOf(hosted, userId);
 }
@@ -423,12 +461,17 @@ json RoomStore::createHub(int userId, const std::string& hubId, int chatId, cons
 json RoomStore::createPMHub(int userId, const std::string& hubId, int pmServerId) {
     if (hubId.empty())
         throw ApiError("Missing hub");
-    json reply = joinPMServer(userId, pmServerId);
     const std::lock_guard lock(mutex_);
-    Room& joined = find(reply.at("chat").at("id").get<int>());
-    if (joined.hostId == userId)
-        joined.hubId = hubId;
-    return reply;
+    // The caller hosts the server's room when none is open; a member's call only joins it.
+    const Room* open = openPMRoom(pmServerId);
+    const bool hosts = !open || open->hostId == userId;
+    if (hosts)
+        checkHubFree(hubId, open ? open->id : 0,
+                     pocketMineHubId(pmServerRow(pmServerId), accounts_.name(userId)));
+    Room& joined = joinPMServerLocked(userId, pmServerId);
+    if (hosts)
+        takeHub(joined, hubId);
+    return joinReplyOf(joined, userId);
 }
 
 json RoomStore::joinHub(int userId, const std::string& hubId, int chatId) {

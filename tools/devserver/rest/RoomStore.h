@@ -90,7 +90,9 @@ public:
     nlohmann::json allUsers(int chatId) const;
 
     // Registers the host's hub of a room (or of a PocketMine server's room) and gives the join reply. A hub
-    // belongs to one open room: another room asking for it is refused.
+    // whose identifier the application derives for a room belongs to that room, open or not, and its host
+    // takes it back from any other; any other hub belongs to one open room. Another room asking for a hub
+    // that is not its own is refused.
     nlohmann::json createHub(int userId, const std::string& hubId, int chatId, const Device& device);
     nlohmann::json createPMHub(int userId, const std::string& hubId, int pmServerId);
     // Enters the room through its hub; an offline room, or one whose host has not opened its hub yet, refuses
@@ -128,6 +130,16 @@ private:
     const Room& find(int chatId) const;
     Room& hostedRoom(int userId, int chatId);
     Room& hubRoom(const std::string& hubId);
+    // The hub identifier the application derives for the room.
+    std::string ownHubId(const Room& room) const;
+    bool madeFor(const Room& room, const std::string& hubId) const;
+    // Refuses the hub to the room claimantId (0 for a room not made yet), whose own hub identifier is
+    // claimantOwnHubId, when another room was made for it or holds it open.
+    void checkHubFree(const std::string& hubId, int claimantId, const std::string& claimantOwnHubId) const;
+    // Gives the room the hub; any other room that held it gives it up.
+    void takeHub(Room& claimant, const std::string& hubId);
+    Room* openPMRoom(int pmServerId);
+    Room& joinPMServerLocked(int userId, int pmServerId);
     const Room* findOrNull(int chatId) const;
     const nlohmann::json& pmServerRow(int pmServerId) const;
     void checkSettings(const Settings& settings) const;
