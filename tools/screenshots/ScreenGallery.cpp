@@ -152,7 +152,8 @@ QString ScreenGallery::render(const QString& identifier, const QString& fileName
     platform::Screen* screen = open(identifier, home);
     QString failure;
     if (!screen || qobject_cast<PlaceholderScreen*>(screen)) {
-        failure = QStringLiteral("%1: the storyboard cannot make this screen").arg(what);
+        failure =
+            QStringLiteral("%1: the storyboard cannot make this screen, or the way to it failed").arg(what);
     } else {
         // A screen that keeps its loading view (one waiting for the lobby) is taken as it is.
         settle(window.get());
