@@ -119,12 +119,18 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
         return fromTheServersMenu(home, &ServersVC::btnJoinChat);
     if (identifier == MyRoomsListVC::storyboardID)
         return fromTheServersMenu(home, &ServersVC::btnHostUserServer);
-    // A new chat is made from "My Chats".
-    if (identifier == AddRoomVC::storyboardID) {
+    // A new chat is made from "My Chats"; its friends to invite are picked from the friends. (The friends
+    // as a tab of "My Friends" are that entry's picture.)
+    if (identifier == AddRoomVC::storyboardID || identifier == FriendsVC::storyboardID) {
         auto* ownChats = fromTheMenu<MyRoomsListVC>(home, kMyChatsEntry);
         if (!ownChats)
             return nullptr;
         ownChats->newRoom();
+        auto* form = qobject_cast<AddRoomVC*>(topOf(ownChats));
+        if (!form || identifier == AddRoomVC::storyboardID)
+            return form;
+        settle(window);
+        form->onButtonInvite();
         return topOf(ownChats);
     }
     // "Chats" lists the categories, a category its rooms, and the rooms' list has the new room form.
@@ -136,8 +142,7 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
         return topOf(rooms);
     }
     // "My Friends" holds the friends and their rooms as tabs; the Google+ people are picked from the friends.
-    if (identifier == FriendsVC::storyboardID || identifier == FriendsChatVC::storyboardID ||
-        identifier == ListPeopleViewController::storyboardID) {
+    if (identifier == FriendsChatVC::storyboardID || identifier == ListPeopleViewController::storyboardID) {
         auto* tabs = fromTheMenu<platform::TabBarController>(home, kMyFriendsEntry);
         if (!tabs)
             return nullptr;
