@@ -6,51 +6,9 @@
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
 #include "platform/social/SocialNetworkClient.h"
+#include "support/ConsentingBrowser.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTimer>
-#include <QUrlQuery>
-
-// The test plays the system browser: it follows the sign-in page's redirects, with the consent a click
-// would give, up to the program's loopback listener.
-class TestBrowser {
-public:
-    QString extraQuery; // "login_hint=..." to consent as that account, "deny=1" to refuse
-    int opened = 0;
-    QObject context; // lives as long as the browser
-
-    void open(const QUrl& start) {
-        ++opened;
-        QUrl url = start;
-        QUrlQuery query(url);
-        for (const auto& [key, value] : QUrlQuery(extraQuery).queryItems())
-            query.addQueryItem(key, value);
-        url.setQuery(query);
-        if (extraQuery.startsWith(QLatin1String("deny")))
-            url.setPath(url.path().replace(QLatin1String("/authorize"), QLatin1String("/consent")));
-        for (int hop = 0; hop < 5 && url.isValid(); ++hop) {
-            QNetworkRequest request(url);
-            QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.addCaCertificates(QSslCertificate::fromPath(
-                QString::fromStdString(testsupport::TestCertificates::get().caFile())));
-            request.setSslConfiguration(tls);
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                 QNetworkRequest::ManualRedirectPolicy);
-            QNetworkReply* reply = access_.get(request);
-            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000))
-                return;
-            const QUrl next = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-            reply->deleteLater();
-            url = next.isValid() ? url.resolved(next) : QUrl();
-        }
-    }
-
-private:
-    QNetworkAccessManager access_;
-};
 
 // A signed-in user without social links, the devserver playing both networks with a few accounts, and the
 // test as the browser of the sign-in.
@@ -105,6 +63,7 @@ protected:
         return alert ? alert->message() : QString();
     }
 
-    TestBrowser browser;
+    // The test plays the system browser.
+    testsupport::ConsentingBrowser browser;
     int userId = 0;
 };

@@ -7,6 +7,7 @@
 #include "model/JsonMapper.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/NavigationItem.h"
+#include "screens/people/InviteFriendsVC.h"
 #include "screens/people/UsersListVC.h"
 #include "screens/rooms/RoomEditVC.h"
 
@@ -217,4 +218,24 @@ TEST_F(UserDetailVCTest, TheRoomUsersListOpensAUsersDetails) {
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->currentUser(), users->currentUsers().at(1));
     EXPECT_EQ(users->selectedUser(), users->currentUsers().at(1));
+}
+
+// Pushed from the room form, the users' list and the friends to invite from it say in the bar what they are.
+TEST_F(UserDetailVCTest, TheRoomsUsersAndTheFriendsToInviteAreTitledInTheBar) {
+    const int room = hostedRoom(me, 3, "Crowd");
+    makeCurrent(room);
+    auto* form = show<RoomEditVC>(RoomEditVC::storyboardID, [&](RoomEditVC& screen) {
+        screen.setValue(nullptr, delegate->currentChatRoom());
+    });
+    waitUntilLoaded(form);
+    form->onBtnUsersTapped();
+    auto* users = qobject_cast<UsersListVC*>(navigation->topScreen());
+    ASSERT_NE(users, nullptr);
+    EXPECT_EQ(users->title(), QStringLiteral("Users"));
+
+    users->onInviteButtonTapped();
+    auto* invite = qobject_cast<InviteFriendsVC*>(navigation->topScreen());
+    ASSERT_NE(invite, nullptr);
+    waitUntilLoaded(invite);
+    EXPECT_EQ(invite->title(), QStringLiteral("Invite Friends"));
 }

@@ -8,6 +8,7 @@
 
 class AppDelegate;
 class ChatController;
+class FriendsVC;
 class HomeVC;
 
 namespace devserver {
@@ -19,13 +20,19 @@ class Screen;
 class Storyboard;
 } // namespace platform
 
-// Renders every screen of a storyboard the way the running program shows it (the centre of the home
-// container, the side menu as its open left panel) into PNG files of the phone window's size, signed in
-// against a backend, plus the alerts and sheets that a screen shows without a network fault. The player hosts
-// a chat with two other players in it, friends of the player: the lobby shows a conversation, and the room's
-// screens (settings, users, inviting) are opened from that lobby as a user opens them. Needs a QApplication,
-// a profile folder and a Secret Service for the keychain; the process's account session and lobby are signed
-// in afterwards. Talks only to the given backend and name service, both on this machine.
+namespace testsupport {
+class ConsentingBrowser;
+}
+
+// Renders every screen of a storyboard the way the running program shows it into PNG files of the phone
+// window's size, signed in against a backend, plus the alerts and sheets that a screen shows without a
+// network fault. Each screen is reached as a user reaches it: the side menu's screens in the centre of the
+// home container (the menu as its open left panel), every other one pushed from the screen before it. The
+// player hosts a chat with two other players in it and has a saved server; a friend in the chat talks in the
+// lobby, the other player in it asked for friendship, a friend outside hosts a server and invited the player,
+// and another player is banned from the chat. Needs a QApplication, a profile folder and a Secret Service for
+// the keychain; the process's account session and lobby are signed in afterwards, and its Google+ session
+// opens. Talks only to the given backend (also the social networks) and name service, both on this machine.
 class ScreenGallery {
 public:
     struct Settings {
@@ -64,13 +71,20 @@ public:
     static QList<Scene> scenes();
 
 private:
-    struct Companion;
+    // Another player of the pictures; the one who talks has a lobby of its own.
+    struct Companion {
+        QString alias;
+        std::unique_ptr<ChatController> lobby;
+    };
 
     QString signIn();
-    // The player hosts a chat; the companions sit in it with lobbies of their own.
-    QString hostARoom();
-    // Brings the screen up as the user meets it; null when the storyboard cannot make it.
+    // The player hosts a chat and saves a server; the other players do their parts in the backend.
+    QString stage();
+    // Brings the screen up as the user meets it; null when the storyboard cannot make it or the way there
+    // failed.
     platform::Screen* open(const QString& identifier, HomeVC* home);
+    // The Google+ people's list, which the friends screen's Google+ import pushes once signed in.
+    platform::Screen* pickGooglePlusPeople(FriendsVC* friends);
     // A few lines both ways in the lobby on show.
     void talk(platform::Screen* lobby);
     // Shows the screen in a fresh window, lets it load, runs the scene when given, and saves the window.
@@ -79,6 +93,8 @@ private:
     Settings settings_;
     std::unique_ptr<AppDelegate> delegate_;
     std::vector<std::unique_ptr<Companion>> companions_;
+    // Answers the social networks' sign-in pages for the player.
+    std::unique_ptr<testsupport::ConsentingBrowser> browser_;
     QStringList written_;
     QStringList alertsOnLoad_;
 };

@@ -27,6 +27,7 @@ void InviteFriendsVC::setValue(std::shared_ptr<ChatRoom> room) {
 }
 
 void InviteFriendsVC::viewDidLoad() {
+    setTitle(QStringLiteral("Invite Friends"));
     tvFriends_ = new platform::TableView(this);
     tvFriends_->setRowHeight(kRowHeight);
     tvFriends_->registerCell(FriendTVCell::reuseIdentifier, [] { return new FriendTVCell; });

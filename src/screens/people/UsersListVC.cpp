@@ -25,6 +25,7 @@ void UsersListVC::setValue(RecordList<ChatUser> users, std::shared_ptr<ChatRoom>
 }
 
 void UsersListVC::viewDidLoad() {
+    setTitle(QStringLiteral("Users"));
     inviteBarBtn_ = new QPushButton(QStringLiteral("Invite Friends"));
     inviteBarBtn_->setFlat(true);
     inviteBarBtn_->setFixedSize(kInviteButtonSize);
