@@ -2,6 +2,7 @@
 
 #include "app/CrashReporter.h"
 #include "app/ScreenHelpers.h"
+#include "backend/Utils.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
 #include "platform/Application.h"
@@ -66,10 +67,13 @@ bool AppDelegate::didFinishLaunching(platform::Application& application,
     launchedFromPush_ = options.remoteNotification.has_value();
     platform::TabBarAppearance::setSelectedImageTintColor(
         QColor::fromRgbF(62 / 255.0, 42 / 255.0, 30 / 255.0, 1.0));
-    // The screens ask the network-status monitor whether Wi-Fi is in use.
+    // The screens ask the network-status monitor whether Wi-Fi is in use; without one, Utils judges by the
+    // machine's own links.
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability |
                                                     QNetworkInformation::Feature::TransportMedium)) {
-        VLOG(QStringLiteral("No network-status monitor is available; Wi-Fi is judged by the settings alone"));
+        VLOG(QStringLiteral("No network-status monitor is available; Wi-Fi is the setting %1 when it is set, "
+                            "else any working wired or wireless link with an address")
+                 .arg(QLatin1String(Utils::kWifiOverrideKey)));
     }
     return true;
 }

@@ -1,7 +1,10 @@
-// Pictures from a URL that are too large or too slow are given up, and the placeholder stays.
+// Pictures from a URL that are too large or too slow are given up, and the placeholder stays; the pictures
+// taken cost what their views show.
 #include "platform/NetworkAccess.h"
 #include "platform/ui/RemoteImageView.h"
+#include "support/PictureServer.h"
 
+#include <QBuffer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest/QTest>
@@ -64,6 +67,76 @@ TEST(RemoteImageLimitsTest, TooLargeOrTooSlowPicturesAreGivenUp) {
         EXPECT_TRUE(view.showsPlaceholder()) << row.what;
     }
     loader.setTimeLimit(platform::NetworkAccess::kDefaultTimeLimit);
+}
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return jpeg;
+}
+
+qint64 bytesOf(const QPixmap& picture) {
+    return qint64(picture.width()) * picture.height() * picture.depth() / 8;
+}
+
+// A picture of few bytes and many pixels, as a camera gives or a hostile server makes: what its view holds is
+// the picture at the view's size, not at its own.
+TEST(RemoteImageLimitsTest, AHugePictureIsHeldAtTheSizeItsViewShows) {
+    QImage huge(5700, 5700, QImage::Format_Grayscale8);
+    huge.fill(160);
+    const QByteArray jpeg = jpegOf(huge);
+    huge = QImage();
+    ASSERT_LT(jpeg.size(), RemoteImageView::kMaxPictureBytes);
+    testsupport::PictureServer server(jpeg);
+
+    RemoteImageView bubble;
+    bubble.setFixedSize(35, 35);
+    bubble.setImageUrl(QUrl(server.url("/u/huge.jpeg")), "icon_user.jpeg");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bubble.isLoading(); }, 15000));
+    ASSERT_FALSE(bubble.showsPlaceholder());
+    const QSize shown = bubble.size() * bubble.devicePixelRatioF();
+    EXPECT_LE(bubble.picture().width(), shown.width());
+    EXPECT_LE(bubble.picture().height(), shown.height());
+    EXPECT_LE(bytesOf(bubble.picture()), qint64(shown.width()) * shown.height() * 4);
+    EXPECT_NEAR(qGray(bubble.picture().toImage().pixel(17, 17)), 160, 2)
+        << "the picture itself, only smaller";
+}
+
+// Pictures are kept for the next view that shows them, but only as many bytes of them as the cache allows.
+TEST(RemoteImageLimitsTest, TheCacheHoldsPicturesUpToItsBytes) {
+    constexpr int kSide = 1024;
+    QImage large(kSide, kSide, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    testsupport::PictureServer server(jpegOf(large));
+    const auto urlOf = [&](int picture) {
+        return QUrl(server.url(QStringLiteral("/large/%1.jpeg").arg(picture)));
+    };
+
+    // More pictures than the cache can hold, shown one after the other at their own size.
+    qint64 eachBytes = 0;
+    int pictures = 0;
+    for (; pictures * eachBytes <= RemoteImageView::kCacheBytes; ++pictures) {
+        RemoteImageView view;
+        view.setFixedSize(kSide, kSide);
+        view.setImageUrl(urlOf(pictures), "icon_user.jpeg");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isLoading(); }, 15000));
+        ASSERT_FALSE(view.showsPlaceholder());
+        eachBytes = bytesOf(view.picture());
+    }
+    // A view shows a cached picture at once; together those fit the cache.
+    qint64 cachedBytes = 0;
+    std::vector<std::unique_ptr<RemoteImageView>> again;
+    for (int picture = 0; picture < pictures; ++picture) {
+        again.push_back(std::make_unique<RemoteImageView>());
+        again.back()->setFixedSize(kSide, kSide);
+        again.back()->setImageUrl(urlOf(picture), "icon_user.jpeg");
+        if (!again.back()->showsPlaceholder())
+            cachedBytes += bytesOf(again.back()->picture());
+    }
+    EXPECT_FALSE(again.back()->showsPlaceholder()) << "the latest picture is kept";
+    EXPECT_LE(cachedBytes, RemoteImageView::kCacheBytes);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/SidePanelContainer.h"
 #include "platform/ui/Storyboard.h"
 
@@ -217,6 +218,42 @@ TEST(ScreenTest, APresentedScreenCoversTheRootUntilDismissed) {
     EXPECT_EQ(root->presentedScreen(), nullptr);
     EXPECT_EQ(journal, (QStringList{"signIn.willDisappear", "root.willAppear", "signIn.didDisappear",
                                     "root.didAppear"}));
+}
+
+// A popover pointing at a view near the window's edge, or larger than the window, still lies inside it, clear
+// of its edges; near the bottom it opens above the view.
+TEST(PopoverControllerTest, APopoverNearTheWindowsEdgeLiesInsideTheWindow) {
+    MainWindow window;
+    auto* root = new Screen;
+    window.setRootScreen(root);
+    window.show();
+    const QRect inside = window.rect().marginsRemoved(
+        QMargins(PopoverController::kWindowMargin, PopoverController::kWindowMargin,
+                 PopoverController::kWindowMargin, PopoverController::kWindowMargin));
+    struct Case {
+        QPoint anchorAt;
+        QSize content;
+    };
+    const Case cases[] = {
+        {{0, 0}, {180, 140}},     {{300, 0}, {180, 140}},   {{0, 550}, {180, 140}},
+        {{300, 550}, {180, 140}}, {{300, 250}, {180, 140}}, {{150, 250}, {400, 700}},
+    };
+    for (const Case& row : cases) {
+        auto* anchor = new QPushButton(QStringLiteral("x"), root);
+        anchor->setGeometry(QRect(row.anchorAt, QSize(20, 18)));
+        auto* popover = new PopoverController(new Screen);
+        popover->setContentSize(row.content);
+        popover->presentFromView(anchor, false);
+        const QRect panel = popover->panelGeometry();
+        EXPECT_TRUE(inside.contains(panel))
+            << row.anchorAt.x() << "," << row.anchorAt.y() << " " << panel.x() << "," << panel.y() << " "
+            << panel.width() << "x" << panel.height();
+        if (row.anchorAt.y() > 500) {
+            EXPECT_LT(panel.bottom(), anchor->y()) << row.anchorAt.x();
+        }
+        popover->dismissPopoverAnimated(false);
+        delete anchor;
+    }
 }
 
 } // namespace

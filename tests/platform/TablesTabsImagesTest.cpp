@@ -5,13 +5,12 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "support/PictureServer.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QTabBar>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -112,27 +111,6 @@ TEST(TabBarControllerTest, TheSelectedScreenFollowsTheContainerAndMayHideTheBar)
     EXPECT_TRUE(tabs->isTabBarHidden());
 }
 
-// Serves one picture over HTTP on 127.0.0.1, to every request.
-class PictureServer : public QTcpServer {
-public:
-    explicit PictureServer(QByteArray png) : png_(std::move(png)) {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                socket->readAll();
-                socket->write(
-                    "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                    QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
-                socket->disconnectFromHost();
-            });
-        });
-    }
-
-private:
-    QByteArray png_;
-};
-
 TEST(RemoteImageViewTest, ShowsThePlaceholderUntilThePictureArrives) {
     QImage red(8, 8, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -140,13 +118,13 @@ TEST(RemoteImageViewTest, ShowsThePlaceholderUntilThePictureArrives) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
-    PictureServer server(png);
+    testsupport::PictureServer server(png);
 
     RemoteImageView view;
     view.resize(35, 35);
     view.setCornerRadius(17.5);
     view.setBorder(1, QColor(62, 42, 32));
-    const QUrl url(QStringLiteral("http://127.0.0.1:%1/u/7.png").arg(server.serverPort()));
+    const QUrl url(server.url("/u/7.png"));
     view.setImageUrl(url, "icon_user.jpeg");
     EXPECT_TRUE(view.showsPlaceholder());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.showsPlaceholder(); }));

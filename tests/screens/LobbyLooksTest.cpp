@@ -102,4 +102,22 @@ TEST_F(LobbyLooksTest, WithoutAMicrophoneTheButtonSaysSoAndStaysOff) {
     EXPECT_EQ(chat->btnMic()->property("imageName").toString(), QStringLiteral("icon_voice_off.png"));
 }
 
+// The microphone switched off is drawn dark enough to be read on the grey input bar, as the bar's texts are:
+// its body against every pixel of the bar's margin above it.
+TEST_F(LobbyLooksTest, TheMicrophoneOffCanBeReadOnTheInputBar) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    ChatVC* chat = openLobby(hostedRoom(alice.id, 3, "Talk", true));
+    waitUntilLoaded(chat);
+    ASSERT_FALSE(chat->bMicEnabled());
+    QWidget* window = chat->window();
+    const QImage drawn = window->grab().toImage();
+    QWidget* bar = chat->btnMic()->parentWidget();
+    const QRect barRect(bar->mapTo(window, QPoint(0, 0)), bar->size());
+    const QRect mic(chat->btnMic()->mapTo(window, QPoint(0, 0)), chat->btnMic()->size());
+    // The middle of the microphone's body, clear of the line across it.
+    const QColor body = drawn.pixelColor(mic.left() + mic.width() / 2, mic.top() + mic.height() * 8 / 30);
+    for (int x = barRect.left(); x <= barRect.right(); ++x)
+        ASSERT_GE(contrast(body, drawn.pixelColor(x, (barRect.top() + mic.top()) / 2)), 4.5) << x;
+}
+
 } // namespace

@@ -58,18 +58,19 @@ void PopoverController::place() {
     if (!parentWidget()) {
         return;
     }
-    QRect target(QPoint(0, 0), contentSize_);
-    const QRect area = parentWidget()->rect();
+    const QRect area = parentWidget()->rect().marginsRemoved(
+        QMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin));
+    QRect target(area.topLeft(), contentSize_.boundedTo(area.size()));
     if (anchor_) {
         const QRect anchorRect(anchor_->mapTo(parentWidget(), QPoint(0, 0)), anchor_->size());
-        target.moveLeft(anchorRect.center().x() - contentSize_.width() / 2);
+        target.moveLeft(anchorRect.center().x() - target.width() / 2);
         target.moveTop(anchorRect.bottom() + kArrowGap);
         if (target.bottom() > area.bottom()) {
             target.moveBottom(anchorRect.top() - kArrowGap);
         }
     }
-    target.moveLeft(std::clamp(target.left(), 0, std::max(0, area.width() - target.width())));
-    target.moveTop(std::clamp(target.top(), 0, std::max(0, area.height() - target.height())));
+    target.moveLeft(std::clamp(target.left(), area.left(), area.right() + 1 - target.width()));
+    target.moveTop(std::clamp(target.top(), area.top(), area.bottom() + 1 - target.height()));
     panel_->setGeometry(target);
 }
 

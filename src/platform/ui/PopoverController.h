@@ -18,6 +18,10 @@ class PopoverController : public QWidget {
     Q_OBJECT
 
 public:
+    // The least room kept between the panel and the window's edges, so that the panel reads as lying over
+    // the window rather than running off it.
+    static constexpr int kWindowMargin = 8;
+
     // Takes the content screen over.
     explicit PopoverController(Screen* content);
 
@@ -28,7 +32,8 @@ public:
     QColor tintColor() const { return tintColor_; }
     void setTintColor(const QColor& color) { tintColor_ = color; }
 
-    // Shows the panel below the view (above it when there is no room below), horizontally centred on it.
+    // Shows the panel below the view (above it when there is no room below), horizontally centred on it, and
+    // moved (or made smaller) as far as it takes to lie inside the window.
     void presentFromView(QWidget* anchor, bool animated);
     void dismissPopoverAnimated(bool animated);
     bool isPopoverVisible() const { return presented_; }

@@ -3,17 +3,35 @@
 #include "platform/NetworkAccess.h"
 #include "platform/ui/ImageStore.h"
 
+#include <QBuffer>
 #include <QCache>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 namespace platform {
 
 namespace {
 
-QCache<QUrl, QPixmap>& cache() {
-    static QCache<QUrl, QPixmap> pictures(64);
+// A picture as decoded for the view that loaded it, and the size that view asked for.
+struct DecodedPicture {
+    QPixmap picture;
+    QSize asked;
+
+    // Whether it serves a view of that many pixels without looking coarse: in each direction it is as large,
+    // or smaller than was asked and so the whole picture.
+    bool serves(const QSize& pixels) const {
+        const auto enough = [](int has, int asked, int needed) { return has >= needed || has < asked; };
+        return enough(picture.width(), asked.width(), pixels.width()) &&
+               enough(picture.height(), asked.height(), pixels.height());
+    }
+};
+
+// One decoded picture per address, the cost of each its bytes.
+QCache<QUrl, DecodedPicture>& cache() {
+    static QCache<QUrl, DecodedPicture> pictures(RemoteImageView::kCacheBytes);
     return pictures;
 }
 
@@ -26,6 +44,23 @@ NetworkAccess& RemoteImageView::loader() {
         return pictures;
     }();
     return *access;
+}
+
+// Pictures are decoded at most at the size they are shown rather than refused above a pixel limit: members'
+// pictures come from phone cameras at many megapixels and should show, and what a picture costs is then what
+// its view shows (a 5700 x 5700 picture in a 35 point bubble: some 5 KB, not 124 MiB). JPEG decodes scaled
+// down directly; a format that cannot is read whole for a moment, within kMaxDecodeMegabytes. The painter
+// stretches the picture over the view, so the size need not keep the picture's aspect ratio.
+QImage RemoteImageView::decode(const QByteArray& bytes, const QSize& shownPixels) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxDecodeMegabytes);
+    const QSize whole = reader.size();
+    if (whole.isValid() && !shownPixels.isEmpty())
+        reader.setScaledSize(whole.boundedTo(shownPixels));
+    return reader.read();
 }
 
 RemoteImageView::RemoteImageView(QWidget* parent) : QLabel(parent) {}
@@ -49,8 +84,8 @@ void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderNam
         reply_->abort();
     }
     url_ = url;
-    if (const QPixmap* cached = cache().object(url)) {
-        display(*cached, false);
+    if (const DecodedPicture* cached = cache().object(url); cached && cached->serves(shownPixels())) {
+        display(cached->picture, false);
         return;
     }
     display(ImageStore::image(placeholderName), true);
@@ -62,14 +97,22 @@ void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderNam
     reply_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
-        QPixmap picture;
-        if (reply->error() == QNetworkReply::NoError && picture.loadFromData(reply->readAll()) &&
-            url == url_) {
-            cache().insert(url, new QPixmap(picture));
-            display(picture, false);
-            emit imageLoaded();
-        }
+        if (reply->error() != QNetworkReply::NoError || url != url_)
+            return;
+        const QSize pixels = shownPixels();
+        const QPixmap picture = QPixmap::fromImage(decode(reply->readAll(), pixels));
+        if (picture.isNull())
+            return;
+        const qsizetype bytes = qsizetype(picture.width()) * picture.height() * picture.depth() / 8;
+        cache().insert(url, new DecodedPicture{picture, pixels}, bytes);
+        display(picture, false);
+        emit imageLoaded();
     });
+}
+
+QSize RemoteImageView::shownPixels() const {
+    const qreal ratio = devicePixelRatioF();
+    return {qCeil(width() * ratio), qCeil(height() * ratio)};
 }
 
 void RemoteImageView::display(const QPixmap& picture, bool placeholder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
@@ -13,19 +14,29 @@ namespace platform {
 class NetworkAccess;
 
 // An image view that shows a placeholder from the image store until the picture at an http(s) URL has
-// arrived. Pictures are kept in a small in-memory cache shared by every view. Every view loads through one
-// loader that holds the program's network rules, with a size limit of its own for pictures: a picture larger
-// than kMaxPictureBytes, one that takes longer than the loader's time limit, or one at an address of another
-// kind is given up and the placeholder stays. The corners may be rounded and a border drawn, as user pictures
-// are.
+// arrived. Every view loads through one loader that holds the program's network rules, with a size limit of
+// its own for pictures: a picture larger than kMaxPictureBytes, one that takes longer than the loader's time
+// limit, or one at an address of another kind is given up and the placeholder stays. A picture is decoded at
+// the size the view shows it (see decode()), and the decoded pictures are kept in an in-memory cache shared
+// by every view, bounded by their bytes. The corners may be rounded and a border drawn, as user pictures are.
 class RemoteImageView : public QLabel {
     Q_OBJECT
 
 public:
+    // What may be downloaded: a few megabytes of compressed data can hold a picture of many megapixels,
+    // which is why pictures are decoded at the size they are shown.
     static constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+    // What the decoded pictures of every view may hold together: some thousand avatars.
+    static constexpr qsizetype kCacheBytes = 16 * 1024 * 1024;
+    // What one decoding may allocate: a picture whose format cannot be decoded scaled down is read whole
+    // for a moment first. A 12-megapixel camera picture still fits.
+    static constexpr int kMaxDecodeMegabytes = 64;
 
     // The loader of every view; lives on the main thread, as the views do.
     static NetworkAccess& loader();
+    // A downloaded picture decoded to at most shownPixels in each direction (a null image when it cannot be
+    // decoded within kMaxDecodeMegabytes).
+    static QImage decode(const QByteArray& bytes, const QSize& shownPixels);
 
     explicit RemoteImageView(QWidget* parent = nullptr);
     ~RemoteImageView() override;
@@ -52,6 +63,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The size in device pixels that a picture fills in this view.
+    QSize shownPixels() const;
     void display(const QPixmap& picture, bool placeholder);
 
     QUrl url_;

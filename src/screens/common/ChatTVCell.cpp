@@ -2,6 +2,7 @@
 
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 #include "screens/common/ListControls.h"
@@ -15,7 +16,7 @@
 const QString ChatTVCell::reuseIdentifier = QStringLiteral("ChatTVCell");
 
 ChatTVCell::ChatTVCell()
-    : platform::TableViewCell(reuseIdentifier), txtTitle_(new QLabel(this)),
+    : platform::TableViewCell(reuseIdentifier), txtTitle_(new platform::ElidedLabel(this)),
       txtDescription_(new QLabel(this)), txtOwner_(new QLabel(this)), lblUsers_(new QLabel(this)),
       icoVoice_(iconView(this, 20)), icoOnline_(iconView(this, 12)), icoPhoneType_(iconView(this, 20)),
       icoNetwork_(iconView(this, 20)), stars_(new StarRow(this)), maskChatFull_(new QWidget(this)) {

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtMath>
 
 using platform::social::SocialNetworkClient;
 using platform::social::SocialPerson;
@@ -82,8 +83,10 @@ void ListPeopleViewController::fetchPeopleImages(int from) {
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row] {
         QPixmap picture;
-        if (reply->error() == QNetworkReply::NoError)
-            picture.loadFromData(reply->readAll());
+        if (reply->error() == QNetworkReply::NoError) {
+            const int side = qCeil(PeopleTable::kPictureSide * devicePixelRatioF());
+            picture = QPixmap::fromImage(platform::RemoteImageView::decode(reply->readAll(), {side, side}));
+        }
         // A download under way when the list was left still lands; the next one does not start.
         people_->setPicture(row, picture);
         fetchPeopleImages(row + 1);

@@ -13,7 +13,6 @@ const QString PeopleTable::cellIdentifier = QStringLiteral("Cell");
 
 namespace {
 
-constexpr int kPictureSide = 36;
 constexpr int kHeaderHeight = 32;
 constexpr int kHeaderIndent = 12;
 
@@ -23,7 +22,7 @@ public:
     PersonCell() : platform::TableViewCell(PeopleTable::cellIdentifier) {
         setSelectionStyle(SelectionStyle::None);
         picture = new QLabel(this);
-        picture->setFixedSize(kPictureSide, kPictureSide);
+        picture->setFixedSize(PeopleTable::kPictureSide, PeopleTable::kPictureSide);
         picture->setScaledContents(true);
         name = new QLabel(this);
         check = new QLabel(this);

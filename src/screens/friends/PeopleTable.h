@@ -17,6 +17,8 @@ class TableView;
 class PeopleTable : public platform::TableViewDataSource {
 public:
     static const QString cellIdentifier; // "Cell"
+    // The side of a row's picture, in points.
+    static constexpr int kPictureSide = 36;
 
     PeopleTable(platform::TableView* table, bool allowSelection);
 

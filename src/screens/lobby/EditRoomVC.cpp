@@ -10,6 +10,7 @@
 #include "model/JsonMapper.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -41,7 +42,7 @@ EditRoomVC::~EditRoomVC() = default;
 
 void EditRoomVC::buildView() {
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
-    lblTitle_ = new QLabel(this);
+    lblTitle_ = new platform::ElidedLabel(this);
     lblTitle_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
     lblDescription_ = new QLabel(this);
     lblBottom_ = new QLabel(this);

@@ -2,6 +2,7 @@
 
 #include "model/ChatPMServer.h"
 #include "model/ChatRoom.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 #include "screens/common/ListControls.h"
@@ -12,7 +13,7 @@
 const QString HostedTVCell::reuseIdentifier = QStringLiteral("HostedTVCell");
 
 HostedTVCell::HostedTVCell()
-    : platform::TableViewCell(reuseIdentifier), txtTitle_(new QLabel(this)),
+    : platform::TableViewCell(reuseIdentifier), txtTitle_(new platform::ElidedLabel(this)),
       txtDescription_(new QLabel(this)), lblUsers_(new QLabel(this)), lblVersion_(new QLabel(this)),
       icoGameMode_(iconView(this, 20)) {
     setSelectionStyle(SelectionStyle::None);

@@ -1,6 +1,7 @@
 #include "screens/servers/MyRoomTVCell.h"
 
 #include "model/ChatRoom.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 
@@ -16,7 +17,7 @@ constexpr int kIconSide = 20;
 MyRoomTVCell::MyRoomTVCell()
     : platform::SwipeableTableViewCell(reuseIdentifier), imgVoiceEnabled_(new platform::ImageView),
       imgPrivateEnabled_(new platform::ImageView), imgModeEnabled_(new platform::ImageView),
-      lblTopic_(new QLabel), lblHostInfo_(new QLabel) {
+      lblTopic_(new platform::ElidedLabel), lblHostInfo_(new QLabel) {
     setSelectionStyle(SelectionStyle::None);
     lblTopic_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     lblHostInfo_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));

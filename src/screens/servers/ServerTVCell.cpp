@@ -2,6 +2,7 @@
 
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 #include "screens/common/ListControls.h"
@@ -26,7 +27,7 @@ QString imageFor(bool condition, const char* whenTrue, const char* whenFalse) {
 } // namespace
 
 ServerTVCell::ServerTVCell()
-    : platform::TableViewCell(reuseIdentifier), txtTitle_(new QLabel(this)),
+    : platform::TableViewCell(reuseIdentifier), txtTitle_(new platform::ElidedLabel(this)),
       txtDescription_(new QLabel(this)), txtOwner_(new QLabel(this)), lblUsers_(new QLabel(this)),
       icoVol_(iconView(this, kIconSide)), icoPrivate_(iconView(this, kIconSide)),
       icoRobot_(iconView(this, kIconSide)), icoGameMode_(iconView(this, kIconSide)),
