@@ -7,6 +7,14 @@ function(veltrano_warnings target)
   endif()
 endfunction()
 
+# Turns Qt's own checks (Q_ASSERT, and with it QList::at's bounds check) on for the target in every build type.
+# Qt leaves them out of release builds, where a read past a list's end reads stray memory without a sign; the
+# lazy tables ask their screens for rows at any scroll or resize, so a screen that answers past its list must
+# stop there, in CI too.
+function(veltrano_qt_assertions target)
+  target_compile_options(${target} PRIVATE -UQT_NO_DEBUG)
+endfunction()
+
 # A folder that has no sources yet makes no library; its dependants leave it out instead of failing to link.
 # Folders are added in dependency order, so every library that exists is known by the time it is named.
 function(veltrano_existing_deps out)

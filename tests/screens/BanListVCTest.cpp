@@ -98,16 +98,21 @@ TEST_F(BanListVCTest, ARecordWithoutItsRoomIsSentWithRoomMinusOneAndARefusalIsSa
     record.erase("permission_chat_id");
     list->processFriendsList(
         QJsonDocument::fromJson(QByteArray::fromStdString(nlohmann::json::array({record}).dump())).array());
-    waitFor([&] { return list->cvUsers()->numberOfItems() == 1; });
+    // The grid shows the record once its alias is in.
+    waitFor([&] {
+        return list->currentUsers().size() == 1 && list->currentUsers()[0]->permission_chat_id().isEmpty();
+    });
+    ASSERT_EQ(list->cvUsers()->numberOfItems(), 1);
     list->cvUsers()->tapItem(0);
     platform::Alert* refused = waitForAlert();
+    ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->title(), QStringLiteral("ERROR"));
     EXPECT_EQ(refused->message(), QStringLiteral("Failed to un-ban the user"));
     EXPECT_EQ(requestsFor("permission").back().fields.at("chat_id"), "-1");
     EXPECT_TRUE(server->accounts().isBanned(myRoom, bob));
 }
 
-TEST_F(BanListVCTest, AfterAFailedLoadATapOnATileStillShownSendsNothing) {
+TEST_F(BanListVCTest, AFailedLoadEmptiesTheGridAndATapSendsNothing) {
     auto* list = show<BanListVC>(BanListVC::storyboardID);
     waitUntilLoaded(list);
     ASSERT_EQ(list->cvUsers()->numberOfItems(), 1);
@@ -117,6 +122,7 @@ TEST_F(BanListVCTest, AfterAFailedLoadATapOnATileStillShownSendsNothing) {
     waitUntilLoaded(list);
     ChatAPIHandler::sharedAPIClient().updateUserToken(token);
     EXPECT_TRUE(list->currentUsers().isEmpty());
+    EXPECT_EQ(list->cvUsers()->numberOfItems(), 0);
     EXPECT_TRUE(alerts().isEmpty());
     const std::size_t sent = requestsFor("permission").size();
     list->cvUsers()->tapItem(0);

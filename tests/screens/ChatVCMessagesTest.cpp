@@ -305,6 +305,40 @@ TEST_F(ChatVCMessagesTest, AFloodOfTextsKeepsTheLobbyBoundedAndAnswering) {
     EXPECT_LT(longestWait, 2000);
 }
 
+// Texts keep arriving between two draws of the table, and past kMaxMessagesShown the oldest go: until the
+// next draw, a row that comes into sight shows the text the table was drawn with.
+TEST_F(ChatVCMessagesTest, RowsShowTheTextsOfTheLastDrawUntilTheNext) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    ChatVC* chat = openLobby(hostedRoom(alice.id, 3, "Talk"));
+    waitUntilConfirmed(alice);
+    waitUntilLoaded(chat);
+    const auto receive = [&](const QString& text) {
+        auto message = std::make_shared<ChatMessage>();
+        message->message.set(text);
+        message->fromId.set(alice.session());
+        message->isComingMsg.set(true);
+        chat->onReceivedMessage(message, alice.session());
+    };
+    for (int line = 0; line < ChatVC::kMaxMessagesShown; ++line)
+        receive(QString::number(line));
+    platform::TableView* table = chat->tvMessages();
+    const QString last = QString::number(ChatVC::kMaxMessagesShown - 1);
+    waitFor([&] {
+        const int rows = table->numberOfRows(0);
+        auto* lastRow = static_cast<MessageTVCell*>(table->cellForRow({0, rows - 1}));
+        return rows == ChatVC::kMaxMessagesShown && lastRow && lastRow->txtMessage()->text() == last &&
+               !table->cellForRow({0, 0});
+    });
+    const QString firstDrawn = chat->messages().front()->message();
+
+    receive(QStringLiteral("newest"));
+    ASSERT_NE(chat->messages().front()->message(), firstDrawn) << "the oldest went";
+    table->setContentOffset(0, false);
+    auto* firstRow = static_cast<MessageTVCell*>(table->cellForRow({0, 0}));
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_EQ(firstRow->txtMessage()->text(), firstDrawn);
+}
+
 TEST_F(ChatVCMessagesTest, OnlyTheRoomsHostKicksOrClosesTheLobby) {
     struct Case {
         const char* name;

@@ -2,9 +2,11 @@
 
 #include "FriendsFixture.h"
 #include "HeldGameCenter.h"
+#include "LazyListMoves.h"
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/RefreshControl.h"
 #include "platform/ui/TableView.h"
 #include "screens/friends/FriendsChatTVCell.h"
 #include "screens/friends/FriendsSectionTVCell.h"
@@ -137,6 +139,24 @@ TEST_F(FriendsChatVCTest, ATapJoinsTheRoomItsRowShowsWhileAReloadWaitsForAliases
     EXPECT_EQ(delegate->currentChatRoom()->id().toInt(), alicesRoom);
     ASSERT_EQ(table->numberOfSections(), 3);
     EXPECT_EQ(chats->chatRooms().at(0)->id().toInt(), carolsRoom);
+}
+
+// A pull whose reply lists fewer rooms: closing the strip brings the rows below the last one in sight into
+// sight, so the table holds the new rooms by then.
+TEST_F(FriendsChatVCTest, APullThatBringsFewerRoomsClosesTheStripOverTheNewRooms) {
+    signIn();
+    server->setCannedReply("/chatserver/apis/chats.php", 200, lazylist::listReply(10));
+    FriendsChatVC* chats = showFriendsChats();
+    platform::TableView* table = chats->tvRooms();
+    waitFor([&] { return table->numberOfSections() == 10; });
+
+    server->setCannedReply("/chatserver/apis/chats.php", 200, lazylist::listReply(2));
+    lazylist::pullDown(table);
+    ASSERT_TRUE(chats->refreshControl()->isRefreshing());
+    lazylist::sizeForStripClose(table);
+    waitFor([&] { return !chats->refreshControl()->isRefreshing(); });
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(chats->chatRooms().size(), 2);
 }
 
 // A room without a host heads its section with a placeholder user; a relation other than "hosted" and

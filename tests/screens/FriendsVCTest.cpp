@@ -1,6 +1,8 @@
 #include "screens/friends/FriendsVC.h"
 
 #include "FriendsFixture.h"
+#include "HeldGameCenter.h"
+#include "LazyListMoves.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
 #include "model/ChatUserFriend.h"
@@ -150,6 +152,40 @@ TEST_F(FriendsVCTest, APopoverRatesAndRemovesTheFriendOfItsTile) {
     waitUntilLoaded(friends);
     EXPECT_TRUE(friends->currentFriends().isEmpty());
     EXPECT_TRUE(alerts().isEmpty());
+}
+
+// The grid keeps to the friends of its last reload, whatever a scroll or a resize asks for: a failed load
+// empties it at once, and a reply waits apart while its names are resolved.
+TEST_F(FriendsVCTest, TheGridKeepsToTheFriendsItLastLoaded) {
+    auto held = std::make_shared<HeldGameCenter>();
+    held->setLocalPlayer(gameCenter->localPlayer(), true);
+    gameCenter = held;
+    platform::GameCenter::setShared(held);
+    signIn();
+    const char* const path = "/chatserver/apis/friends.php";
+    server->setCannedReply(path, 200, lazylist::listReply(40));
+    FriendsVC* friends = showFriends();
+    platform::CollectionView* grid = friends->cvFriends();
+    waitFor([&] { return grid->numberOfItems() == 40; });
+
+    server->setCannedReply(path, 200, lazylist::kFailedReply);
+    friends->refreshView();
+    waitUntilLoaded(friends);
+    lazylist::jostle(grid);
+    EXPECT_EQ(grid->numberOfItems(), 0);
+
+    server->setCannedReply(path, 200, lazylist::listReply(40));
+    friends->refreshView();
+    waitFor([&] { return grid->numberOfItems() == 40; });
+    held->hold();
+    server->setCannedReply(path, 200, lazylist::listReply(2));
+    friends->refreshView();
+    waitFor([&] { return held->held() == 1; });
+    lazylist::jostle(grid);
+    EXPECT_EQ(friends->currentFriends().size(), 40);
+    held->release();
+    waitFor([&] { return grid->numberOfItems() == 2; });
+    EXPECT_EQ(friends->currentFriends().size(), 2);
 }
 
 // Friends without an account show their name from the network; a Game Center player id in normalised form

@@ -194,6 +194,42 @@ TEST_F(InvitationVCTest, AnAnswerGoesToTheInvitationItsRowShowsAndARefusalSaysNo
     EXPECT_EQ(cellAt(invitations, 0)->lblUsername()->text(), QStringLiteral("Bob"));
 }
 
+// The list may reload while a confirmation is open: "Yes" answers the invitation the alert was opened for,
+// wherever it is listed by then, and nothing once it is gone.
+TEST_F(InvitationVCTest, YesAnswersTheInvitationTheAlertWasOpenedFor) {
+    for (const char* sender : {"Alice", "Bob", "Carol", "Dave"}) {
+        inviteFromAlice(addPlayer(QLatin1String(sender)), 3, std::string(sender) + "'s chat");
+    }
+    auto* invitations = show<InvitationVC>(InvitationVC::storyboardID);
+    waitForRows(invitations, 4);
+    ASSERT_EQ(cellAt(invitations, 3)->lblUsername()->text(), QStringLiteral("Dave"));
+    const auto idAt = [invitations](int row) { return invitations->data().at(row)->id().toInt(); };
+    const int alices = idAt(0);
+    const int bobs = idAt(1);
+    const int daves = idAt(3);
+
+    // Dave's row moves up while its alert is open.
+    platform::Alert* decline = tap(&AnswerTVCell::btnDecline, invitations, 3);
+    server->friends().answerInvitation(me, alices, false);
+    invitations->refreshView();
+    waitForRows(invitations, 3);
+    decline->tapButton(QStringLiteral("Yes"));
+    waitFor([&] { return requestsFor("declineinvite").size() == 1; });
+    ASSERT_EQ(requestsFor("declineinvite").size(), 1U);
+    EXPECT_EQ(requestsFor("declineinvite")[0].fields.at("invite_id"), std::to_string(daves));
+    waitForRows(invitations, 2);
+
+    // Bob's invitation is answered elsewhere while its alert is open.
+    decline = tap(&AnswerTVCell::btnDecline, invitations, 0);
+    server->friends().answerInvitation(me, bobs, false);
+    invitations->refreshView();
+    waitForRows(invitations, 1);
+    decline->tapButton(QStringLiteral("Yes"));
+    waitUntilLoaded(invitations);
+    EXPECT_EQ(requestsFor("declineinvite").size(), 1U);
+    EXPECT_EQ(server->friends().invitations(me).size(), 1U) << "Carol's invitation is still open";
+}
+
 TEST_F(InvitationVCTest, AnAcceptedInvitationOpensTheRoomsLobbyByTheRoomOrTheHubJoin) {
     const struct {
         int category;

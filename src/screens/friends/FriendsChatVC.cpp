@@ -89,9 +89,11 @@ void FriendsChatVC::refreshView() {
             // to the rooms on show.
             fillAliasesForUsers(hosts, [self, rooms = std::move(rooms)] {
                 if (self) {
+                    // The table takes the new rooms before the strip closes: closing it lays the rows out
+                    // again, and a table lays out with the counts of its last reload.
                     self->chatRooms_ = rooms;
-                    self->endLoading();
                     self->tvRooms_->reloadData();
+                    self->endLoading();
                 }
             });
         },

@@ -104,18 +104,22 @@ void FriendsVC::refreshView() {
         },
         [self](const QString&) {
             if (self) {
-                // The grid is empty from its next reload.
+                // The grid empties with the list, in the same turn: it asks for tiles at any scroll or
+                // resize, with the count of its last reload.
                 self->currentFriends_.clear();
+                self->cvFriends_->reloadData();
                 removeLoadingView(self);
             }
         });
 }
 
 void FriendsVC::processFriendsList(const QJsonValue& data) {
-    currentFriends_ = JsonMapper::recordsFromJson<ChatUserFriend>(data.toArray());
+    // The reply's friends stay apart from the friends on show until their names are known; the grid and a
+    // tap on it keep to the friends of its last reload meanwhile.
+    const RecordList<ChatUserFriend> friends = JsonMapper::recordsFromJson<ChatUserFriend>(data.toArray());
     RecordList<ChatUser> users;
     QStringList playerIds;
-    for (const std::shared_ptr<ChatUserFriend>& entry : currentFriends_) {
+    for (const std::shared_ptr<ChatUserFriend>& entry : friends) {
         if (const std::shared_ptr<ChatUser> user = entry->info()) {
             users.append(user);
         } else if (!entry->name().isNull()) {
@@ -124,7 +128,6 @@ void FriendsVC::processFriendsList(const QJsonValue& data) {
         }
     }
     QPointer<FriendsVC> self(this);
-    const RecordList<ChatUserFriend> friends = currentFriends_;
     fillAliasesForUsers(users, [self, friends, playerIds] {
         for (const std::shared_ptr<ChatUserFriend>& entry : friends) {
             if (const std::shared_ptr<ChatUser> user = entry->info()) {
@@ -132,27 +135,29 @@ void FriendsVC::processFriendsList(const QJsonValue& data) {
             }
         }
         if (self) {
-            self->resolvePlayerAliases(playerIds);
+            self->resolvePlayerAliases(friends, playerIds);
         }
     });
 }
 
-void FriendsVC::resolvePlayerAliases(const QStringList& playerIds) {
+void FriendsVC::resolvePlayerAliases(const RecordList<ChatUserFriend>& friends,
+                                     const QStringList& playerIds) {
     QPointer<FriendsVC> self(this);
     platform::GameCenter::shared().loadPlayers(
-        playerIds, [self](const QList<platform::Player>& players, const QString&) {
+        playerIds, [self, friends](const QList<platform::Player>& players, const QString&) {
             if (!self) {
                 return;
             }
             for (const platform::Player& player : players) {
                 const QString normalized = normalizedPlayerID(player.playerID);
-                for (const std::shared_ptr<ChatUserFriend>& entry : self->currentFriends_) {
+                for (const std::shared_ptr<ChatUserFriend>& entry : friends) {
                     if (entry->name() == normalized) {
                         entry->name.set(player.alias);
                         break;
                     }
                 }
             }
+            self->currentFriends_ = friends;
             self->cvFriends_->reloadData();
         });
 }

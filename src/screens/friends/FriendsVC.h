@@ -31,8 +31,8 @@ public:
     void setPickerDelegate(FriendPickerDelegate* delegate) override;
     // Loads the friends list; not signed in, it says so and loads nothing.
     void refreshView();
-    // Makes the friends of a friends-list reply's data current and resolves their display names; the grid
-    // shows them once the names are known.
+    // Resolves the display names of a friends-list reply's friends; once they are known, those friends
+    // become current and the grid shows them.
     void processFriendsList(const QJsonValue& data);
     // The add button: the "PICK FRIENDS FROM" sheet of the social networks' imports.
     void addFriends();
@@ -50,6 +50,7 @@ public:
     platform::CollectionView* cvFriends() const { return cvFriends_; }
     QPushButton* barBtnAddFriends() const { return barBtnAddFriends_; }
     FriendsImport* friendsImport() const { return import_; }
+    // The friends the grid shows.
     const RecordList<ChatUserFriend>& currentFriends() const { return currentFriends_; }
     std::shared_ptr<ChatUser> currentUser() const { return currentUser_; }
     bool isPicker() const { return pickerDelegate_ != nullptr; }
@@ -60,8 +61,9 @@ protected:
     void viewWillDisappear(bool animated) override;
 
 private:
-    // Step two of the names: Game Center aliases for friends without an account whose name is a player id.
-    void resolvePlayerAliases(const QStringList& playerIds);
+    // Step two of the names: Game Center aliases for friends without an account whose name is a player id;
+    // then the friends become current.
+    void resolvePlayerAliases(const RecordList<ChatUserFriend>& friends, const QStringList& playerIds);
     // True when the room's invitations name the friend as invited by a user of that room.
     static bool isInvitedToCurrentRoom(const ChatUserFriend& entry);
     void sendPickedFriends();

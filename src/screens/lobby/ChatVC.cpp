@@ -316,7 +316,7 @@ void ChatVC::refreshSessions() {
                 if (!self->refreshAgain_)
                     self->setSessionIds();
                 self->updateControllersForPermission();
-                self->tvMessages_->reloadData();
+                self->reloadMessageRows();
                 finished();
             });
         },

@@ -109,12 +109,16 @@ private:
     void appendMessage(const std::shared_ptr<ChatMessage>& message);
     // The table shows the messages as they are now, scrolled to the last.
     void redrawMessages();
+    // Reloads the table with the messages as they are now. Messages keep arriving between draws and the
+    // oldest go: the rows answer for the list of the table's last reload, never for a newer one.
+    void reloadMessageRows();
     void configureVPN(const QVariantMap& credentials, const ChatRoom& room);
     void connectVPN();
     void setTabBarHidden(bool hidden);
 
     AppDelegate* appDelegate_ = nullptr;
     QList<std::shared_ptr<ChatMessage>> messages_;
+    QList<std::shared_ptr<ChatMessage>> shownMessages_;
     bool bMicEnabled_ = false;
     bool refreshing_ = false;
     bool refreshAgain_ = false;

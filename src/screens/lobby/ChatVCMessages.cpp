@@ -139,19 +139,24 @@ void ChatVC::redrawMessages() {
     redrawTimer_.stop();
     QElapsedTimer drawing;
     drawing.start();
-    tvMessages_->reloadData();
+    reloadMessageRows();
     messageScrollToBottom();
     // A table that takes long to draw is drawn less often, so that the lobby keeps answering between draws.
     redrawTimer_.setInterval(std::max<int>(kRedrawMillis, static_cast<int>(drawing.elapsed())));
 }
 
+void ChatVC::reloadMessageRows() {
+    shownMessages_ = messages_;
+    tvMessages_->reloadData();
+}
+
 int ChatVC::numberOfRows(platform::TableView&, int) {
-    return static_cast<int>(messages_.size());
+    return static_cast<int>(shownMessages_.size());
 }
 
 platform::TableViewCell* ChatVC::cellForRow(platform::TableView& table,
                                             const platform::IndexPath& indexPath) {
-    const std::shared_ptr<ChatMessage>& message = messages_.at(indexPath.row);
+    const std::shared_ptr<ChatMessage>& message = shownMessages_.at(indexPath.row);
     const bool incoming = message->isComingMsg();
     auto* cell = static_cast<MessageTVCell*>(table.dequeueReusableCell(
         incoming ? MessageTVCell::inMessageIdentifier : MessageTVCell::outMessageIdentifier));
@@ -162,7 +167,7 @@ platform::TableViewCell* ChatVC::cellForRow(platform::TableView& table,
 }
 
 int ChatVC::heightForRow(platform::TableView&, const platform::IndexPath& indexPath) {
-    return MessageTVCell::rowHeight(messages_.at(indexPath.row)->message());
+    return MessageTVCell::rowHeight(shownMessages_.at(indexPath.row)->message());
 }
 
 int ChatVC::heightForHeader(platform::TableView&, int) {

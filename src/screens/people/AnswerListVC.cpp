@@ -80,16 +80,32 @@ void AnswerListVC::declineButtonClicked(QPushButton* button) {
 
 void AnswerListVC::confirm(QPushButton* button, int tag, const QString& title, const QString& message) {
     select_buttonIndex_ = button->property(kRowProperty).toInt();
+    if (select_buttonIndex_ < 0 || select_buttonIndex_ >= rowCount()) {
+        return;
+    }
+    // The list may be reloaded while the alert is open, and another record may then sit at the row: "Yes"
+    // answers the record the alert was opened for, wherever it is listed by then, or nothing once it is gone.
+    const QJsonValue record = recordKey(select_buttonIndex_);
     QPointer<AnswerListVC> self(this);
-    auto* alert = platform::Alert::withButtons(
-        title, message, QStringLiteral("No"), {QStringLiteral("Yes")}, tag,
-        [self](platform::Alert& shown, int buttonIndex) {
-            // The list may have been reloaded meanwhile; a row that is gone gets no answer.
-            if (self && buttonIndex == 1 && self->select_buttonIndex_ < self->rowCount()) {
-                self->answer(self->select_buttonIndex_, shown.tag() == acceptAlertTag);
-            }
-        });
+    auto* alert = platform::Alert::withButtons(title, message, QStringLiteral("No"), {QStringLiteral("Yes")},
+                                               tag, [self, record](platform::Alert& shown, int buttonIndex) {
+                                                   if (!self || buttonIndex != 1) {
+                                                       return;
+                                                   }
+                                                   if (const int row = self->rowOfRecord(record); row >= 0) {
+                                                       self->answer(row, shown.tag() == acceptAlertTag);
+                                                   }
+                                               });
     alert->present(this, true);
+}
+
+int AnswerListVC::rowOfRecord(const QJsonValue& record) const {
+    for (int row = 0; row < rowCount(); ++row) {
+        if (recordKey(row) == record) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 void AnswerListVC::sendAnswer(

@@ -5,6 +5,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/TableViewDataSource.h"
 
+#include <QJsonValue>
 #include <functional>
 
 class AnswerTVCell;
@@ -64,6 +65,8 @@ protected:
     };
     virtual LoadedList readList(const QJsonValue& data) = 0;
     virtual int rowCount() const = 0;
+    // What names the row's record to the backend; an answer goes to the listed record of that key.
+    virtual QJsonValue recordKey(int row) const = 0;
     virtual AnswerTVCell* makeCell() const = 0;
     virtual void fillCell(AnswerTVCell& cell, int row) const = 0;
     // The user said "Yes" to the accept or the decline alert of the row.
@@ -76,6 +79,8 @@ protected:
 
 private:
     void confirm(QPushButton* button, int tag, const QString& title, const QString& message);
+    // The row that lists the record of that key now, or -1.
+    int rowOfRecord(const QJsonValue& record) const;
 
     Texts texts_;
     qint32 select_buttonIndex_ = 0;

@@ -69,17 +69,22 @@ void BanListVC::refreshView() {
             if (!self) {
                 return;
             }
-            // The tiles still shown have no user behind them now; a tap on one does nothing.
+            // The grid empties with the list, in the same turn: it asks for tiles at any scroll or resize,
+            // with the count of its last reload.
             self->currentUsers_.clear();
+            self->cvUsers_->reloadData();
             removeLoadingView(self);
         });
 }
 
 void BanListVC::processFriendsList(const QJsonValue& data) {
-    currentUsers_ = JsonMapper::recordsFromData<ChatUser>(Utils::getDataFromObject(data));
+    // The reply's users stay apart from the users on show until their aliases are in; the grid and a tap on
+    // it keep to the users of its last reload meanwhile.
+    const RecordList<ChatUser> users = JsonMapper::recordsFromData<ChatUser>(Utils::getDataFromObject(data));
     QPointer<BanListVC> self(this);
-    fillAliasesForUsers(currentUsers_, [self] {
+    fillAliasesForUsers(users, [self, users] {
         if (self) {
+            self->currentUsers_ = users;
             self->cvUsers_->reloadData();
         }
     });

@@ -20,6 +20,7 @@ public:
     void setRoom(std::shared_ptr<ChatRoom> room, std::shared_ptr<ChatUser> user);
     // Loads the list; without a signed-in user it says so and asks nothing.
     void refreshView();
+    // Fills in the aliases of a ban-list reply's users; then they are the users the grid shows.
     void processFriendsList(const QJsonValue& data);
 
     const RecordList<ChatUser>& currentUsers() const { return currentUsers_; }

@@ -37,6 +37,12 @@ AnswerListVC::LoadedList FriendRequestVC::readList(const QJsonValue& data) {
     return loaded;
 }
 
+QJsonValue FriendRequestVC::recordKey(int row) const {
+    // A request is answered by its sender.
+    const std::shared_ptr<ChatUser> sender = requests_.at(row)->info();
+    return sender ? sender->id().json() : QJsonValue();
+}
+
 AnswerTVCell* FriendRequestVC::makeCell() const {
     return new FriendRequestTVCell;
 }

@@ -42,6 +42,10 @@ AnswerListVC::LoadedList InvitationVC::readList(const QJsonValue& data) {
     return loaded;
 }
 
+QJsonValue InvitationVC::recordKey(int row) const {
+    return data_.at(row)->id().json();
+}
+
 AnswerTVCell* InvitationVC::makeCell() const {
     return new InvitationTVCell;
 }

@@ -25,6 +25,7 @@ protected:
     void requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) override;
     LoadedList readList(const QJsonValue& data) override;
     int rowCount() const override { return static_cast<int>(data_.size()); }
+    QJsonValue recordKey(int row) const override;
     AnswerTVCell* makeCell() const override;
     void fillCell(AnswerTVCell& cell, int row) const override;
     void answer(int row, bool accept) override;
