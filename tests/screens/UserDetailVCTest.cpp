@@ -37,6 +37,17 @@ protected:
         waitFor([&] { return handedOff; });
     }
 
+    // The room's users, opened from the room form as the lobby's settings open them.
+    UsersListVC* openUsersFromTheRoomForm(int room) {
+        makeCurrent(room);
+        auto* form = show<RoomEditVC>(RoomEditVC::storyboardID, [&](RoomEditVC& screen) {
+            screen.setValue(nullptr, delegate->currentChatRoom());
+        });
+        waitUntilLoaded(form);
+        form->onBtnUsersTapped();
+        return qobject_cast<UsersListVC*>(navigation->topScreen());
+    }
+
     UserDetailVC* showUser(std::shared_ptr<ChatUser> user) {
         auto* detail = show<UserDetailVC>(UserDetailVC::storyboardID,
                                           [&](UserDetailVC& screen) { screen.setValue(std::move(user)); });
@@ -199,14 +210,8 @@ TEST_F(UserDetailVCTest, TheRoomUsersListOpensAUsersDetails) {
     Player& alice = addPlayer(QStringLiteral("Alice"));
     const int room = hostedRoom(alice.id, 3, "Crowd");
     server->rooms().join(me, room, {});
-    makeCurrent(room);
     // The room form hands the current room's users on.
-    auto* form = show<RoomEditVC>(RoomEditVC::storyboardID, [&](RoomEditVC& screen) {
-        screen.setValue(nullptr, delegate->currentChatRoom());
-    });
-    waitUntilLoaded(form);
-    form->onBtnUsersTapped();
-    auto* users = qobject_cast<UsersListVC*>(navigation->topScreen());
+    auto* users = openUsersFromTheRoomForm(room);
     ASSERT_NE(users, nullptr);
     EXPECT_EQ(users->currentChatRoom(), delegate->currentChatRoom());
     EXPECT_EQ(users->inviteBarBtn()->text(), QStringLiteral("Invite Friends"));
@@ -222,14 +227,7 @@ TEST_F(UserDetailVCTest, TheRoomUsersListOpensAUsersDetails) {
 
 // Pushed from the room form, the users' list and the friends to invite from it say in the bar what they are.
 TEST_F(UserDetailVCTest, TheRoomsUsersAndTheFriendsToInviteAreTitledInTheBar) {
-    const int room = hostedRoom(me, 3, "Crowd");
-    makeCurrent(room);
-    auto* form = show<RoomEditVC>(RoomEditVC::storyboardID, [&](RoomEditVC& screen) {
-        screen.setValue(nullptr, delegate->currentChatRoom());
-    });
-    waitUntilLoaded(form);
-    form->onBtnUsersTapped();
-    auto* users = qobject_cast<UsersListVC*>(navigation->topScreen());
+    auto* users = openUsersFromTheRoomForm(hostedRoom(me, 3, "Crowd"));
     ASSERT_NE(users, nullptr);
     EXPECT_EQ(users->title(), QStringLiteral("Users"));
 
