@@ -63,18 +63,14 @@ protected:
     // before this look-up has been handled when the answer comes.
     kit::SocketAddress lookUp(const std::string& hostName) {
         RecordingListener& heard = observer->listener;
-        const std::size_t before = foundCount();
+        const std::size_t before = heard.foundCount();
         observer->client->findHost(hostName);
-        if (!pumpUntil({observer.get()}, [&] { return foundCount() > before; })) {
+        if (!pumpUntil({observer.get()}, [&] { return heard.foundCount() > before; })) {
             ADD_FAILURE() << "no answer to the look-up of " << hostName;
             return {};
         }
         std::lock_guard guard(heard.mutex);
         return heard.found.back().address;
-    }
-    std::size_t foundCount() {
-        std::lock_guard guard(observer->listener.mutex);
-        return observer->listener.found.size();
     }
 
     devserver::NameServiceConfig config;

@@ -39,10 +39,6 @@ protected:
         std::lock_guard guard(client.listener.mutex);
         return client.listener.messages.size();
     }
-    static std::size_t foundCount(LoopbackHnsClient& client) {
-        std::lock_guard guard(client.listener.mutex);
-        return client.listener.found.size();
-    }
 
     kit::Ref<testsupport::ManualClockSource> serverClock = std::make_shared<testsupport::ManualClockSource>();
     std::unique_ptr<devserver::NameServiceServer> server;
@@ -59,7 +55,7 @@ TEST_F(HnsNameServiceTest, TwoClientsRegisterFindEachOtherAndRelayMessages) {
 
     alice->client->findHost("bob");
     alice->client->findHost("nobody");
-    ASSERT_TRUE(pumpUntil({alice.get()}, [&] { return foundCount(*alice) == 2; }));
+    ASSERT_TRUE(pumpUntil({alice.get()}, [&] { return alice->listener.foundCount() == 2; }));
     EXPECT_EQ(alice->listener.found[0].hostName, "bob");
     EXPECT_EQ(alice->listener.found[0].address, bob->address());
     EXPECT_GE(alice->listener.found[0].age, 0);
@@ -157,7 +153,7 @@ TEST_F(HnsNameServiceTest, SilentSessionsExpireOnTheServer) {
     }));
     serverClock->advanceMillis(10001);
     alice->client->findHost("bob");
-    ASSERT_TRUE(pumpUntil({alice.get()}, [&] { return foundCount(*alice) == 1; }));
+    ASSERT_TRUE(pumpUntil({alice.get()}, [&] { return alice->listener.foundCount() == 1; }));
     EXPECT_FALSE(alice->listener.found[0].address.isValid());
     EXPECT_EQ(server->sessionCount(), 1u);
 }

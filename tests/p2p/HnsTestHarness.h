@@ -52,6 +52,12 @@ public:
         serverTimes.push_back({serverTime, roundTripMillis});
     }
 
+    // How many found-host reports have come, read from another thread than the client's.
+    std::size_t foundCount() {
+        std::lock_guard guard(mutex);
+        return found.size();
+    }
+
     std::mutex mutex;
     int connected = 0;
     std::vector<kit::HnsHostInfo> found;
