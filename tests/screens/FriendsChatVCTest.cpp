@@ -1,7 +1,6 @@
 #include "screens/friends/FriendsChatVC.h"
 
 #include "FriendsFixture.h"
-#include "HeldGameCenter.h"
 #include "LazyListMoves.h"
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
@@ -108,10 +107,7 @@ TEST_F(FriendsChatVCTest, FriendsRoomsAreListedByHostAndATapJoinsIntoTheLobby) {
 // A reloaded list shows its rooms once the hosts' aliases are in; until then a tap joins the room its row
 // still shows.
 TEST_F(FriendsChatVCTest, ATapJoinsTheRoomItsRowShowsWhileAReloadWaitsForAliases) {
-    auto held = std::make_shared<HeldGameCenter>();
-    held->setLocalPlayer(gameCenter->localPlayer(), true);
-    gameCenter = held;
-    platform::GameCenter::setShared(held);
+    auto held = holdGameCenter();
     signIn();
     const int carol = addHost(QStringLiteral("Carol"));
     const int carolsRoom = addRoom(carol, 3, "Carol's chat", 4);

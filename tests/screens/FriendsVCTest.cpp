@@ -1,7 +1,6 @@
 #include "screens/friends/FriendsVC.h"
 
 #include "FriendsFixture.h"
-#include "HeldGameCenter.h"
 #include "LazyListMoves.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
@@ -157,10 +156,7 @@ TEST_F(FriendsVCTest, APopoverRatesAndRemovesTheFriendOfItsTile) {
 // The grid keeps to the friends of its last reload, whatever a scroll or a resize asks for: a failed load
 // empties it at once, and a reply waits apart while its names are resolved.
 TEST_F(FriendsVCTest, TheGridKeepsToTheFriendsItLastLoaded) {
-    auto held = std::make_shared<HeldGameCenter>();
-    held->setLocalPlayer(gameCenter->localPlayer(), true);
-    gameCenter = held;
-    platform::GameCenter::setShared(held);
+    auto held = holdGameCenter();
     signIn();
     const char* const path = "/chatserver/apis/friends.php";
     server->setCannedReply(path, 200, lazylist::listReply(40));

@@ -1,6 +1,5 @@
 #include "screens/people/InvitationVC.h"
 
-#include "HeldGameCenter.h"
 #include "LobbyScreenFixture.h"
 #include "app/HomeVC.h"
 #include "model/ChatUserFriend.h"
@@ -164,10 +163,7 @@ TEST_F(InvitationVCTest, NoSendsNothingAndADeclinedInvitationIsGoneFromTheBacken
 // A reloaded list shows its rows once the senders' aliases are in; until then a tap answers the invitation
 // the row still shows. An answer the backend refuses says nothing.
 TEST_F(InvitationVCTest, AnAnswerGoesToTheInvitationItsRowShowsAndARefusalSaysNothing) {
-    auto held = std::make_shared<HeldGameCenter>();
-    held->setLocalPlayer(gameCenter->localPlayer(), true);
-    gameCenter = held;
-    platform::GameCenter::setShared(held);
+    auto held = holdGameCenter();
     Player& alice = addPlayer(QStringLiteral("Alice"));
     Player& bob = addPlayer(QStringLiteral("Bob"));
     inviteFromAlice(alice, 3, "Castle");

@@ -1,6 +1,5 @@
 #include "screens/servers/JoinRoomsVC.h"
 
-#include "HeldGameCenter.h"
 #include "ScreensFixture.h"
 #include "backend/AuthenticationManager.h"
 #include "model/ChatRoom.h"

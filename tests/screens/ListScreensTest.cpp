@@ -1,5 +1,4 @@
 #include "FriendsFixture.h"
-#include "HeldGameCenter.h"
 #include "LazyListMoves.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/TableView.h"
@@ -20,10 +19,7 @@ protected:
 
     void SetUp() override {
         FriendsFixture::SetUp();
-        held = std::make_shared<HeldGameCenter>();
-        held->setLocalPlayer(gameCenter->localPlayer(), true);
-        gameCenter = held;
-        platform::GameCenter::setShared(held);
+        held = holdGameCenter();
     }
 
     static QAbstractScrollArea* listOf(platform::Screen* screen) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HeldGameCenter.h"
 #include "app/AppDelegate.h"
 #include "backend/BackendFixture.h"
 #include "platform/Application.h"
@@ -170,6 +171,16 @@ protected:
             }
         }
         return found;
+    }
+
+    // Puts a game network whose player look-ups can be kept back in place of the scripted one, with the same
+    // local player.
+    std::shared_ptr<HeldGameCenter> holdGameCenter() {
+        auto held = std::make_shared<HeldGameCenter>();
+        held->setLocalPlayer(gameCenter->localPlayer(), true);
+        gameCenter = held;
+        platform::GameCenter::setShared(held);
+        return held;
     }
 
     std::shared_ptr<platform::keychain::MemoryKeychain> keychainStore;
