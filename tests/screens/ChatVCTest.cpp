@@ -7,6 +7,8 @@
 #include "screens/lobby/EditRoomVC.h"
 #include "screens/lobby/MessageTVCell.h"
 #include "screens/people/BanListVC.h"
+#include "screens/people/UsersListVC.h"
+#include "screens/rooms/RoomEditVC.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +58,39 @@ TEST_F(ChatVCTest, AChatStartsTheLobbyWithTheRoomsPeersAndHostAndNeverTouchesThe
     auto* settings = qobject_cast<EditRoomVC*>(navigation->topScreen());
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->currentRoom(), delegate->currentChatRoom());
+}
+
+// A press on the room's name in the bar, as the window delivers it, opens the room form of the current room
+// for its host and for a guest alike; the form's users button leads on to the room's users.
+TEST_F(ChatVCTest, TheRoomsTitleOpensTheRoomFormOfTheCurrentRoomAndItsUsers) {
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    for (const bool hosted : {true, false}) {
+        SCOPED_TRACE(hosted ? "the host" : "a guest");
+        const int room = hostedRoom(hosted ? me : alice.id, 3, "Redstone talk");
+        server->rooms().join(alice.id, room, {});
+        ChatVC* chat = openSettledLobby(room, alice);
+
+        QWidget* title = chat->navigationItem()->titleView();
+        ASSERT_NE(title, nullptr);
+        auto* topic = title->findChild<QLabel*>();
+        ASSERT_NE(topic, nullptr);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          topic->mapTo(window.get(), topic->rect().center()));
+        auto* form = qobject_cast<RoomEditVC*>(navigation->topScreen());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->currentRoom(), delegate->currentChatRoom());
+        EXPECT_EQ(form->txtRoomTopic()->text(), QStringLiteral("Redstone talk"));
+        EXPECT_EQ(form->btnCloseRoom()->isHidden(), !hosted);
+        EXPECT_EQ(form->txtRoomTopic()->isEnabled(), hosted);
+
+        waitFor([&] { return form->btnUsers()->isEnabled(); });
+        EXPECT_EQ(form->btnUsers()->text(), QStringLiteral("2 users"));
+        QTest::mouseClick(form->btnUsers(), Qt::LeftButton);
+        auto* users = qobject_cast<UsersListVC*>(navigation->topScreen());
+        ASSERT_NE(users, nullptr);
+        EXPECT_EQ(users->currentChatRoom(), form->currentRoom());
+        EXPECT_EQ(users->currentUsers().size(), 2);
+    }
 }
 
 TEST_F(ChatVCTest, GameRoomsBringUpTheVPNAndSayHowToReachTheGame) {

@@ -11,6 +11,7 @@
 #include "model/ChatUser.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "screens/account/LoginVC.h"
@@ -34,6 +35,7 @@
 #include "screens/servers/MyRoomsListVC.h"
 #include "screens/servers/ServersVC.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
 
 using gallery::settle;
@@ -155,7 +157,8 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
         return pickGooglePlusPeople(qobject_cast<FriendsVC*>(tab));
     }
     // The room's screens as the user reaches them, from the lobby of the room: its settings with the user
-    // actions of a tile, the room form with the users' button, the users, one user, and inviting friends.
+    // actions of a tile, and from its name the room form with the users' button, the users, one user, and
+    // inviting friends.
     const QStringList fromTheLobby{ChatVC::storyboardID,       EditRoomVC::storyboardID,
                                    PopoverVC::storyboardID,    UsersListVC::storyboardID,
                                    UserDetailVC::storyboardID, InviteFriendsVC::storyboardID};
@@ -169,7 +172,7 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
         return lobby;
     }
     if (identifier == EditRoomVC::storyboardID || identifier == PopoverVC::storyboardID) {
-        lobby->roomDetail();
+        lobby->barBtnEditRoom()->click();
         auto* settings = qobject_cast<EditRoomVC*>(topOf(lobby));
         if (!settings || identifier == EditRoomVC::storyboardID)
             return settings;
@@ -181,12 +184,16 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
         settle(window);
         return window->findChild<PopoverVC*>();
     }
-    lobby->performSegue(QStringLiteral("showRoomInfo"), nullptr);
+    // The room's name in the bar opens its room form, whose users button lists the room's users.
+    auto* title = qobject_cast<QAbstractButton*>(lobby->navigationItem()->titleView());
+    if (!title)
+        return nullptr;
+    title->click();
     auto* form = qobject_cast<RoomEditVC*>(topOf(lobby));
     if (!form)
         return nullptr;
     settle(window);
-    form->onBtnUsersTapped();
+    form->btnUsers()->click();
     auto* users = qobject_cast<UsersListVC*>(topOf(lobby));
     if (!users || identifier == UsersListVC::storyboardID)
         return users;
@@ -198,7 +205,7 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
         users->tvUsers()->selectRow({0, row});
         return topOf(lobby);
     }
-    users->onInviteButtonTapped();
+    users->inviteBarBtn()->click();
     return topOf(lobby);
 }
 

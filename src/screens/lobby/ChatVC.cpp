@@ -26,6 +26,7 @@
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,10 +45,13 @@ constexpr int kBarButtonSide = 30;
 constexpr int kInputRowHeight = 44;
 
 // The lobby's title: the room's topic over "online", the narrower centred on the wider. The bar gives it what
-// room its buttons leave; a topic longer than that ends in an ellipsis.
-class LobbyTitleView : public QWidget {
+// room its buttons leave; a topic longer than that ends in an ellipsis. It is a button: the room's name is
+// where a user looks for the room's information.
+class LobbyTitleView : public QAbstractButton {
 public:
     explicit LobbyTitleView(const QString& topic) : topicText_(topic) {
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Room info"));
         topic_ = new QLabel(this);
         topic_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
         topic_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
@@ -57,6 +61,9 @@ public:
         online_->setStyleSheet(
             QStringLiteral("color: %1; background: transparent;").arg(Utils::appWideColorGreen().name()));
         online_->adjustSize();
+        // A press anywhere on the title is the button's.
+        for (QLabel* label : {topic_, online_})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
         topic_->setText(topicText_);
         topic_->adjustSize();
         // At least 30 high, and tall enough that "online" is not cut off.
@@ -71,8 +78,11 @@ public:
     }
 
 protected:
+    // The labels draw the title; the button adds nothing to them.
+    void paintEvent(QPaintEvent*) override {}
+
     void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
+        QAbstractButton::resizeEvent(event);
         topic_->setText(topic_->fontMetrics().elidedText(topicText_, Qt::ElideRight, width()));
         topic_->adjustSize();
         QLabel* narrower = topic_->width() < online_->width() ? topic_ : online_;
@@ -200,7 +210,9 @@ QWidget* ChatVC::makeInputRow() {
 
 void ChatVC::addTitleView() {
     const std::shared_ptr<ChatRoom> current = room();
-    navigationItem()->setTitleView(new LobbyTitleView(current ? current->topic() : QString()));
+    auto* title = new LobbyTitleView(current ? current->topic() : QString());
+    connect(title, &QAbstractButton::clicked, this, &ChatVC::roomInfo);
+    navigationItem()->setTitleView(title);
 }
 
 void ChatVC::addBarButtons() {
@@ -278,6 +290,10 @@ void ChatVC::prepareForSegue(const platform::Segue& segue, QObject* sender) {
 
 void ChatVC::roomDetail() {
     performSegue(QStringLiteral("ChatDetailSegue"), nullptr);
+}
+
+void ChatVC::roomInfo() {
+    performSegue(QStringLiteral("showRoomInfo"), nullptr);
 }
 
 void ChatVC::refreshSessions() {

@@ -71,6 +71,8 @@ public:
     void updateMicIcon();
     void onBackButtonTapped();
     void roomDetail();
+    // The room form of the current room: its users and, for the host, closing it. The title opens it.
+    void roomInfo();
     void messageScrollToBottom();
 
     const QList<std::shared_ptr<ChatMessage>>& messages() const { return messages_; }
