@@ -9,6 +9,7 @@
 #include "p2p/RateLimitedLog.h"
 #include "platform/ui/NavigationItem.h"
 #include "screens/lobby/ChatVC.h"
+#include "support/ManualClockSource.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -174,6 +175,43 @@ TEST_F(ChatVCMessagesTest, AStrangersTextAndJoinDoNotLetHimIntoTheLobby) {
     EXPECT_FALSE(shows(chat, QStringLiteral("psst")));
     EXPECT_FALSE(shows(chat, QStringLiteral("A new user Mallory joined")));
     EXPECT_TRUE(stranger.received(ChatController::kLobbyMessageId).empty());
+}
+
+TEST_F(ChatVCMessagesTest, JoinsOfStrangersLookTheRoomUpAtMostOnceASecond) {
+    // The lobby paces its look-ups on a clock that moves only when the test moves it.
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    ChatController& lobby = ChatController::getInstance();
+    lobby.setReceiveClock(clock);
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    ChatVC* chat = openSettledLobby(hostedRoom(alice.id, 3, "Talk"), alice);
+    // Whatever look-up the lobby's opening asked for is a second old.
+    clock->advanceMillis(1000);
+    const QString mySession = lobby.clientSessionID();
+    const auto joinFrom = [&](BareDevice& stranger) {
+        stranger.send(mySession, lobbyMessage(ChatController::Join, QStringLiteral("Mallory"),
+                                              QStringLiteral("A new user Mallory joined")));
+    };
+    BareDevice& mallory = addDevice(QStringLiteral("Mallory"));
+    BareDevice& trudy = addDevice(QStringLiteral("Trudy"));
+    const std::size_t refreshes = requestsFor("get").size();
+
+    joinFrom(mallory);
+    waitFor([&] { return requestsFor("get").size() == refreshes + 1; });
+    waitFor([&] { return !chat->isRefreshingSessions() && lobby.waitingJoins() == 0; });
+
+    // Half a second later his join waits: the room is not looked up again yet.
+    clock->advanceMillis(500);
+    joinFrom(mallory);
+    waitFor([&] { return lobby.waitingJoins() == 1; });
+    QTest::qWait(0);
+    EXPECT_FALSE(chat->isRefreshingSessions());
+    EXPECT_EQ(requestsFor("get").size(), refreshes + 1);
+
+    // A second after the look-up, a join is looked up at once.
+    clock->advanceMillis(500);
+    joinFrom(trudy);
+    waitFor([&] { return requestsFor("get").size() == refreshes + 2; });
+    waitFor([&] { return !chat->isRefreshingSessions(); });
 }
 
 TEST_F(ChatVCMessagesTest, AGuestWhoLeftOrWasKickedGetsNothingMoreEvenWhileTheRoomStillListsHer) {

@@ -126,7 +126,7 @@ TEST_F(JoinServersVCTest, TheTabsListPublicInvitedAndFriendsServersOfTheGameType
     }
 }
 
-TEST_F(JoinServersVCTest, ASearchOutlastsARefreshAndClearingItShowsTheListWithoutAReload) {
+TEST_F(JoinServersVCTest, ASearchFollowsARefreshAndClearingItShowsTheListWithoutAReload) {
     signInSharedClient();
     const int alice = addHost(QStringLiteral("Alice"));
     addServer(alice, "Redstone farm");
@@ -147,9 +147,7 @@ TEST_F(JoinServersVCTest, ASearchOutlastsARefreshAndClearingItShowsTheListWithou
     EXPECT_FALSE(servers->refreshControl()->isRefreshing());
     waitUntilLoaded(servers);
     EXPECT_EQ(servers->chatRooms().size(), 3);
-    // The earlier results stay until the text changes.
-    EXPECT_EQ(topicsShown(servers), QStringList{QStringLiteral("Redstone farm")});
-    servers->searchBar()->setText(QStringLiteral("Red"));
+    // The search goes on in the list as loaded now.
     EXPECT_EQ(topicsShown(servers),
               (QStringList{QStringLiteral("Redstone farm"), QStringLiteral("Red river")}));
 

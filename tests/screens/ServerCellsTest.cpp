@@ -1,11 +1,13 @@
 #include "model/ChatRoom.h"
 #include "model/JsonMapper.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageView.h"
 #include "screens/servers/HostedTVCell.h"
 #include "screens/servers/ServerTVCell.h"
 
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,4 +99,31 @@ TEST(HostedTVCellTest, ShowsTheServerWithItsGameMode) {
     EXPECT_EQ(cell.icoGameMode()->imageName(), QStringLiteral("icon_survival.png"));
     cell.setValue(room(R"({"survival": 0, "pm_server": {"hostname": "pmhost"}})"));
     EXPECT_EQ(cell.icoGameMode()->imageName(), QStringLiteral("icon_creative.png"));
+}
+
+TEST(ServerCellsTest, ALongDescriptionEndsInAnEllipsisInsideTheRow) {
+    const QString desc =
+        QStringLiteral("Bring stone, wood and a pickaxe, we build a castle with towers on every hill");
+    const std::shared_ptr<ChatRoom> server =
+        room(R"({"topic": "World", "slots": 4, "pm_server": {"hostname": "pmhost"}, "desc": ")" +
+             desc.toUtf8() + R"("})");
+    ServerTVCell user;
+    HostedTVCell hosted;
+    const std::pair<platform::TableViewCell*, QLabel*> rows[] = {{&user, user.txtDescription()},
+                                                                 {&hosted, hosted.txtDescription()}};
+    for (const auto& [cell, label] : rows) {
+        SCOPED_TRACE(cell->reuseIdentifier().toStdString());
+        user.setValue(server);
+        hosted.setValue(server);
+        // As wide as the phone's list, and laid out as the table lays its rows.
+        cell->resize(320, 91);
+        cell->show();
+        cell->layout()->activate();
+        auto* description = qobject_cast<platform::ElidedLabel*>(label);
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->text(), desc);
+        EXPECT_TRUE(description->shownText().endsWith(QChar(0x2026)))
+            << description->shownText().toStdString();
+        EXPECT_LE(description->geometry().right(), cell->width() - 1);
+    }
 }

@@ -23,6 +23,7 @@ SearchDisplayController::SearchDisplayController(SearchBar* searchBar, TableView
         }
     });
     connect(searchBar, &SearchBar::cancelButtonClicked, this, [this] { setActive(false, true); });
+    connect(searched, &TableView::reloaded, this, &SearchDisplayController::searchTextChanged);
 }
 
 void SearchDisplayController::setActive(bool active, bool animated) {

@@ -12,7 +12,8 @@ class TableViewDataSource;
 
 // Searching a table: while active, the search bar's text is handed to the screen, and a results table of its
 // own, filled by the same data source, lies over the searched table as soon as there is text. Editing the
-// search bar makes it active; its cancel button ends it.
+// search bar makes it active; its cancel button ends it. Each reload of the searched table hands the text to
+// the screen again, so the results never show (or join) a row of a list the table no longer has.
 class SearchDisplayController : public QObject {
     Q_OBJECT
 

@@ -138,6 +138,7 @@ void TableView::reloadData() {
         }
     }
     layoutContent();
+    emit reloaded();
 }
 
 QWidget* TableView::makeSlotWidget(const Slot& slot) {

@@ -66,6 +66,10 @@ public:
     RefreshControl* refreshControl() const { return refreshControl_; }
     void setRefreshControl(RefreshControl* control);
 
+signals:
+    // reloadData has taken the data source's rows as they are now.
+    void reloaded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;

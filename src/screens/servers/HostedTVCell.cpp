@@ -14,8 +14,8 @@ const QString HostedTVCell::reuseIdentifier = QStringLiteral("HostedTVCell");
 
 HostedTVCell::HostedTVCell()
     : platform::TableViewCell(reuseIdentifier), txtTitle_(new platform::ElidedLabel(this)),
-      txtDescription_(new QLabel(this)), lblUsers_(new QLabel(this)), lblVersion_(new QLabel(this)),
-      icoGameMode_(iconView(this, 20)) {
+      txtDescription_(new platform::ElidedLabel(this)), lblUsers_(new QLabel(this)),
+      lblVersion_(new QLabel(this)), icoGameMode_(iconView(this, 20)) {
     setSelectionStyle(SelectionStyle::None);
     txtTitle_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     for (QLabel* label : {txtDescription_, lblUsers_, lblVersion_}) {

@@ -175,6 +175,13 @@ void JoinServersVC::searchButtonClicked() {
     searchBar_->becomeFirstResponder();
 }
 
+void JoinServersVC::showRooms(RecordList<ChatRoom> rooms) {
+    chatRooms_ = std::move(rooms);
+    // Results of the list before would show rooms that are gone, or their old counts, and a tap would join
+    // a room the list no longer has.
+    searchTextChanged(searchBar_->text());
+}
+
 void JoinServersVC::searchTextChanged(const QString& text) {
     if (text.isEmpty()) {
         searchResults_.reset();

@@ -81,6 +81,8 @@ private:
     void initButtons();
     void updateButtons();
     void loadPMServers(quint64 load);
+    // The loaded list replaces the one shown; a search under way now searches it.
+    void showRooms(RecordList<ChatRoom> rooms);
     void searchTextChanged(const QString& text);
     void searchBarCancelButtonClicked();
     const RecordList<ChatRoom>& shownRooms() const;

@@ -61,8 +61,7 @@ void JoinServersVC::refreshView() {
                      if (load != self->latestLoad_) {
                          return;
                      }
-                     self->chatRooms_ = std::move(rooms);
-                     self->tvRooms_->reloadData();
+                     self->showRooms(std::move(rooms));
                  });
 }
 
@@ -79,14 +78,15 @@ void JoinServersVC::loadPMServers(quint64 load) {
                 return;
             }
             const auto rooms = JsonMapper::recordsFromData<ChatRoom>(Utils::getDataFromObject(data));
-            self->chatRooms_ = roomsOfGameType(rooms, gameTypeOf(self->isSurvival_, self->isCreative_));
+            RecordList<ChatRoom> kept =
+                roomsOfGameType(rooms, gameTypeOf(self->isSurvival_, self->isCreative_));
             // A PocketMine room's hub is named after the user who opens it.
             const AppDelegate* delegate = getAppDelegate();
             const std::shared_ptr<ChatUser> user = delegate ? delegate->userLoggedIn() : nullptr;
-            for (const std::shared_ptr<ChatRoom>& room : self->chatRooms_) {
+            for (const std::shared_ptr<ChatRoom>& room : kept) {
                 room->host.set(user);
             }
-            self->tvRooms_->reloadData();
+            self->showRooms(std::move(kept));
         },
         // The list stays as it was, without a word.
         [self](const QString&) {
