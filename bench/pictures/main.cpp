@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -148,7 +149,16 @@ int showList(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
-    testsupport::PictureServer server(file.readAll());
+    // The server answers from a thread of its own: its writing is no part of what the UI thread does.
+    QThread serving;
+    serving.start();
+    QObject servingContext;
+    servingContext.moveToThread(&serving);
+    std::unique_ptr<testsupport::PictureServer> server;
+    const QByteArray picture = file.readAll();
+    QMetaObject::invokeMethod(
+        &servingContext, [&] { server = std::make_unique<testsupport::PictureServer>(picture); },
+        Qt::BlockingQueuedConnection);
     QWidget list;
     auto* rows = new QVBoxLayout(&list);
     std::vector<platform::RemoteImageView*> bubbles;
@@ -172,7 +182,7 @@ int showList(const QString& path) {
     });
     ticks.start(5);
     for (int row = 0; row < kListPictures; ++row)
-        bubbles[std::size_t(row)]->setImageUrl(QUrl(server.url(QStringLiteral("/u/%1.pic").arg(row))),
+        bubbles[std::size_t(row)]->setImageUrl(QUrl(server->url(QStringLiteral("/u/%1.pic").arg(row))),
                                                "icon_user.jpeg");
     const auto loading = [&] {
         return std::any_of(bubbles.begin(), bubbles.end(), [](auto* bubble) { return bubble->isLoading(); });
@@ -184,6 +194,10 @@ int showList(const QString& path) {
                                      [](auto* bubble) { return !bubble->showsPlaceholder(); });
     std::printf("%lld %lld %f %d\n", static_cast<long long>(longest), static_cast<long long>(allShown),
                 peakMiB() - base, int(shown));
+    QMetaObject::invokeMethod(
+        &servingContext, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
+    serving.quit();
+    serving.wait();
     return 0;
 }
 

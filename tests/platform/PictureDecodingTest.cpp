@@ -111,6 +111,7 @@ TEST(PictureDecodingTest, APictureDeclaringMorePixelsThanACameraPhotoIsRefused) 
 // A view whose picture takes long to decode leaves the window answering; the picture lands when decoded, and
 // a view gone meanwhile gets nothing.
 TEST(PictureDecodingTest, APictureThatTakesLongToDecodeLeavesTheWindowFree) {
+    gate.entered.tryAcquire(gate.entered.available());
     testsupport::PictureServer server("GATE");
     platform::RemoteImageView shown;
     auto gone = std::make_unique<platform::RemoteImageView>();
