@@ -144,7 +144,7 @@ int decodeOne(const QString& path) {
     return 0;
 }
 
-// 20 bubbles of a list load the file at once: prints "longestGapMs allShownMs growthMiB shown".
+// 20 bubbles of a list load the file at once: prints "longestGapMs allShownMs uiProcessorMs growthMiB shown".
 int showList(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -181,6 +181,7 @@ int showList(const QString& path) {
         last = wall.elapsed();
     });
     ticks.start(5);
+    const double uiStart = threadMilliseconds();
     for (int row = 0; row < kListPictures; ++row)
         bubbles[std::size_t(row)]->setImageUrl(QUrl(server->url(QStringLiteral("/u/%1.pic").arg(row))),
                                                "icon_user.jpeg");
@@ -188,12 +189,12 @@ int showList(const QString& path) {
         return std::any_of(bubbles.begin(), bubbles.end(), [](auto* bubble) { return bubble->isLoading(); });
     };
     while (loading() && wall.elapsed() < kChildSeconds * 1000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 allShown = wall.elapsed();
     const auto shown = std::count_if(bubbles.begin(), bubbles.end(),
                                      [](auto* bubble) { return !bubble->showsPlaceholder(); });
-    std::printf("%lld %lld %f %d\n", static_cast<long long>(longest), static_cast<long long>(allShown),
-                peakMiB() - base, int(shown));
+    std::printf("%lld %lld %f %f %d\n", static_cast<long long>(longest), static_cast<long long>(allShown),
+                threadMilliseconds() - uiStart, peakMiB() - base, int(shown));
     QMetaObject::invokeMethod(
         &servingContext, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
     serving.quit();
@@ -248,12 +249,12 @@ int orchestrate(bool smoke) {
         if (smoke)
             continue;
         const QStringList l = runChild({QStringLiteral("--list"), path});
-        if (l.size() == 4)
+        if (l.size() == 5)
             std::printf(
-                "%-40s %d bubbles: UI thread held at most %d ms (%.2fx of %.0f ms), all done after %d ms, "
-                "growth %.1f MiB, %d shown\n",
+                "%-40s %d bubbles: UI thread held at most %d ms (%.2fx of %.0f ms), all done after %d ms "
+                "with %.0f processor ms of the UI thread, growth %.1f MiB, %d shown\n",
                 "", kListPictures, l[0].toInt(), l[0].toDouble() / kAnswerMs, kAnswerMs, l[1].toInt(),
-                l[2].toDouble(), l[3].toInt());
+                l[2].toDouble(), l[3].toDouble(), l[4].toInt());
     }
     return failures == 0 ? 0 : 1;
 }
