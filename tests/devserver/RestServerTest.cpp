@@ -91,29 +91,65 @@ TEST_F(RestServerTest, ReadsEachEncodingByItsContentTypeOnly) {
     }
 }
 
-TEST_F(RestServerTest, PictureIsServedAfterUpload) {
-    auto client = clientFor(server->port());
-    const auto login =
-        client->Post("/chatserver/apis/users.php?action=login",
-                     "client_uuid=" + clientUuid + "&name=G_1&password=pw&session=s&deviceToken=",
-                     "application/x-www-form-urlencoded");
-    ASSERT_TRUE(login);
-    const json data = json::parse(login->body).at("data");
-    const std::string token = data.at("token");
-    const std::string userId = std::to_string(data.at("userinfo").at("id").get<int>());
-    const std::string jpeg = "\xFF\xD8\xFF\xE0 not much of a picture";
-    const httplib::MultipartFormDataItems parts = {
-        {"client_uuid", clientUuid, "", ""},
-        {"token", token, "", ""},
-        {"user_id", userId, "", ""},
-        {"image", jpeg, "photo.jpg", "image/jpeg"},
-    };
-    const auto upload = client->Post("/chatserver/apis/users.php?action=setimage", parts);
-    ASSERT_TRUE(upload);
-    const std::string url = json::parse(upload->body).at("data").at("image_url");
-    const auto picture = client->Get(url.substr(url.find("/images/")).c_str());
+// The head of a JPEG: start of image, a frame header declaring the size (one component), end of image. The
+// backend reads no further.
+std::string jpegDeclaring(int width, int height) {
+    const auto byte = [](int value) { return static_cast<char>(value & 0xFF); };
+    return std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC2\x00\x0B\x08", 13) + byte(height >> 8) +
+           byte(height) + byte(width >> 8) + byte(width) + std::string("\x01\x01\x11\x00\xFF\xD9", 6);
+}
+
+class PictureUploadTest : public RestServerTest {
+protected:
+    // Uploads the picture as the signed-in user's; gives the reply's envelope.
+    json upload(const std::string& jpeg) {
+        auto client = clientFor(server->port());
+        const auto login =
+            client->Post("/chatserver/apis/users.php?action=login",
+                         "client_uuid=" + clientUuid + "&name=G_1&password=pw&session=s&deviceToken=",
+                         "application/x-www-form-urlencoded");
+        EXPECT_TRUE(login);
+        const json data = json::parse(login->body).at("data");
+        const httplib::MultipartFormDataItems parts = {
+            {"client_uuid", clientUuid, "", ""},
+            {"token", data.at("token"), "", ""},
+            {"user_id", std::to_string(data.at("userinfo").at("id").get<int>()), "", ""},
+            {"image", jpeg, "photo.jpg", "image/jpeg"},
+        };
+        const auto reply = client->Post("/chatserver/apis/users.php?action=setimage", parts);
+        EXPECT_TRUE(reply);
+        return reply ? json::parse(reply->body) : json();
+    }
+};
+
+TEST_F(PictureUploadTest, PictureIsServedAfterUpload) {
+    const std::string jpeg = jpegDeclaring(3024, 3024);
+    const std::string url = upload(jpeg).at("data").at("image_url");
+    const auto picture = clientFor(server->port())->Get(url.substr(url.find("/images/")).c_str());
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->body, jpeg);
+}
+
+// The program refuses to decode a picture that declares more pixels than a camera photo; the backend refuses
+// to store one, by the size in its header, and says so.
+TEST_F(PictureUploadTest, APictureLargerThanTheProgramShowsIsRefused) {
+    const struct {
+        std::string jpeg;
+        std::string error;
+    } cases[] = {
+        {jpegDeclaring(3025, 3024),
+         "The picture is too large: 3025 x 3024 pixels, at most 9144576 pixels are taken"},
+        {jpegDeclaring(30000, 30000),
+         "The picture is too large: 30000 x 30000 pixels, at most 9144576 pixels are taken"},
+        // A height given only after the first scan: the size cannot be checked.
+        {jpegDeclaring(100, 0), "The picture does not declare its size"},
+        {"\xFF\xD8\xFF\xE0 not much of a picture", "The picture is not a JPEG image"},
+    };
+    for (const auto& row : cases) {
+        const json reply = upload(row.jpeg);
+        EXPECT_EQ(reply.value("success", true), false) << row.error;
+        EXPECT_EQ(reply.value("error", ""), row.error);
+    }
 }
 
 // A devserver program started with the arguments, its standard output read through a pipe.

@@ -1,6 +1,7 @@
 // Pictures from a URL that are too large or too slow are given up, and the placeholder stays; the pictures
 // taken cost what their views show.
 #include "platform/NetworkAccess.h"
+#include "platform/PictureBound.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureServer.h"
 
@@ -8,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest/QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,10 +83,11 @@ qint64 bytesOf(const QPixmap& picture) {
     return qint64(picture.width()) * picture.height() * picture.depth() / 8;
 }
 
-// A picture of few bytes and many pixels, as a camera gives or a hostile server makes: what its view holds is
-// the picture at the view's size, not at its own.
+// A picture of few bytes and many pixels, the most taken, as a camera gives or a hostile server makes: what
+// its view holds is the picture at the view's size, not at its own.
 TEST(RemoteImageLimitsTest, AHugePictureIsHeldAtTheSizeItsViewShows) {
-    QImage huge(5700, 5700, QImage::Format_Grayscale8);
+    const int side = int(std::sqrt(double(platform::kMaxPicturePixels)));
+    QImage huge(side, side, QImage::Format_Grayscale8);
     huge.fill(160);
     const QByteArray jpeg = jpegOf(huge);
     huge = QImage();

@@ -2,10 +2,9 @@
 
 #include "platform/NetworkAccess.h"
 #include "platform/ui/ImageStore.h"
+#include "platform/ui/PictureDecoding.h"
 
-#include <QBuffer>
 #include <QCache>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,43 +45,26 @@ NetworkAccess& RemoteImageView::loader() {
     return *access;
 }
 
-// Pictures are decoded at most at the size they are shown rather than refused above a pixel limit: members'
-// pictures come from phone cameras at many megapixels and should show, and what a picture costs is then what
-// its view shows (a 5700 x 5700 picture in a 35 point bubble: some 5 KB, not 124 MiB). JPEG decodes scaled
-// down directly; a format that cannot is read whole for a moment, within kMaxDecodeMegabytes. The painter
-// stretches the picture over the view, so the size need not keep the picture's aspect ratio.
-QImage RemoteImageView::decode(const QByteArray& bytes, const QSize& shownPixels) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kMaxDecodeMegabytes);
-    const QSize whole = reader.size();
-    if (whole.isValid() && !shownPixels.isEmpty())
-        reader.setScaledSize(whole.boundedTo(shownPixels));
-    return reader.read();
-}
-
 RemoteImageView::RemoteImageView(QWidget* parent) : QLabel(parent) {}
 
 RemoteImageView::~RemoteImageView() {
-    if (reply_) {
+    stopLoading();
+}
+
+void RemoteImageView::stopLoading() {
+    if (reply_)
         reply_->abort();
-    }
+    delete decoding_;
 }
 
 void RemoteImageView::setImage(const QPixmap& picture) {
-    if (reply_) {
-        reply_->abort();
-    }
+    stopLoading();
     url_ = QUrl();
     display(picture, false);
 }
 
 void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderName) {
-    if (reply_) {
-        reply_->abort();
-    }
+    stopLoading();
     url_ = url;
     if (const DecodedPicture* cached = cache().object(url); cached && cached->serves(shownPixels())) {
         display(cached->picture, false);
@@ -100,13 +82,19 @@ void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderNam
         if (reply->error() != QNetworkReply::NoError || url != url_)
             return;
         const QSize pixels = shownPixels();
-        const QPixmap picture = QPixmap::fromImage(decode(reply->readAll(), pixels));
-        if (picture.isNull())
-            return;
-        const qsizetype bytes = qsizetype(picture.width()) * picture.height() * picture.depth() / 8;
-        cache().insert(url, new DecodedPicture{picture, pixels}, bytes);
-        display(picture, false);
-        emit imageLoaded();
+        QFutureWatcher<QImage>* decoding = decodePictureLater(reply->readAll(), pixels, this);
+        decoding_ = decoding;
+        connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, url, pixels] {
+            decoding->deleteLater();
+            decoding_.clear();
+            const QPixmap picture = QPixmap::fromImage(decoding->result());
+            if (picture.isNull())
+                return;
+            const qsizetype bytes = qsizetype(picture.width()) * picture.height() * picture.depth() / 8;
+            cache().insert(url, new DecodedPicture{picture, pixels}, bytes);
+            display(picture, false);
+            emit imageLoaded();
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -16,9 +17,10 @@ class NetworkAccess;
 // An image view that shows a placeholder from the image store until the picture at an http(s) URL has
 // arrived. Every view loads through one loader that holds the program's network rules, with a size limit of
 // its own for pictures: a picture larger than kMaxPictureBytes, one that takes longer than the loader's time
-// limit, or one at an address of another kind is given up and the placeholder stays. A picture is decoded at
-// the size the view shows it (see decode()), and the decoded pictures are kept in an in-memory cache shared
-// by every view, bounded by their bytes. The corners may be rounded and a border drawn, as user pictures are.
+// limit, or one at an address of another kind is given up and the placeholder stays. A picture is decoded
+// away from the UI thread at the size the view shows it, or refused when it declares more pixels than a
+// camera photo (PictureDecoding.h), and the decoded pictures are kept in an in-memory cache shared by every
+// view, bounded by their bytes. The corners may be rounded and a border drawn, as user pictures are.
 class RemoteImageView : public QLabel {
     Q_OBJECT
 
@@ -28,15 +30,9 @@ public:
     static constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
     // What the decoded pictures of every view may hold together: some thousand avatars.
     static constexpr qsizetype kCacheBytes = 16 * 1024 * 1024;
-    // What one decoding may allocate: a picture whose format cannot be decoded scaled down is read whole
-    // for a moment first. A 12-megapixel camera picture still fits.
-    static constexpr int kMaxDecodeMegabytes = 64;
 
     // The loader of every view; lives on the main thread, as the views do.
     static NetworkAccess& loader();
-    // A downloaded picture decoded to at most shownPixels in each direction (a null image when it cannot be
-    // decoded within kMaxDecodeMegabytes).
-    static QImage decode(const QByteArray& bytes, const QSize& shownPixels);
 
     explicit RemoteImageView(QWidget* parent = nullptr);
     ~RemoteImageView() override;
@@ -50,8 +46,8 @@ public:
     QPixmap picture() const { return picture_; }
     // True while the placeholder is on show.
     bool showsPlaceholder() const { return showsPlaceholder_; }
-    // True while a picture is on its way: once false, the view shows what it will show.
-    bool isLoading() const { return !reply_.isNull(); }
+    // True while a picture is on its way or being decoded: once false, the view shows what it will show.
+    bool isLoading() const { return !reply_.isNull() || !decoding_.isNull(); }
 
     void setCornerRadius(qreal radius);
     void setBorder(qreal width, const QColor& color);
@@ -65,6 +61,8 @@ protected:
 private:
     // The size in device pixels that a picture fills in this view.
     QSize shownPixels() const;
+    // Gives up the load or decoding under way, if any: what it brings is not shown.
+    void stopLoading();
     void display(const QPixmap& picture, bool placeholder);
 
     QUrl url_;
@@ -74,6 +72,7 @@ private:
     qreal borderWidth_ = 0;
     QColor borderColor_;
     QPointer<QNetworkReply> reply_;
+    QPointer<QFutureWatcher<QImage>> decoding_;
 };
 
 } // namespace platform

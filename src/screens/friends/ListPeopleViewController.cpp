@@ -5,6 +5,7 @@
 #include "platform/social/SocialNetworkClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PictureDecoding.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/TableView.h"
 #include "screens/common/BarButtons.h"
@@ -82,14 +83,17 @@ void ListPeopleViewController::fetchPeopleImages(int from) {
     // The reply belongs to the shared loader: it goes when it ends, also after the list has gone.
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row] {
-        QPixmap picture;
-        if (reply->error() == QNetworkReply::NoError) {
-            const int side = qCeil(PeopleTable::kPictureSide * devicePixelRatioF());
-            picture = QPixmap::fromImage(platform::RemoteImageView::decode(reply->readAll(), {side, side}));
-        }
-        // A download under way when the list was left still lands; the next one does not start.
-        people_->setPicture(row, picture);
-        fetchPeopleImages(row + 1);
+        // A failed download decodes to no picture, and the next one starts all the same.
+        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        const int side = qCeil(PeopleTable::kPictureSide * devicePixelRatioF());
+        // The decoding is a child of the list: one that ends after the list has gone brings nothing.
+        QFutureWatcher<QImage>* decoding = platform::decodePictureLater(bytes, {side, side}, this);
+        connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, row] {
+            decoding->deleteLater();
+            // A picture under way when the list was left still lands; the next one does not start.
+            people_->setPicture(row, QPixmap::fromImage(decoding->result()));
+            fetchPeopleImages(row + 1);
+        });
     });
 }
 

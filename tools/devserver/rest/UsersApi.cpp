@@ -1,6 +1,8 @@
 #include "rest/UsersApi.h"
 
+#include "platform/PictureBound.h"
 #include "rest/ApiError.h"
+#include "rest/JpegFrame.h"
 #include "rest/PersonalData.h"
 
 namespace devserver {
@@ -59,8 +61,16 @@ json UsersApi::handle(const ApiRequest& request) {
                                           [](const UploadedFile& file) { return file.field == "image"; });
         if (picture == request.files.end())
             throw ApiError("Missing picture");
-        if (picture->contentType != "image/jpeg" || picture->content.rfind("\xFF\xD8\xFF", 0) != 0)
+        const std::optional<JpegFrame> frame = jpegFrame(picture->content);
+        if (picture->contentType != "image/jpeg" || !frame)
             throw ApiError("The picture is not a JPEG image");
+        if (frame->width == 0 || frame->height == 0)
+            throw ApiError("The picture does not declare its size");
+        // The bound the program decodes pictures within: a picture beyond it would show to no one.
+        if (!platform::fitsPictureBound(frame->width, frame->height))
+            throw ApiError("The picture is too large: " + std::to_string(frame->width) + " x " +
+                           std::to_string(frame->height) + " pixels, at most " +
+                           std::to_string(platform::kMaxPicturePixels) + " pixels are taken");
         return json{{"image_url", accounts_.setPicture(userId, picture->content, publicBase_)}};
     }
     if (action == "rate") {
