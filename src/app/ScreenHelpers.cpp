@@ -17,6 +17,13 @@ void removeLoadingView(platform::Screen* screen) {
 
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
                const QString& buttonTitle) {
+    // A failure that comes again while its alert is still up (a timed reload that keeps failing, a pull while
+    // the backend is down) adds no second alert under the user's hand: the one on show already says it.
+    for (const platform::Alert* shown : platform::Alert::presentedIn(screen->window())) {
+        if (shown->presentedOver() == screen && shown->title() == title && shown->message() == message) {
+            return;
+        }
+    }
     auto* alert = new platform::Alert(title, message);
     alert->addAction({buttonTitle, platform::AlertAction::Style::Default, nullptr});
     alert->present(screen, true);

@@ -13,6 +13,7 @@ class Screen;
 void showLoadingView(platform::Screen* screen, const QString& text = QStringLiteral("Loading"));
 // Hides the screen's newest progress overlay, on the main thread's next turn; callable from any thread.
 void removeLoadingView(platform::Screen* screen);
-// Presents an alert with the title, the message and one button that only closes it. Main thread only.
+// Presents an alert with the title, the message and one button that only closes it, unless the screen's alert
+// with that title and message is still up. Main thread only.
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
                const QString& buttonTitle);

@@ -9,7 +9,10 @@
 
 #include <QFile>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -55,6 +58,37 @@ TEST(AlertTest, EveryAlertShownIsLoggedWithItsTitleAndText) {
     const QString text = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(text.contains("\"ERROR\": Unknown hub")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"Options\": Pick one")) << text.toStdString();
+}
+
+// The keyboard answers the newest alert as it would a desktop dialog, through the window as the window system
+// delivers keys, and goes back where it was once the last alert is answered.
+TEST(AlertTest, EscapeAndEnterAnswerTheNewestAlert) {
+    MainWindow window;
+    auto* screen = new Screen;
+    auto* field = new QLineEdit(screen);
+    window.setRootScreen(screen);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QStringList answers;
+    const auto record = [&](Alert&, int index) { answers.append(QString::number(index)); };
+    Alert::withButtons("Invitation", "first", "No", {"Yes"}, 1, record)->present(screen, true);
+    Alert::withButtons("Invitation", "second", "No", {"Yes"}, 1, record)->present(screen, true);
+    auto* notice = new Alert("ERROR", "Unknown hub");
+    notice->addAction({"OK", AlertAction::Style::Default, [&] { answers.append("OK"); }});
+    notice->present(screen, true);
+    QWindow* keys = window.windowHandle();
+
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_EQ(answers, QStringList{"OK"}) << "Escape presses the only button";
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_EQ(answers, (QStringList{"OK", "0"})) << "Escape presses the cancel button";
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_EQ(answers, (QStringList{"OK", "0", "1"})) << "Enter presses the default button";
+    EXPECT_TRUE(Alert::presentedIn(&window).isEmpty());
+    QTest::keyClick(keys, 'o');
+    QTest::keyClick(keys, 'k');
+    EXPECT_EQ(field->text(), "ok") << "the keys go back where they were";
 }
 
 TEST(AlertTest, TheOlderFormReportsTheTagAndButtonIndex) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -185,6 +186,72 @@ TEST(RefreshControlTest, PullingDownAtTheTopAsksForARefreshOnce) {
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(table.viewport(), &wheel);
     EXPECT_EQ(requests, 2) << "a wheel turned up at the top pulls too";
+}
+
+// A failed load ends its refresh at once. The table follows the user's pull through the window as the window
+// system delivers it: however many moves a drag has, and however many events a wheel turn has, each starts
+// one refresh.
+TEST(RefreshControlTest, OneDragOrOneWheelTurnStartsOneRefreshThoughEachEndsAtOnce) {
+    TableView table;
+    table.resize(320, 300);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.registerCell("Text", [] { return new TextCell; });
+    Texts texts;
+    texts.sections = {{"a", "b"}};
+    table.setDataSource(&texts);
+    table.reloadData();
+    auto* control = new RefreshControl;
+    table.setRefreshControl(control);
+    int requests = 0;
+    QObject::connect(control, &RefreshControl::refreshRequested, [&] {
+        ++requests;
+        control->endRefreshing();
+    });
+
+    QWindow* window = table.windowHandle();
+    const QPoint start = table.viewport()->mapTo(&table, QPoint(100, 20));
+    const auto drag = [&] {
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
+        for (int y = 5; y <= 200; y += 5) {
+            QTest::mouseMove(window, start + QPoint(0, y));
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 200));
+    };
+    drag();
+    EXPECT_EQ(requests, 1) << "one drag";
+    drag();
+    EXPECT_EQ(requests, 2) << "the next drag";
+    EXPECT_TRUE(texts.selected.isEmpty()) << "a pull is not a tap";
+
+    // A mouse wheel's notches come without phases, a few milliseconds apart; a touchpad says where its
+    // scroll begins and ends.
+    quint64 now = 100000;
+    const auto wheel = [&](Qt::ScrollPhase phase, quint64 after) {
+        now += after;
+        QWheelEvent event(QPointF(start), table.mapToGlobal(QPointF(start)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, phase, false);
+        event.setTimestamp(now);
+        QApplication::sendEvent(table.viewport(), &event);
+    };
+    const auto spin = [&](quint64 pauseBefore) {
+        wheel(Qt::NoScrollPhase, pauseBefore);
+        for (int notch = 0; notch < 5; ++notch) {
+            wheel(Qt::NoScrollPhase, 30);
+        }
+    };
+    spin(10000);
+    EXPECT_EQ(requests, 3) << "one turn of a mouse wheel";
+    spin(RefreshControl::kWheelTurnGapMs + 1);
+    EXPECT_EQ(requests, 4) << "a turn after a pause";
+    wheel(Qt::ScrollBegin, 1000);
+    for (int step = 0; step < 5; ++step) {
+        wheel(Qt::ScrollUpdate, 10);
+    }
+    wheel(Qt::ScrollEnd, 10);
+    EXPECT_EQ(requests, 5) << "one touchpad scroll";
+    wheel(Qt::ScrollBegin, 10);
+    EXPECT_EQ(requests, 6) << "a touchpad scroll begun at once after the last";
 }
 
 } // namespace

@@ -75,11 +75,15 @@ inline void jostle(QAbstractScrollArea* list) {
     }
 }
 
-// A wheel turn up at the top of the table, which pulls its refresh strip down as a user does.
+// A wheel turn up at the top of the table, which pulls its refresh strip down as a user does. Each call is
+// a turn of its own, a while after the one before.
 inline void pullDown(platform::TableView* table) {
+    static quint64 turnedAt = 0;
+    turnedAt += 10 * platform::RefreshControl::kWheelTurnGapMs;
     table->setContentOffset(0, false);
     QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    wheel.setTimestamp(turnedAt);
     QCoreApplication::sendEvent(table->viewport(), &wheel);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/FillParent.h"
 
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -60,6 +61,8 @@ void Alert::present(QWidget* over, bool animated) {
     VLOG(QStringLiteral("%1 \"%2\": %3")
              .arg(style_ == Style::ActionSheet ? QStringLiteral("Sheet") : QStringLiteral("Alert"), title_,
                   message_));
+    presentedOver_ = over;
+    focusBefore_ = over->window()->focusWidget();
     setParent(over->window());
     FillParent::attach(this);
     build();
@@ -67,6 +70,60 @@ void Alert::present(QWidget* over, bool animated) {
     order_ = ++presentationCounter;
     show();
     raise();
+    takeFocus();
+}
+
+int Alert::cancelIndex() const {
+    for (int index = 0; index < actions_.size(); ++index) {
+        if (actions_[index].style == AlertAction::Style::Cancel) {
+            return index;
+        }
+    }
+    return actions_.size() == 1 ? 0 : -1;
+}
+
+int Alert::defaultIndex() const {
+    for (int index = 0; index < actions_.size(); ++index) {
+        if (actions_[index].style == AlertAction::Style::Default) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+void Alert::takeFocus() {
+    const int index = defaultIndex() >= 0 ? defaultIndex() : cancelIndex();
+    QWidget* target = index >= 0 ? static_cast<QWidget*>(buttons_[index]) : this;
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+void Alert::passFocusOn(bool hadFocus) {
+    if (!hadFocus) {
+        return;
+    }
+    const QList<Alert*> stillUp = presentedIn(window());
+    if (!stillUp.isEmpty()) {
+        stillUp.last()->takeFocus();
+    } else if (focusBefore_ && focusBefore_->isVisible()) {
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Alert::keyPressEvent(QKeyEvent* event) {
+    int index = -1;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        index = cancelIndex();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        index = defaultIndex();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    tapButtonAtIndex(index);
 }
 
 void Alert::build() {
@@ -94,6 +151,7 @@ void Alert::build() {
                               ? static_cast<QBoxLayout*>(new QHBoxLayout)
                               : static_cast<QBoxLayout*>(new QVBoxLayout);
     boxLayout->addLayout(buttons);
+    buttons_.resize(actions_.size());
     QList<int> order;
     for (int index = 0; index < actions_.size(); ++index) {
         order.append(index);
@@ -115,6 +173,7 @@ void Alert::build() {
         }
         connect(button, &QPushButton::clicked, this, [this, index] { tapButtonAtIndex(index); });
         buttons->addWidget(button);
+        buttons_[index] = button;
     }
 
     auto* outer = new QVBoxLayout(this);
@@ -142,9 +201,12 @@ bool Alert::tapButtonAtIndex(int index) {
     if (!presented_ || index < 0 || index >= actions_.size()) {
         return false;
     }
+    const QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused == this || isAncestorOf(focused);
     presented_ = false;
     hide();
     deleteLater();
+    passFocusOn(hadFocus);
     const std::function<void()> handler = actions_[index].handler;
     emit dismissed(index);
     if (handler) {

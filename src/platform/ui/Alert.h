@@ -3,17 +3,22 @@
 #include "platform/ui/AlertAction.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 class QBoxLayout;
 class QFrame;
+class QKeyEvent;
+class QPushButton;
 
 namespace platform {
 
 // A non-modal alert or action sheet shown over a window. The rest of the application keeps running while it
-// is up; a tap on a button takes it away and then runs the button's handler. Tests find the alerts of a
-// window with presentedIn() and answer them with tapButton().
+// is up; a tap on a button takes it away and then runs the button's handler. As in a desktop dialog, the
+// keyboard answers the newest alert: Escape presses its cancel button (or its only button) and Enter its
+// default button (the first of the default style). Tests find the alerts of a window with presentedIn() and
+// answer them with tapButton().
 class Alert : public QWidget {
     Q_OBJECT
 
@@ -41,6 +46,8 @@ public:
     // Shows the alert over the window that holds `over` (or over `over` when it is a window).
     void present(QWidget* over, bool animated);
     bool isPresented() const { return presented_; }
+    // The widget it was presented over; null before then or once that widget is gone.
+    QWidget* presentedOver() const { return presentedOver_; }
 
     // Answers the alert as a tap on that button would. False when there is no such button or the alert is
     // gone.
@@ -53,8 +60,18 @@ public:
 signals:
     void dismissed(int buttonIndex);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void build();
+    // The buttons the keyboard presses; -1 when there is none.
+    int cancelIndex() const;
+    int defaultIndex() const;
+    // Gives the keyboard to the default button, else to the cancel button, else to the alert.
+    void takeFocus();
+    // Once this alert is gone: the keyboard goes to the newest alert still up, else back where it was.
+    void passFocusOn(bool hadFocus);
 
     QString title_;
     QString message_;
@@ -63,6 +80,9 @@ private:
     bool presented_ = false;
     quint64 order_ = 0;
     QList<AlertAction> actions_;
+    QList<QPushButton*> buttons_; // by action index
+    QPointer<QWidget> presentedOver_;
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace platform

@@ -37,34 +37,6 @@ void TableView::setRefreshControl(RefreshControl* control) {
     layoutContent();
 }
 
-bool TableView::trackPull(QEvent* event) {
-    if (!refreshControl_ || contentOffset() > 0) {
-        pressY_ = -1;
-        return false;
-    }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        pressY_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y();
-        break;
-    case QEvent::MouseMove:
-        if (pressY_ >= 0) {
-            refreshControl_->pulled(static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y() -
-                                    pressY_);
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        pressY_ = -1;
-        break;
-    case QEvent::Wheel:
-        // A wheel turned up at the top pulls as far as it would scroll.
-        refreshControl_->pulled(static_cast<QWheelEvent*>(event)->angleDelta().y());
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
 void TableView::registerCell(const QString& reuseIdentifier, CellFactory factory) {
     prototypes_.insert(reuseIdentifier, std::move(factory));
 }
@@ -300,18 +272,23 @@ void TableView::selectRow(const IndexPath& indexPath) {
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport() || cellIndexes_.contains(static_cast<QWidget*>(watched))) {
-        trackPull(event);
+    auto* widget = static_cast<QWidget*>(watched);
+    const bool onCell = cellIndexes_.contains(widget);
+    if (refreshControl_ && (watched == viewport() || onCell)) {
+        refreshControl_->follow(*event, contentOffset() <= 0);
     }
-    if (event->type() == QEvent::MouseButtonPress) {
+    // The second press of a double click comes as a double-click event alone: it is no new tap.
+    if (event->type() == QEvent::MouseButtonPress && onCell) {
+        pressedCell_ = widget;
         tapStart_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         // A drag is not a tap.
         const QPoint moved = static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - tapStart_;
-        const auto found = cellIndexes_.constFind(static_cast<QWidget*>(watched));
-        if (found != cellIndexes_.constEnd() && moved.manhattanLength() < kTapSlop) {
-            selectRow(*found);
+        const bool tapped = onCell && widget == pressedCell_ && moved.manhattanLength() < kTapSlop;
+        pressedCell_ = nullptr;
+        if (tapped) {
+            selectRow(cellIndexes_.value(widget));
         }
     }
     return QAbstractScrollArea::eventFilter(watched, event);

@@ -84,8 +84,6 @@ private:
         int row = -1;
     };
 
-    // Follows drags and wheel turns at the top of the content that pull it down.
-    bool trackPull(QEvent* event);
     // Where the sections start in the content: below the refresh strip and the table header.
     int sectionsTop() const;
     int slotIndex(const IndexPath& indexPath) const;
@@ -99,7 +97,9 @@ private:
     TableViewDataSource* dataSource_ = nullptr;
     QPointer<QWidget> tableHeader_;
     QPointer<RefreshControl> refreshControl_;
-    int pressY_ = -1;
+    // The cell the press of the click in progress went to, and where: a release taps a row only when its
+    // press went to that row, not to an alert that has closed since.
+    QPointer<QWidget> pressedCell_;
     QPoint tapStart_;
     int rowHeight_ = 44;
     QHash<QString, CellFactory> prototypes_;
