@@ -198,9 +198,12 @@ void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString
         presentScreen(signInScreen, true);
         return;
     }
-    const platform::GameCenter& gameCenter = platform::GameCenter::shared();
-    if (!gameCenter.isAuthenticated() || authentication_.isAuthenticated())
+    if (!platform::GameCenter::shared().isAuthenticated() || authentication_.isAuthenticated())
         return;
+    signInLocalPlayer();
+}
+
+void HomeVC::signInLocalPlayer(std::function<void(bool)> done) {
     if (!lobby_.initialized()) {
         const LobbySettings settings = LobbySettings::fromUserDefaults();
         if (lobby_.initChatControllerWithDomain(api_.backendHost(), settings)) {
@@ -214,12 +217,15 @@ void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString
         }
         lobby_.setClientName(QSysInfo::machineHostName());
     }
-    const platform::Player player = gameCenter.localPlayer();
+    const platform::Player player = platform::GameCenter::shared().localPlayer();
     QPointer<HomeVC> self(this);
-    authenticateUser(normalizedPlayerID(player.playerID), player.alias, [self](bool signedIn) {
-        if (self)
-            self->signInFinished(signedIn);
-    });
+    authenticateUser(normalizedPlayerID(player.playerID), player.alias,
+                     [self, done = std::move(done)](bool signedIn) {
+                         if (self)
+                             self->signInFinished(signedIn);
+                         if (done)
+                             done(signedIn);
+                     });
 }
 
 void HomeVC::signInFinished(bool signedIn) {

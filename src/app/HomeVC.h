@@ -57,6 +57,11 @@ public:
     void authenticateUser(const QString& playerID, const QString& alias,
                           std::function<void(bool signedIn)> serviceCallback);
 
+    // Signs the Game Center local player up or in as the launch does, the lobby initialised first when it is
+    // not yet; a failure shows the launch's alert. Also the way back in after a log-out, without a password.
+    // The callback, when given, learns whether the player is signed in.
+    void signInLocalPlayer(std::function<void(bool signedIn)> done = {});
+
     // The timer of the running sign-in, or null when none runs.
     QTimer* connectionTimer() const { return connectionTimer_; }
 

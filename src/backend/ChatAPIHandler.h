@@ -55,6 +55,8 @@ public:
     static const QString outdatedErrorText; // "The app is outdated and should be updated"
     // "Could not find server. Please, try again later or choose another server."
     static const QString pmServerNotFoundText;
+    // The backend's refusal of a session token it does not know (it restarted, or the session ended).
+    static const QString invalidTokenText; // "Invalid token"
 
     // The process-wide client, made on first use (on the main thread during start-up) and never released.
     static ChatAPIHandler& sharedAPIClient();
@@ -132,6 +134,7 @@ public:
                                 ErrorCB onError);
     void loginWithToken(const QString& token, const QString& sessionId, const QString& deviceToken,
                         const QString& alias, SuccessCB onSuccess, ErrorCB onError);
+    // A token the backend no longer knows has no session left to end: that refusal is a successful log-out.
     void logout(SuccessCB onSuccess, ErrorCB onError);
     void signUp(const QString& name, const QString& alias, const QString& email, const QString& password,
                 const QString& sessionId, const QString& deviceToken, SuccessCB onSuccess, ErrorCB onError);

@@ -7,6 +7,8 @@
 #include <QHttpMultiPart>
 #include <QNetworkReply>
 
+const QString ChatAPIHandler::invalidTokenText = QStringLiteral("Invalid token");
+
 namespace {
 
 QString usersOperation(const char* action) {
@@ -54,8 +56,16 @@ void ChatAPIHandler::loginWithToken(const QString& token, const QString& session
 }
 
 void ChatAPIHandler::logout(SuccessCB onSuccess, ErrorCB onError) {
+    // After a backend restart the session is gone already; only a log-out refused for another reason (or
+    // not answered) leaves the session standing.
+    ErrorCB refused = [onSuccess, onError = std::move(onError)](const QString& error) {
+        if (error == invalidTokenText)
+            onSuccess(QJsonValue());
+        else
+            onError(error);
+    };
     sendOperation(usersOperation("logout"), {}, RequestManager::Form, ReplyFormat::Envelope,
-                  std::move(onSuccess), std::move(onError));
+                  std::move(onSuccess), std::move(refused));
 }
 
 void ChatAPIHandler::signUp(const QString& name, const QString& alias, const QString& email,

@@ -160,6 +160,14 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
     expectSent("logout", {{"token", token.toStdString()}});
     const Outcome afterLogout = run([&](auto& api, auto ok, auto fail) { api.getUserInfo(me, ok, fail); });
     EXPECT_EQ(afterLogout.error, QStringLiteral("Invalid token"));
+    // A token the backend no longer knows has no session left: logging it out succeeds. Other refusals stay
+    // refusals.
+    const Outcome again = run([](auto& api, auto ok, auto fail) { api.logout(ok, fail); });
+    EXPECT_TRUE(again.data) << again.error.value_or(QString()).toStdString();
+    server->setCannedReply("/chatserver/apis/users.php", 200,
+                           R"({"success": false, "data": null, "error": "Try later"})");
+    const Outcome refused = run([](auto& api, auto ok, auto fail) { api.logout(ok, fail); });
+    EXPECT_EQ(refused.error, QStringLiteral("Try later"));
 }
 
 TEST_F(UsersEndpointsTest, PictureUploadIsOneJpegFilePartBesideTheFormFields) {

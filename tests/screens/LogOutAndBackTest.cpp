@@ -89,6 +89,15 @@ protected:
         return form;
     }
 
+    // A button of the form as the user finds it, by its text.
+    static QPushButton* buttonTitled(QWidget* form, const char* title) {
+        for (QPushButton* button : form->findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String(title))
+                return button;
+        }
+        return nullptr;
+    }
+
     static inline std::unique_ptr<devserver::NameServiceServer> nameService;
     VeltranoApplication application;
 };
@@ -129,4 +138,33 @@ TEST_F(LogOutAndBackTest, TheSignUpFormHasItsTitleAndAWayBackAndSignsInToo) {
     signup->btnSignup()->click();
 
     expectSignedInHome("alex");
+}
+
+TEST_F(LogOutAndBackTest, AGameCenterPlayerSignsInAgainWithoutAPasswordAsTheSameUser) {
+    startSignedIn();
+    const qint64 player = application.delegate().userLoggedIn()->id().toInt();
+    server->accounts().signUp("steve", "steve@example.org", "diamonds", {});
+
+    // Straight after the player's own session, and after an account of the form has been signed in here
+    // (whose name and password the keychain then holds).
+    for (const bool afterTheForm : {false, true}) {
+        SCOPED_TRACE(afterTheForm ? "after the form's account" : "after the player's session");
+        LoginVC* form = logOut();
+        if (afterTheForm) {
+            form->txtUserName()->setText(QStringLiteral("steve"));
+            form->txtPassword()->setText(QStringLiteral("diamonds"));
+            form->btnSignin()->click();
+            expectSignedInHome("steve");
+            form = logOut();
+        }
+        QPushButton* gameCenter = buttonTitled(form, "Sign In with Game Center");
+        ASSERT_NE(gameCenter, nullptr);
+        EXPECT_TRUE(gameCenter->isVisible());
+        gameCenter->click();
+
+        expectSignedInHome("G_7007");
+        EXPECT_EQ(application.delegate().userLoggedIn()->id().toInt(), player);
+        EXPECT_EQ(server->accounts().userIdByName("G_7007"), player);
+        EXPECT_EQ(ChatController::getInstance().clientName(), QStringLiteral("Newcomer"));
+    }
 }

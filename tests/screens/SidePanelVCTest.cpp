@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTcpServer>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -63,6 +64,27 @@ protected:
     }
 
     static std::size_t countRequests() { return requestsFor("newRequests").size(); }
+
+    // Taps Log Out in the menu of a signed-in home: the menu closes at once, and once the backend has
+    // answered the session is cleared here (client name, cached tables, stored "token", session token) and
+    // the log-in form shows.
+    void logOutAndExpectTheLogInForm() {
+        ChatController::getInstance().setClientName(QStringLiteral("Local Hero"));
+        CacheController::getInstance().setRatings({std::make_shared<ChatRatingMetaInfo>()});
+        platform::UserDefaults::standard().setValue(QStringLiteral("token"), QStringLiteral("stored"));
+
+        home->showLeftPanel(false);
+        menu->btnLogout()->click();
+        EXPECT_FALSE(home->isLeftPanelOpen());
+        EXPECT_FALSE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
+
+        waitFor([&] { return qobject_cast<LoginVC*>(root->topScreen()) != nullptr; });
+        EXPECT_TRUE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
+        EXPECT_EQ(ChatController::getInstance().clientName(), QString());
+        EXPECT_TRUE(CacheController::getInstance().ratings().isEmpty());
+        EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("token")));
+        EXPECT_TRUE(alerts().isEmpty());
+    }
 
     // Waits until every request of the shared client has been answered and its blocks have run.
     static void settle() {
@@ -215,39 +237,56 @@ TEST_F(SidePanelVCTest, LogOutEndsTheSessionThenClearsItHereAndShowsTheLogInForm
     signInSharedClient();
     const std::string token = ChatAPIHandler::sharedAPIClient().userToken().toStdString();
     startHome();
-    ChatController::getInstance().setClientName(QStringLiteral("Local Hero"));
-    CacheController::getInstance().setRatings({std::make_shared<ChatRatingMetaInfo>()});
-    platform::UserDefaults::standard().setValue(QStringLiteral("token"), QStringLiteral("stored"));
-
-    home->showLeftPanel(false);
-    menu->btnLogout()->click();
-    // The menu closes before the backend answers.
-    EXPECT_FALSE(home->isLeftPanelOpen());
-    EXPECT_FALSE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
-
-    waitFor([&] { return qobject_cast<LoginVC*>(root->topScreen()) != nullptr; });
-    EXPECT_TRUE(ChatAPIHandler::sharedAPIClient().userToken().isEmpty());
-    EXPECT_EQ(ChatController::getInstance().clientName(), QString());
-    EXPECT_TRUE(CacheController::getInstance().ratings().isEmpty());
-    EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("token")));
+    logOutAndExpectTheLogInForm();
     const auto logouts = requestsFor("logout");
     ASSERT_EQ(logouts.size(), 1u);
     EXPECT_EQ(logouts.back().field("token"), token);
     EXPECT_THROW(server->accounts().userForToken(token), devserver::ApiError);
 }
 
-TEST_F(SidePanelVCTest, ARefusedLogOutLeavesTheSessionAsItWas) {
+TEST_F(SidePanelVCTest, LogOutOfASessionTheBackendNoLongerKnowsEndsItHereToo) {
+    signInSharedClient();
+    const std::string token = ChatAPIHandler::sharedAPIClient().userToken().toStdString();
+    startHome();
+    // As after a restart of the backend: the token is unknown to it, and every request with it is refused.
+    server->accounts().logOut(token);
+    logOutAndExpectTheLogInForm();
+    ASSERT_EQ(requestsFor("logout").size(), 1u);
+}
+
+TEST_F(SidePanelVCTest, ALogOutRefusedOrUnansweredLeavesTheSessionAsItWas) {
     signInSharedClient();
     const QString token = ChatAPIHandler::sharedAPIClient().userToken();
     startHome();
-    server->setCannedReply("/chatserver/apis/users.php", 200,
-                           R"({"success": false, "data": null, "error": "Try later"})");
-    home->showLeftPanel(false);
-    menu->btnLogout()->click();
-    EXPECT_FALSE(home->isLeftPanelOpen());
-    settle();
-    ASSERT_EQ(requestsFor("logout").size(), 1u);
-    EXPECT_EQ(ChatAPIHandler::sharedAPIClient().userToken(), token);
-    EXPECT_EQ(root->topScreen(), home);
-    EXPECT_TRUE(alerts().isEmpty());
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"refused for another reason",
+         [] {
+             server->setCannedReply("/chatserver/apis/users.php", 200,
+                                    R"({"success": false, "data": null, "error": "Try later"})");
+         }},
+        {"backend not reachable",
+         [] {
+             QTcpServer closed;
+             ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+             const quint16 port = closed.serverPort();
+             closed.close();
+             platform::UserDefaults::standard().setValue(QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST"),
+                                                         QStringLiteral("localhost:%1").arg(port));
+         }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.arrange();
+        home->showLeftPanel(false);
+        menu->btnLogout()->click();
+        EXPECT_FALSE(home->isLeftPanelOpen());
+        settle();
+        EXPECT_EQ(ChatAPIHandler::sharedAPIClient().userToken(), token);
+        EXPECT_EQ(root->topScreen(), home);
+        EXPECT_TRUE(alerts().isEmpty());
+    }
+    EXPECT_EQ(requestsFor("logout").size(), 1u);
 }

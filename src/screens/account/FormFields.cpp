@@ -26,13 +26,20 @@ AuthenticationManager::Callback accountFormOutcome(platform::Screen* form) {
             showAlert(form, QStringLiteral("Error"), error->localizedDescription, QStringLiteral("OK"));
             return;
         }
-        // Signed in: back to the home the forms were opened over, with the servers menu in the centre as
-        // after a start. The lobby stayed connected through the log-out.
-        platform::NavigationController* navigation = form->navigationController();
-        auto* home = navigation ? qobject_cast<HomeVC*>(navigation->screens().value(0)) : nullptr;
-        if (!home)
-            return;
-        home->setCenterPanelWithStoryBoardID(HomeVC::serversID);
-        navigation->popToRootScreen(true);
+        showSignedInHome(form);
     };
+}
+
+HomeVC* homeUnder(platform::Screen* form) {
+    platform::NavigationController* navigation = form->navigationController();
+    return navigation ? qobject_cast<HomeVC*>(navigation->screens().value(0)) : nullptr;
+}
+
+void showSignedInHome(platform::Screen* form) {
+    // The servers menu in the centre as after a start. The lobby stayed connected through the log-out.
+    HomeVC* home = homeUnder(form);
+    if (!home)
+        return;
+    home->setCenterPanelWithStoryBoardID(HomeVC::serversID);
+    form->navigationController()->popToRootScreen(true);
 }

@@ -1,20 +1,30 @@
 #include "screens/account/LoginVC.h"
 
+#include "app/HomeVC.h"
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
 #include "lobby/ChatController.h"
 #include "platform/UserDefaults.h"
+#include "platform/gamecenter/GameCenter.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/account/FormFields.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 const QString LoginVC::storyboardID = QStringLiteral("LoginVC");
+
+namespace {
+
+// Sets the Game Center button apart from the account form above it.
+constexpr int kGameCenterSpacing = 16;
+
+} // namespace
 
 void LoginVC::viewDidLoad() {
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
@@ -28,12 +38,17 @@ void LoginVC::viewDidLoad() {
     btnSignup_ = new QPushButton(QStringLiteral("Sign Up"), viewContainer_);
     connect(btnSignin_, &QPushButton::clicked, this, &LoginVC::onBtnSigninTapped);
     connect(btnSignup_, &QPushButton::clicked, this, &LoginVC::onBtnSignupTapped);
+    btnGameCenter_ = new QPushButton(QStringLiteral("Sign In with Game Center"), viewContainer_);
+    btnGameCenter_->setVisible(platform::GameCenter::shared().isAuthenticated());
+    connect(btnGameCenter_, &QPushButton::clicked, this, &LoginVC::onBtnGameCenterTapped);
     auto* form = new QVBoxLayout(viewContainer_);
     form->addStretch(1);
     form->addWidget(txtUserName_);
     form->addWidget(txtPassword_);
     form->addWidget(btnSignin_);
     form->addWidget(btnSignup_);
+    form->addSpacing(kGameCenterSpacing);
+    form->addWidget(btnGameCenter_);
     form->addStretch(1);
 
     // The scroll view brings the field that has the focus into sight.
@@ -100,4 +115,19 @@ void LoginVC::onBtnSigninTapped() {
 
 void LoginVC::onBtnSignupTapped() {
     performSegue(QStringLiteral("segueSignUp"), btnSignup_);
+}
+
+void LoginVC::onBtnGameCenterTapped() {
+    HomeVC* home = homeUnder(this);
+    if (!home)
+        return;
+    showLoadingView(this);
+    // The launch's own sign-in, which also shows its alert when it fails.
+    home->signInLocalPlayer([form = QPointer<LoginVC>(this)](bool signedIn) {
+        if (!form)
+            return;
+        removeLoadingView(form);
+        if (signedIn)
+            showSignedInHome(form);
+    });
 }

@@ -9,7 +9,9 @@ class QTimer;
 
 // The log-in form. When it opens it waits for the lobby to reach the peer-to-peer service, showing
 // "Connecting to Server ...", and says "Auto Login..." when a session token is stored. Its sign-in button
-// checks the fields and logs the named account in; its sign-up button opens the sign-up form.
+// checks the fields and logs the named account in; its sign-up button opens the sign-up form. A Game Center
+// player, whose password is derived and never shown, signs in again with a button of its own, as the launch
+// does.
 class LoginVC : public platform::Screen {
     Q_OBJECT
 
@@ -23,6 +25,7 @@ public:
     void checkChatConnection();
     void onBtnSigninTapped();
     void onBtnSignupTapped();
+    void onBtnGameCenterTapped();
 
     qint32 csRetryCount() const { return csRetryCount_; }
     // The pending check; inactive once the wait is over.
@@ -33,6 +36,8 @@ public:
     QLineEdit* txtPassword() const { return txtPassword_; }
     QPushButton* btnSignin() const { return btnSignin_; }
     QPushButton* btnSignup() const { return btnSignup_; }
+    // Shown while a Game Center player is authenticated.
+    QPushButton* btnGameCenter() const { return btnGameCenter_; }
 
 protected:
     void viewDidLoad() override;
@@ -48,4 +53,5 @@ private:
     QLineEdit* txtPassword_ = nullptr;
     QPushButton* btnSignin_ = nullptr;
     QPushButton* btnSignup_ = nullptr;
+    QPushButton* btnGameCenter_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "backend/ChatAPIHandler.h"
 #include "lobby/ChatController.h"
 #include "model/ModelValue.h"
+#include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/FontStore.h"
 
@@ -185,13 +186,15 @@ void SidePanelVC::onBtnTapped(QObject* sender) {
             container->setCenterPanelWithStoryBoardID(identifier);
     } else if (sender == btnLogout_) {
         QPointer<SidePanelVC> self(this);
-        // A refused log-out changes nothing here.
+        // A log-out the backend refused, or never answered, changes nothing here: the user stays signed in.
         api_.logout(
             [self](const QJsonValue&) {
                 if (self)
                     self->processLogout();
             },
-            [](const QString&) {});
+            [](const QString& error) {
+                VLOG(QStringLiteral("Log-out failed, still signed in: %1").arg(error));
+            });
     }
     closeMenu(sender);
 }
