@@ -26,6 +26,7 @@
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,6 +148,7 @@ void ChatVC::viewDidLoad() {
             refreshSessions();
     });
     lobby.startCommunication();
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ChatVC::leaveRoomOnQuit);
     setSessionIds();
     lobby.sendJoinRoom();
     refreshSessions();
