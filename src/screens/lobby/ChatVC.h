@@ -26,7 +26,8 @@ class TableView;
 // The lobby of the room the user is in: every join path ends here. It runs the room's lobby on the lobby
 // controller (peers from the room's users, a join announcement, every message in a table of bubbles), applies
 // the user's text and voice permissions, switches the microphone, brings up the VPN for game rooms and says
-// how to reach the game, and leaves the room in order: backend, VPN, a leave or close message, lobby stopped.
+// how to reach the game, and leaves the room in order, also when the program quits: backend, VPN, a leave or
+// close message, lobby stopped.
 // The room and the user are the application delegate's, which every refresh replaces.
 class ChatVC : public platform::Screen,
                public platform::TableViewDataSource,
