@@ -15,12 +15,16 @@ PlayerProcess::PlayerProcess(const QString& name, const std::map<QString, QStrin
 PlayerProcess::~PlayerProcess() {
     if (process_.state() == QProcess::NotRunning)
         return;
-    // Closing its input ends the player; a player that hangs is ended by its process id.
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(10000)) {
+    // A player that hangs is ended by its process id.
+    if (!quit(10000)) {
         process_.kill();
         process_.waitForFinished(5000);
     }
+}
+
+bool PlayerProcess::quit(int limitMillis) {
+    process_.closeWriteChannel();
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(limitMillis);
 }
 
 bool PlayerProcess::start(const std::string& ns, const QString& playerID, const QString& alias) {

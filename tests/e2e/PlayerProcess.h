@@ -24,6 +24,9 @@ public:
     bool start(const std::string& ns, const QString& playerID, const QString& alias);
     // Sends one driver command and waits (at most `limitMillis`) for its reply.
     Reply command(const QString& line, int limitMillis = 60000);
+    // Closes the driver's input, on which the player quits the application as the desktop's close does, and
+    // waits (at most `limitMillis`) for the program to end; false when it did not.
+    bool quit(int limitMillis);
 
     QString name() const { return name_; }
     QString profile() const { return profile_.path(); }

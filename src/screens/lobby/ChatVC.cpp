@@ -27,6 +27,7 @@
 #include "vpn/VPNManager.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,6 +158,7 @@ void ChatVC::viewDidLoad() {
             refreshSessions();
     });
     lobby.startCommunication();
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ChatVC::leaveRoomOnQuit);
     setSessionIds();
     lobby.sendJoinRoom();
     refreshSessions();

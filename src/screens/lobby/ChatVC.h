@@ -8,6 +8,7 @@
 #include <QList>
 #include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class AppDelegate;
@@ -25,7 +26,8 @@ class TableView;
 // The lobby of the room the user is in: every join path ends here. It runs the room's lobby on the lobby
 // controller (peers from the room's users, a join announcement, every message in a table of bubbles), applies
 // the user's text and voice permissions, switches the microphone, brings up the VPN for game rooms and says
-// how to reach the game, and leaves the room in order: backend, VPN, a leave or close message, lobby stopped.
+// how to reach the game, and leaves the room in order, also when the program quits: backend, VPN, a leave or
+// close message, lobby stopped.
 // The room and the user are the application delegate's, which every refresh replaces.
 class ChatVC : public platform::Screen,
                public platform::TableViewDataSource,
@@ -44,6 +46,10 @@ public:
     // Received messages are drawn together, at most once in this time (or in the time the last draw took,
     // when that was longer).
     static constexpr int kRedrawMillis = 16;
+    // How long quitting in a room waits for the backend to take the leave. A working backend answers a leave
+    // well within a second; one that does not answer must not keep a program the user has closed running for
+    // the half minute a request may take, and a desktop that logs out gives its programs only a few seconds.
+    static constexpr int kQuitLeaveDeadlineMillis = 3000;
 
     ChatVC();
     ~ChatVC() override;
@@ -74,6 +80,9 @@ public:
     // The room form of the current room: its users and, for the host, closing it. The title opens it.
     void roomInfo();
     void messageScrollToBottom();
+
+    // How long quitting waits for the backend's leave; kQuitLeaveDeadlineMillis unless set.
+    void setQuitLeaveDeadlineMillis(int millis) { quitLeaveDeadlineMillis_ = millis; }
 
     const QList<std::shared_ptr<ChatMessage>>& messages() const { return messages_; }
     bool bMicEnabled() const { return bMicEnabled_; }
@@ -114,6 +123,12 @@ private:
     // Reloads the table with the messages as they are now. Messages keep arriving between draws and the
     // oldest go: the rows answer for the list of the table's last reload, never for a newer one.
     void reloadMessageRows();
+    // The steps of leaving the room: audio and VPN off, the backend's leave (backendAnswered runs once it
+    // has answered, either way), the leave or close message unless banned, the lobby stopped.
+    void leave(bool banned, std::function<void()> backendAnswered);
+    // Closing the window is the usual way out of the program: a room the user is still in is left as "Back"
+    // leaves it, and the event loop runs until the backend has taken the leave or the deadline has passed.
+    void leaveRoomOnQuit();
     void configureVPN(const QVariantMap& credentials, const ChatRoom& room);
     void connectVPN();
     void setTabBarHidden(bool hidden);
@@ -128,6 +143,7 @@ private:
     bool leaving_ = false;
     // While the room just loaded is handed to the lobby, which may take joins that waited for it.
     bool admittingJoins_ = false;
+    int quitLeaveDeadlineMillis_ = kQuitLeaveDeadlineMillis;
     QTimer redrawTimer_;
     QPushButton* backBarBtn_ = nullptr;
     QPushButton* barBtnEditRoom_ = nullptr;

@@ -16,8 +16,10 @@
 #include "vpn/VPNManager.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -70,6 +72,19 @@ void ChatVC::onBackButtonTapped() {
 
 void ChatVC::leaveRoom(bool banned) {
     showLoadingView(this);
+    leave(banned, [] {});
+    removeLoadingView(this);
+    // Back to the screen under the lobby, whatever the user had opened over it; the lobby does not come back
+    // to life on the way.
+    leaving_ = true;
+    if (platform::NavigationController* navigation = navigationController()) {
+        while (navigation->topScreen() != this && navigation->popScreen(false)) {
+        }
+        navigation->popScreen(true);
+    }
+}
+
+void ChatVC::leave(bool banned, std::function<void()> backendAnswered) {
     MCPECommsHandler& comms = MCPECommsHandler::sharedInstance();
     comms.deactivate();
     comms.setMode(MCPECommsHandler::idle);
@@ -81,11 +96,14 @@ void ChatVC::leaveRoom(bool banned) {
         // Whether the backend took it or not, the user leaves.
         const QVariant chatId = current->id().json().toVariant();
         const QString hubId = current->hub_id();
-        withCredentials([chatId, hubId](const QVariantMap& credentials) {
+        withCredentials([chatId, hubId, backendAnswered](const QVariantMap& credentials) {
             ChatAPIHandler::sharedAPIClient().leaveRoom(
-                chatId, hubId, credentials.value(AuthenticationManager::userIdKey), [](const QJsonValue&) {},
-                [](const QString&) {});
+                chatId, hubId, credentials.value(AuthenticationManager::userIdKey),
+                [backendAnswered](const QJsonValue&) { backendAnswered(); },
+                [backendAnswered](const QString&) { backendAnswered(); });
         });
+    } else {
+        backendAnswered();
     }
     ChatController& lobby = ChatController::getInstance();
     if (!banned) {
@@ -96,15 +114,27 @@ void ChatVC::leaveRoom(bool banned) {
     }
     lobby.setVoiceEnabled(false);
     lobby.stopCommunication();
-    removeLoadingView(this);
-    // Back to the screen under the lobby, whatever the user had opened over it; the lobby does not come back
-    // to life on the way.
+}
+
+void ChatVC::leaveRoomOnQuit() {
+    // A room left already (a banned user leaves at once, and says nothing) is not left again.
+    if (leaving_)
+        return;
     leaving_ = true;
-    if (platform::NavigationController* navigation = navigationController()) {
-        while (navigation->topScreen() != this && navigation->popScreen(false)) {
-        }
-        navigation->popScreen(true);
-    }
+    QEventLoop loop;
+    bool answered = false;
+    QPointer<QEventLoop> waiting(&loop);
+    leave(false, [&answered, waiting] {
+        // The deadline may have ended the wait and the program long before the backend answers.
+        if (!waiting)
+            return;
+        answered = true;
+        waiting->quit();
+    });
+    if (answered)
+        return;
+    QTimer::singleShot(quitLeaveDeadlineMillis_, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void ChatVC::establishVPNConnection() {
