@@ -2,9 +2,9 @@
 // First, on a virtual clock: how many messages a second reach the main thread while strangers cycle through
 // 200, 300 and 1000 names, against one stranger sending at the same rate (the reference). Then, in real
 // time: the share of one core the member's process spends while 300 names send 1000 joins a second, against
-// one name sending as many. The flood enters where the switch's listener hands messages to the lobby, so the
-// switch's own cost per datagram is not in these figures; look-ups of the room are answered at once, as a
-// room that lists none of the senders.
+// one name sending as many, and against the receive thread waking as often with nothing to hand on. The flood
+// enters where the switch's listener hands messages to the lobby, so the switch's own cost per datagram is
+// not in these figures; look-ups of the room are answered at once, as a room that lists none of the senders.
 //
 //   bench_lobby [--smoke]
 
@@ -84,7 +84,8 @@ double processSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The share of one core the process spends while `names` cycle at `rate` joins a second for `seconds`.
+// The share of one core the process spends while `names` cycle at `rate` joins a second for `seconds`; with
+// no names, the thread that stands in for the switch's receive thread wakes as often and hands on nothing.
 double coreShare(ChatController& member, int names, int rate, double seconds) {
     member.startCommunication();
     const std::vector<Sender> flood = senders(names);
@@ -95,7 +96,8 @@ double coreShare(ChatController& member, int names, int rate, double seconds) {
         const auto period = std::chrono::microseconds(1'000'000 / rate);
         auto next = start;
         for (std::size_t sent = 0; !stop; ++sent) {
-            receive(member, flood[sent % flood.size()]);
+            if (!flood.empty())
+                receive(member, flood[sent % flood.size()]);
             next += period;
             std::this_thread::sleep_until(next);
         }
@@ -151,11 +153,13 @@ int main(int argc, char** argv) {
                     c.rate, cycling, reference, cycling / std::max(reference, 1.0));
     }
 
+    const double pacing = coreShare(member, 0, 1000, cpuSeconds);
     const double oneName = coreShare(member, 1, 1000, cpuSeconds);
     const double threeHundred = coreShare(member, 300, 1000, cpuSeconds);
     std::printf("\nthe member's processor time under 1000 joins a second, as a share of one core\n");
-    std::printf("  one name   %7.2f %%\n", 100 * oneName);
-    std::printf("  300 names  %7.2f %%  (ratio to one name %.2f)\n", 100 * threeHundred,
-                threeHundred / oneName);
+    std::printf("  no joins (the receive thread waking as often)  %7.2f %%\n", 100 * pacing);
+    std::printf("  one name                                       %7.2f %%\n", 100 * oneName);
+    std::printf("  300 names                                      %7.2f %%  (ratio to one name %.2f)\n",
+                100 * threeHundred, threeHundred / oneName);
     return 0;
 }

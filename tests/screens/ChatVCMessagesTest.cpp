@@ -223,6 +223,7 @@ TEST_F(ChatVCMessagesTest, ANewcomersJoinShowsWithinTwoSecondsWhileThreeHundredN
         clock->advanceMillis(100);
     }
     EXPECT_GE(shownAtMillis, 0) << "Carol's join was never shown";
+    RecordProperty("joinShownAtMillis", shownAtMillis);
     EXPECT_LE(lookUps.count(), 2) << "the room is looked up once a second";
     EXPECT_TRUE(lobby.peerConnectionManager()->isPeerConfirmed(carol.session));
     waitFor([&] { return !carol.received(ChatController::kLobbyMessageId).empty(); });
