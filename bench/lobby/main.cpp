@@ -8,6 +8,7 @@
 //
 //   bench_lobby [--smoke]
 
+#include "ThreadClock.h"
 #include "kit/Logger.h"
 #include "kit/MemoryAudioDevice.h"
 #include "lobby/ChatController.h"
@@ -84,20 +85,32 @@ double processSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The share of one core the process spends while `names` cycle at `rate` joins a second for `seconds`; with
-// no names, the thread that stands in for the switch's receive thread wakes as often and hands on nothing.
-double coreShare(ChatController& member, int names, int rate, double seconds) {
+struct Shares {
+    // The whole process: the lobby, the idle switch and the thread that paces the flood.
+    double process = 0;
+    // The lobby's own work: the main thread, and the receive thread inside the lobby's receive call.
+    double lobby = 0;
+};
+
+// Shares of one core while `names` cycle at `rate` joins a second for `seconds`; with no names, the thread
+// that stands in for the switch's receive thread wakes as often and hands on nothing.
+Shares coreShares(ChatController& member, int names, int rate, double seconds) {
     member.startCommunication();
     const std::vector<Sender> flood = senders(names);
     std::atomic<bool> stop{false};
-    const double cpuBefore = processSeconds();
+    double receiveMillis = 0;
+    const double processBefore = processSeconds();
+    const double mainBefore = threadMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     std::thread receiver([&] {
         const auto period = std::chrono::microseconds(1'000'000 / rate);
         auto next = start;
         for (std::size_t sent = 0; !stop; ++sent) {
-            if (!flood.empty())
+            if (!flood.empty()) {
+                const double before = threadMilliseconds();
                 receive(member, flood[sent % flood.size()]);
+                receiveMillis += threadMilliseconds() - before;
+            }
             next += period;
             std::this_thread::sleep_until(next);
         }
@@ -107,11 +120,12 @@ double coreShare(ChatController& member, int names, int rate, double seconds) {
     loop.exec();
     stop = true;
     receiver.join();
-    const double share = (processSeconds() - cpuBefore) /
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Shares shares{(processSeconds() - processBefore) / elapsed,
+                        (threadMilliseconds() - mainBefore + receiveMillis) / 1000 / elapsed};
     member.stopCommunication();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    return share;
+    return shares;
 }
 
 } // namespace
@@ -153,13 +167,17 @@ int main(int argc, char** argv) {
                     c.rate, cycling, reference, cycling / std::max(reference, 1.0));
     }
 
-    const double pacing = coreShare(member, 0, 1000, cpuSeconds);
-    const double oneName = coreShare(member, 1, 1000, cpuSeconds);
-    const double threeHundred = coreShare(member, 300, 1000, cpuSeconds);
-    std::printf("\nthe member's processor time under 1000 joins a second, as a share of one core\n");
-    std::printf("  no joins (the receive thread waking as often)  %7.2f %%\n", 100 * pacing);
-    std::printf("  one name                                       %7.2f %%\n", 100 * oneName);
-    std::printf("  300 names                                      %7.2f %%  (ratio to one name %.2f)\n",
-                100 * threeHundred, threeHundred / oneName);
+    const Shares pacing = coreShares(member, 0, 1000, cpuSeconds);
+    const Shares oneName = coreShares(member, 1, 1000, cpuSeconds);
+    const Shares threeHundred = coreShares(member, 300, 1000, cpuSeconds);
+    std::printf("\nprocessor time under 1000 joins a second, as a share of one core: the lobby's own, the "
+                "process's\n");
+    std::printf("  no joins (the receive thread waking as often)  %7.2f %%  %7.2f %%\n", 100 * pacing.lobby,
+                100 * pacing.process);
+    std::printf("  one name                                       %7.2f %%  %7.2f %%\n", 100 * oneName.lobby,
+                100 * oneName.process);
+    std::printf("  300 names                                      %7.2f %%  %7.2f %%  (lobby's ratio to one "
+                "name %.2f)\n",
+                100 * threeHundred.lobby, 100 * threeHundred.process, threeHundred.lobby / oneName.lobby);
     return 0;
 }
