@@ -124,7 +124,7 @@ void ChatController::startCommunication() {
 void ChatController::stopCommunication() {
     m_communicationStarted = false;
     m_departed.clear();
-    m_waitingJoins.clear();
+    m_receiveGate.clearJoins();
     m_lastRoomLookupMicros.reset();
     m_roomLookupDueFor.reset();
     m_roomLookupTimer.stop();
@@ -136,10 +136,13 @@ void ChatController::stopCommunication() {
 void ChatController::setSessionIDs(const QStringList& sessionIDs) {
     if (!mPeerConnectionManager)
         return;
-    // Who the room no longer lists is gone for good; who it still lists after leaving is a late reply's.
+    // Who the room no longer lists is gone for good; who it still lists after leaving is a late reply's,
+    // unless it has joined again since.
     m_departed.intersect(QSet<QString>(sessionIDs.begin(), sessionIDs.end()));
     QStringList staying;
     for (const QString& sessionID : sessionIDs) {
+        if (m_departed.contains(sessionID) && m_receiveGate.holdsJoinOf(sessionID))
+            m_departed.remove(sessionID);
         if (!m_departed.contains(sessionID))
             staying.append(sessionID);
     }
@@ -294,26 +297,28 @@ void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t s
         return;
     const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (admission == LobbyReceiveGate::Admission::FromPeer) {
-        post(payload, senderID, turn, m_pendingMessages, kMaxPendingMessages);
+        post(payload, senderID, turn);
         return;
     }
-    // Of a sender the lobby does not list only a join is of use (it asks for a look at the room), so
-    // nothing else of it costs the main thread anything, and its joins wait apart from the peers' messages.
-    if (isJoin(messageIn(payload).get()))
-        post(payload, senderID, turn, m_pendingUnlistedJoins, kMaxPendingUnlistedJoins);
+    // Of a sender the lobby does not list only a join is of use (it asks for a look at the room): it waits
+    // in the gate, and the main thread hears of such joins once per look-up.
+    if (payload.size() > LobbyReceiveGate::kMaxJoinBytes || !isJoin(messageIn(payload).get()))
+        return;
+    if (m_receiveGate.holdJoin(senderID, payload))
+        QMetaObject::invokeMethod(
+            this, [this, senderID] { askForRoomLookup(senderID); }, Qt::QueuedConnection);
 }
 
-void ChatController::post(const QByteArray& payload, const QString& senderID, bool turn,
-                          std::atomic<int>& pending, int maxPending) {
-    if (pending.fetch_add(1) >= maxPending) {
-        pending.fetch_sub(1);
+void ChatController::post(const QByteArray& payload, const QString& senderID, bool turn) {
+    if (m_pendingMessages.fetch_add(1) >= kMaxPendingMessages) {
+        m_pendingMessages.fetch_sub(1);
         m_receiveGate.drop(senderID);
         return;
     }
     QMetaObject::invokeMethod(
         this,
-        [this, payload, senderID, turn, &pending] {
-            pending.fetch_sub(1);
+        [this, payload, senderID, turn] {
+            m_pendingMessages.fetch_sub(1);
             receive(payload, senderID, turn);
         },
         Qt::QueuedConnection);
@@ -332,8 +337,9 @@ void ChatController::receive(const QByteArray& payload, const QString& senderID,
                      kit::steadyMicros());
 
     if (!mPeerConnectionManager->findPeerById(senderID)) {
-        if (isJoin(message.get()))
-            waitForRoom(message, senderID);
+        // It went from the peers while its message waited: a join of it waits for the room again.
+        if (isJoin(message.get()) && m_receiveGate.holdJoin(senderID, payload))
+            askForRoomLookup(senderID);
         return;
     }
     const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(senderID);
@@ -365,19 +371,11 @@ void ChatController::take(const std::shared_ptr<ChatMessage>& message, const QSt
         receiver->onReceivedMessage(message, senderID);
 }
 
-void ChatController::waitForRoom(const std::shared_ptr<ChatMessage>& join, const QString& senderID) {
-    // A peer that left comes back by joining again.
-    m_departed.remove(senderID);
-    // A join that finds no room to wait still asks for the look-up: once the room lists its sender, the
-    // sender's next join is a peer's.
-    if (m_waitingJoins.contains(senderID) || m_waitingJoins.size() < kMaxWaitingJoins)
-        m_waitingJoins.insert(senderID, {join});
-    askForRoomLookup(senderID);
-}
-
 void ChatController::askForRoomLookup(const QString& senderID) {
     // However many send joins, the room is looked up at a bounded pace; joins that come meanwhile are
     // looked up together by the next look-up.
+    if (!m_communicationStarted.load())
+        return;
     const std::int64_t now = m_clock->steadyMicros();
     const std::int64_t interval = std::int64_t{kRoomLookupIntervalMillis} * 1000;
     if (m_lastRoomLookupMicros && now - *m_lastRoomLookupMicros < interval) {
@@ -390,24 +388,21 @@ void ChatController::askForRoomLookup(const QString& senderID) {
     }
     m_lastRoomLookupMicros = now;
     m_roomLookupDueFor.reset();
-    for (WaitingJoin& waiting : m_waitingJoins)
-        waiting.lookedUp = true;
+    m_receiveGate.roomLookedUp();
     emit unlistedJoin(senderID);
 }
 
 void ChatController::takeWaitingJoins() {
-    const QHash<QString, WaitingJoin> waiting = std::exchange(m_waitingJoins, {});
-    for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-        if (!mPeerConnectionManager->findPeerById(it.key())) {
-            // A join that came after the last look-up was asked for waits for the next one: this room may
-            // be older than the join.
-            if (!it.value().lookedUp)
-                m_waitingJoins.insert(it.key(), it.value());
+    // A join that came after the last look-up was asked for waits for the next one: this room may be older
+    // than the join.
+    for (const LobbyReceiveGate::Join& join :
+         m_receiveGate.joinsListedIn(mPeerConnectionManager->getSessionIDs())) {
+        const std::shared_ptr<ChatMessage> message = messageIn(join.payload);
+        if (!message)
             continue;
-        }
-        const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(it.key());
-        mPeerConnectionManager->confirmPeer(it.key());
-        take(it.value().message, it.key(), confirmedBefore);
+        const bool confirmedBefore = mPeerConnectionManager->isPeerConfirmed(join.sender);
+        mPeerConnectionManager->confirmPeer(join.sender);
+        take(message, join.sender, confirmedBefore);
     }
 }
 

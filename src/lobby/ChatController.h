@@ -8,7 +8,6 @@
 #include "model/ChatMessage.h"
 #include "model/Property.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -30,13 +29,14 @@ class P2PSwitch;
 // The process's lobby: it owns the peer-to-peer switch and the voice streamer, sends the lobby's text and
 // control messages as JSON of ChatMessage to the peers of the room the user is in, and hands the messages it
 // accepts to its delegate on the main thread. A peer is a user the backend lists in the room: a sender the
-// lobby does not list is never made a peer (no text, no voice, nothing sent to it); its join only makes the
-// lobby look the room up again (at most once every kRoomLookupIntervalMillis, however many send joins), and
-// is taken once the room lists the sender; anything else of it is dropped on the receive thread. A peer that
-// left or was kicked is dropped at once and stays out until it joins again, even while a late room reply
-// still lists it. It lives on the main thread; the switch's threads reach it only through MyListener, and the
-// received messages are limited per sender and brought to the main thread before anything else happens with
-// them. Lobby texts are private: the log keeps a message's type and size, never its text.
+// lobby does not list is never made a peer (no text, no voice, nothing sent to it); its join waits on the
+// receive thread (LobbyReceiveGate) and makes the lobby look the room up again (at most once every
+// kRoomLookupIntervalMillis, however many send joins), and is taken once the room lists the sender; anything
+// else of it is dropped on the receive thread. A peer that left or was kicked is dropped at once and stays
+// out until it joins again, even while a late room reply still lists it. It lives on the main thread; the
+// switch's threads reach it only through MyListener, and the received messages are limited per sender and
+// brought to the main thread before anything else happens with them. Lobby texts are private: the log keeps
+// a message's type and size, never its text.
 class ChatController : public QObject {
     Q_OBJECT
 
@@ -45,11 +45,6 @@ public:
     static constexpr std::uint64_t kLobbyMessageId = 1;
     // How many received messages may wait for the main thread; more are dropped until it catches up.
     static constexpr int kMaxPendingMessages = 256;
-    // How many joins of senders the lobby does not list may wait for the main thread, apart from the peers'
-    // messages, so that strangers never crowd the peers out.
-    static constexpr int kMaxPendingUnlistedJoins = 16;
-    // How many joins of senders the lobby does not list may wait for the room to be looked up.
-    static constexpr int kMaxWaitingJoins = 16;
     // The least time between two look-ups of the room that such joins ask for: a newcomer repeats its join
     // every ChatPeerConnectionManager::kLobbyTickMillis, and a look-up follows its join within this time.
     static constexpr int kRoomLookupIntervalMillis = 1000;
@@ -123,7 +118,7 @@ public:
     // A lobby message from the switch, on its receive thread: sender is the host name of the session it came
     // on, turn whether that session is relayed. While a lobby is open and the sender is within its
     // allowance (LobbyReceiveGate) the message is taken on to the main thread (of a sender the lobby does
-    // not list, only a join), else it is dropped here.
+    // not list, only a join, which waits there for the room), else it is dropped here.
     void onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender, bool turn);
     // The clock the senders' allowances and the pace of room look-ups run on; null: the system's.
     void setReceiveClock(kit::Ref<kit::ClockSource> clock);
@@ -161,7 +156,7 @@ public:
     // Received messages waiting for the main thread. Any thread.
     int pendingMessages() const { return m_pendingMessages.load(); }
     // Joins of senders the lobby does not list, waiting for the room to be looked up.
-    int waitingJoins() const { return static_cast<int>(m_waitingJoins.size()); }
+    int waitingJoins() { return m_receiveGate.waitingJoins(); }
 
     // The display name written into outgoing messages. Any thread.
     QString clientName() const { return m_clientName(); }
@@ -174,21 +169,19 @@ public:
     void setUserId(const ModelValue& userId) { m_userId.set(userId); }
 
 signals:
-    // A join came from a sender the lobby does not list (the latest such sender, when joins came while the
-    // previous look-up was too recent): the room is to be looked up again, and the joins waiting are taken
-    // if the room then lists their senders (setSessionIDs).
+    // A join came from a sender the lobby does not list (one of those whose joins came since the previous
+    // look-up): the room is to be looked up again, and the joins waiting are taken if the room then lists
+    // their senders (setSessionIDs).
     void unlistedJoin(const QString& sessionID);
 
 private:
     // The message's JSON text to one host, by the lobby's message id and send mode.
     void sendJson(const QByteArray& json, const QString& to);
-    // Hands the received message to the main thread while fewer than maxPending of its kind wait there.
-    void post(const QByteArray& payload, const QString& senderID, bool turn, std::atomic<int>& pending,
-              int maxPending);
+    // Hands a peer's message to the main thread while fewer than kMaxPendingMessages wait there.
+    void post(const QByteArray& payload, const QString& senderID, bool turn);
     void receive(const QByteArray& payload, const QString& senderID, bool turn);
     // A message of a listed peer: answered, checked and delivered.
     void take(const std::shared_ptr<ChatMessage>& message, const QString& senderID, bool confirmedBefore);
-    void waitForRoom(const std::shared_ptr<ChatMessage>& join, const QString& senderID);
     // Asks for the room to be looked up for the sender's join, now or once the last look-up is
     // kRoomLookupIntervalMillis old.
     void askForRoomLookup(const QString& senderID);
@@ -204,7 +197,6 @@ private:
     // Written on the main thread, read on the switch's receive thread too.
     std::atomic<bool> m_communicationStarted{false};
     std::atomic<int> m_pendingMessages{0};
-    std::atomic<int> m_pendingUnlistedJoins{0};
     std::atomic<bool> m_isConnected{false};
     bool m_initialized = false;
     QPointer<QObject> m_delegateObject;
@@ -219,12 +211,6 @@ private:
     kit::RateLimitedLog m_receiveLog{"P2P"};
     // Main thread only, emptied when the lobby stops.
     QSet<QString> m_departed;
-    struct WaitingJoin {
-        std::shared_ptr<ChatMessage> message;
-        // Whether a look-up was asked for after the join came: the next room given answers for it.
-        bool lookedUp = false;
-    };
-    QHash<QString, WaitingJoin> m_waitingJoins;
     std::optional<std::int64_t> m_lastRoomLookupMicros;
     // The sender of the latest join that waits for the next look-up, if any.
     std::optional<QString> m_roomLookupDueFor;

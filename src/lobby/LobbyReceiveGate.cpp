@@ -1,7 +1,13 @@
 #include "lobby/LobbyReceiveGate.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
+
+namespace {
+constexpr std::int64_t kSecondMicros = 1'000'000;
+}
 
 LobbyReceiveGate::LobbyReceiveGate(kit::Ref<kit::ClockSource> clock) : clock_(std::move(clock)) {}
 
@@ -22,13 +28,8 @@ void LobbyReceiveGate::setPeers(const QStringList& sessionIDs) {
         it = peers_.erase(it);
     }
     for (const QString& sessionID : sessionIDs) {
-        if (peers_.contains(sessionID))
-            continue;
-        if (const auto unlisted = unlisted_.find(sessionID); unlisted != unlisted_.end()) {
-            endRun(sessionID, unlisted.value(), now);
-            unlisted_.erase(unlisted);
-        }
-        peers_.insert(sessionID, {kit::TokenBucket(kMessagesPerSecond, kBurst)});
+        if (!peers_.contains(sessionID))
+            peers_.insert(sessionID, {kit::TokenBucket(kMessagesPerSecond, kBurst)});
     }
 }
 
@@ -36,49 +37,100 @@ LobbyReceiveGate::Admission LobbyReceiveGate::admit(const QString& sender) {
     std::lock_guard guard(mutex_);
     const std::int64_t now = clock_->steadyMicros();
     const auto peer = peers_.find(sender);
-    const bool listed = peer != peers_.end();
-    Allowance& allowance = listed ? peer.value() : unlistedAllowanceOf(sender, now);
-    if (!allowance.bucket.take(now)) {
-        ++allowance.dropped;
+    if (peer == peers_.end())
+        return admitStranger(sender, now);
+    if (!peer.value().bucket.take(now)) {
+        ++peer.value().dropped;
         return Admission::Dropped;
     }
-    endRun(sender, allowance, now);
-    return listed ? Admission::FromPeer : Admission::FromUnlisted;
+    endRun(sender, peer.value(), now);
+    return Admission::FromPeer;
+}
+
+LobbyReceiveGate::Admission LobbyReceiveGate::admitStranger(const QString& sender, std::int64_t nowMicros) {
+    if (nowMicros - strangersSecondMicros_ >= kSecondMicros || nowMicros < strangersSecondMicros_)
+        endStrangersSecond(nowMicros);
+    const auto read = strangersThisSecond_.find(sender);
+    const bool overAllowance = read != strangersThisSecond_.end()
+                                   ? read.value() >= kReadsPerStranger
+                                   : strangersThisSecond_.size() >= kMaxStrangersPerSecond;
+    if (overAllowance) {
+        ++strangersDropped_;
+        return Admission::Dropped;
+    }
+    ++strangersThisSecond_[sender];
+    return Admission::FromStranger;
 }
 
 void LobbyReceiveGate::drop(const QString& sender) {
     std::lock_guard guard(mutex_);
     if (const auto peer = peers_.find(sender); peer != peers_.end())
         ++peer.value().dropped;
-    else if (const auto unlisted = unlisted_.find(sender); unlisted != unlisted_.end())
-        ++unlisted.value().dropped;
+    else
+        ++strangersDropped_;
 }
 
-int LobbyReceiveGate::unlistedSenders() {
+bool LobbyReceiveGate::holdJoin(const QString& sender, const QByteArray& payload) {
     std::lock_guard guard(mutex_);
-    return static_cast<int>(unlisted_.size());
+    if (payload.size() > kMaxJoinBytes ||
+        (!waiting_.contains(sender) && waiting_.size() >= kMaxWaitingJoins)) {
+        ++strangersDropped_;
+        return false;
+    }
+    // A join repeated keeps the place of the first: the look-up asked after that one answers for both.
+    if (!waiting_.contains(sender))
+        waiting_.insert(sender, {{sender, payload}, nextOrder_++, false});
+    const std::int64_t now = clock_->steadyMicros();
+    if (knocked_ && now - lastKnockMicros_ < kKnockIntervalMicros && now >= lastKnockMicros_)
+        return false;
+    knocked_ = true;
+    lastKnockMicros_ = now;
+    return true;
 }
 
-LobbyReceiveGate::Allowance& LobbyReceiveGate::unlistedAllowanceOf(const QString& sender,
-                                                                   std::int64_t nowMicros) {
-    auto unlisted = unlisted_.find(sender);
-    if (unlisted == unlisted_.end()) {
-        if (unlisted_.size() >= kMaxUnlistedSenders)
-            forgetLongestUnheard(nowMicros);
-        unlisted = unlisted_.insert(sender, {kit::TokenBucket(kUnlistedPerSecond, kUnlistedBurst)});
-    }
-    unlisted.value().lastHeardMicros = nowMicros;
-    return unlisted.value();
+void LobbyReceiveGate::roomLookedUp() {
+    std::lock_guard guard(mutex_);
+    for (WaitingJoin& waiting : waiting_)
+        waiting.lookedUp = true;
+    knocked_ = false;
 }
 
-void LobbyReceiveGate::forgetLongestUnheard(std::int64_t nowMicros) {
-    auto longest = unlisted_.begin();
-    for (auto it = unlisted_.begin(); it != unlisted_.end(); ++it) {
-        if (it.value().lastHeardMicros < longest.value().lastHeardMicros)
-            longest = it;
+QList<LobbyReceiveGate::Join> LobbyReceiveGate::joinsListedIn(const QStringList& sessionIDs) {
+    std::lock_guard guard(mutex_);
+    std::vector<WaitingJoin> listed;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (sessionIDs.contains(it.key())) {
+            listed.push_back(std::move(it.value()));
+            it = waiting_.erase(it);
+        } else if (it.value().lookedUp) {
+            // Looked up after the join came, and not in the room: a stranger's.
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
     }
-    endRun(longest.key(), longest.value(), nowMicros);
-    unlisted_.erase(longest);
+    std::sort(listed.begin(), listed.end(),
+              [](const WaitingJoin& one, const WaitingJoin& other) { return one.order < other.order; });
+    QList<Join> joins;
+    for (WaitingJoin& waiting : listed)
+        joins.append(std::move(waiting.join));
+    return joins;
+}
+
+bool LobbyReceiveGate::holdsJoinOf(const QString& sender) {
+    std::lock_guard guard(mutex_);
+    return waiting_.contains(sender);
+}
+
+void LobbyReceiveGate::clearJoins() {
+    std::lock_guard guard(mutex_);
+    waiting_.clear();
+    knocked_ = false;
+}
+
+int LobbyReceiveGate::waitingJoins() {
+    std::lock_guard guard(mutex_);
+    return static_cast<int>(waiting_.size());
 }
 
 void LobbyReceiveGate::endRun(const QString& who, Allowance& allowance, std::int64_t nowMicros) {
@@ -87,4 +139,14 @@ void LobbyReceiveGate::endRun(const QString& who, Allowance& allowance, std::int
     log_.log("Dropped " + std::to_string(std::exchange(allowance.dropped, 0)) + " lobby messages from " +
                  who.toStdString() + ": more than the lobby takes",
              nowMicros);
+}
+
+void LobbyReceiveGate::endStrangersSecond(std::int64_t nowMicros) {
+    if (strangersDropped_ > 0) {
+        log_.log("Dropped " + std::to_string(std::exchange(strangersDropped_, 0)) +
+                     " lobby messages from senders the lobby does not list",
+                 nowMicros);
+    }
+    strangersThisSecond_.clear();
+    strangersSecondMicros_ = nowMicros;
 }

@@ -480,35 +480,35 @@ TEST_F(ChatControllerTest, AJoinFloodFromManyNamesLooksTheRoomUpOnceASecondAndLe
                              [&](const auto& join) { return join.fromID == sender; });
     };
 
-    // Ann's join comes early in the flood, just after the first look-up was asked for: the answer to it
-    // predates her, and her join waits for the next look-up, which the lobby asks for once a second is over.
+    // Ann's join comes early in a second's flood: the one look-up that the whole second's joins ask for
+    // lists her, and her join is taken; the strangers' go.
     floodSecond("ANN", 1);
     EXPECT_EQ(lookUps, 1);
-    member.setSessionIDs({});
-    EXPECT_EQ(joinsOf("ANN"), 0);
-    clock->advanceMillis(1000);
-    ASSERT_TRUE(waitUntil([&] { return lookUps == 2; }));
     member.setSessionIDs({"ANN"});
     EXPECT_EQ(joinsOf("ANN"), 1);
     EXPECT_TRUE(member.peerConnectionManager()->isPeerConfirmed("ANN"));
     EXPECT_EQ(member.waitingJoins(), 0);
 
-    // Bea's join comes deep in the next second's flood, behind more strangers' joins than the lobby keeps;
-    // the look-up that flood causes lists her, and her next join, a join interval later, is taken.
+    // Bea's join comes deep in the next second's flood, behind more strangers' joins than ever waited for the
+    // main thread before: it is taken all the same, at the first look-up after it. Cid's comes after that
+    // look-up was asked for, so the answer to it may predate him: his join waits for the next look-up.
     ++second;
     clock->advanceMillis(1000);
     floodSecond("BEA", 60);
-    EXPECT_EQ(lookUps, 3);
+    EXPECT_EQ(lookUps, 2);
+    joinFrom("CID");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     member.setSessionIDs({"ANN", "BEA"});
+    EXPECT_EQ(joinsOf("BEA"), 1);
+    EXPECT_EQ(member.waitingJoins(), 1);
     for (++second; second < 7; ++second) {
         clock->advanceMillis(1000);
         floodSecond();
+        member.setSessionIDs({"ANN", "BEA", "CID"});
     }
-    joinFrom("BEA");
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    EXPECT_EQ(joinsOf("BEA"), 1);
-    EXPECT_EQ(lookUps, 3 + 5) << "one look-up for each second of the flood";
-    EXPECT_EQ(delegateOf(member).deliveries.size(), 2u) << "nothing of the strangers'";
+    EXPECT_EQ(joinsOf("CID"), 1);
+    EXPECT_EQ(lookUps, 2 + 5) << "one look-up for each second of the flood";
+    EXPECT_EQ(delegateOf(member).deliveries.size(), 3u) << "nothing of the strangers'";
 }
 
 } // namespace

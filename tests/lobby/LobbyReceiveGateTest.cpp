@@ -59,35 +59,70 @@ TEST_F(LobbyReceiveGateTest, EachPeerHasItsOwnAllowanceAndARunOfDropsIsOneLogLin
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "P2P Dropped 1 lobby messages from BEN: more than the lobby takes");
 
-    // Senders the lobby does not list have a small allowance each, Ben now among them: a stranger's flood
-    // leaves a newcomer's untouched, and a newcomer that the room lists starts with a peer's allowance.
-    const int unlistedBurst = static_cast<int>(LobbyReceiveGate::kUnlistedBurst);
-    EXPECT_EQ(admitted("BEN", 3), 3);
-    EXPECT_EQ(admitted("STRANGER", 1000), unlistedBurst);
-    EXPECT_EQ(admitted("NEWCOMER", 1000), unlistedBurst);
+    // Senders the lobby does not list, Ben now among them, are read a few times a second each: a stranger's
+    // flood leaves a newcomer's messages untouched, and a newcomer that the room lists has a peer's
+    // allowance.
+    const int reads = LobbyReceiveGate::kReadsPerStranger;
+    EXPECT_EQ(gate.admit("BEN"), LobbyReceiveGate::Admission::FromStranger);
+    EXPECT_EQ(admitted("STRANGER", 1000), reads);
+    EXPECT_EQ(admitted("NEWCOMER", 1000), reads);
     gate.setPeers({"ANN", "NEWCOMER"});
-    EXPECT_EQ(admitted("NEWCOMER", 1), 1);
+    EXPECT_EQ(admitted("NEWCOMER", 1000), burst);
     EXPECT_EQ(gate.admit("STRANGER"), LobbyReceiveGate::Admission::Dropped);
-    EXPECT_EQ(gate.admit("BEN"), LobbyReceiveGate::Admission::FromUnlisted);
-    EXPECT_EQ(gate.admit("NEWCOMER"), LobbyReceiveGate::Admission::FromPeer);
+    clock->advanceMillis(1000);
+    EXPECT_EQ(gate.admit("STRANGER"), LobbyReceiveGate::Admission::FromStranger);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "P2P Dropped " + std::to_string(1000 - unlistedBurst) +
-                            " lobby messages from NEWCOMER: more than the lobby takes");
+    EXPECT_EQ(lines[2], "P2P Dropped " + std::to_string(2 * (1000 - reads) + 1) +
+                            " lobby messages from senders the lobby does not list");
 }
 
-TEST_F(LobbyReceiveGateTest, StrangersAreRememberedUpToABoundAndTheLongestUnheardIsForgottenFirst) {
-    // A stranger that floods stays remembered with its allowance used up while many names come and go: it
-    // gets no more than its rate gives back, never a fresh burst.
-    const int burst = static_cast<int>(LobbyReceiveGate::kUnlistedBurst);
-    EXPECT_EQ(admitted("FLOODER", 1000), burst);
-    int flooderTaken = 0;
-    for (int name = 0; name < 3 * LobbyReceiveGate::kMaxUnlistedSenders; ++name) {
-        clock->advanceMillis(1);
-        EXPECT_EQ(admitted(QStringLiteral("NAME-%1").arg(name), 1), 1);
-        flooderTaken += admitted("FLOODER", 1);
+TEST_F(LobbyReceiveGateTest, StrangersJoinsWaitForTheRoomOnePerSenderAndBoundedInTotal) {
+    // Up to more names in a second than the gate reads: each is read a few times, a join of each waits, one
+    // per sender and only so many in all, and the main thread hears of them once.
+    struct Case {
+        int names;
+        int perSecond;
+    };
+    const Case cases[] = {{200, 2000}, {LobbyReceiveGate::kMaxStrangersPerSecond + 1, 20000}, {5000, 20000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        gate.clearJoins();
+        clock->advanceMillis(1000);
+        int read = 0;
+        int knocks = 0;
+        for (int sent = 0; sent < c.perSecond; ++sent) {
+            const QString sender = QStringLiteral("NAME-%1").arg(sent % c.names);
+            if (gate.admit(sender) == LobbyReceiveGate::Admission::FromStranger) {
+                ++read;
+                knocks += gate.holdJoin(sender, "join") ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(read, std::min(c.names, LobbyReceiveGate::kMaxStrangersPerSecond) *
+                            LobbyReceiveGate::kReadsPerStranger);
+        EXPECT_EQ(gate.waitingJoins(), std::min(c.names, LobbyReceiveGate::kMaxWaitingJoins));
+        EXPECT_EQ(knocks, 1);
     }
-    EXPECT_LE(flooderTaken, 2);
-    EXPECT_EQ(gate.unlistedSenders(), LobbyReceiveGate::kMaxUnlistedSenders);
+
+    // The room looked up after the joins came decides them: the listed sender's is handed on, in the order
+    // the joins came; those that came after the look-up was asked for wait for the next one, and the main
+    // thread hears of the first of them at once.
+    gate.clearJoins();
+    clock->advanceMillis(1000);
+    EXPECT_TRUE(gate.holdJoin("STRANGER", "stranger's"));
+    EXPECT_FALSE(gate.holdJoin("NEWCOMER", "newcomer's"));
+    EXPECT_FALSE(gate.holdJoin("GUEST", "guest's"));
+    gate.roomLookedUp();
+    EXPECT_TRUE(gate.holdJoin("LATE", "late"));
+    EXPECT_FALSE(gate.holdJoin("LATE", "late again")) << "told already";
+    const QList<LobbyReceiveGate::Join> listed = gate.joinsListedIn({"GUEST", "NEWCOMER"});
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].sender, "NEWCOMER");
+    EXPECT_EQ(listed[0].payload, "newcomer's");
+    EXPECT_EQ(listed[1].sender, "GUEST");
+    EXPECT_FALSE(gate.holdsJoinOf("STRANGER"));
+    EXPECT_TRUE(gate.holdsJoinOf("LATE"));
+    EXPECT_FALSE(gate.holdJoin("TOO-LARGE", QByteArray(LobbyReceiveGate::kMaxJoinBytes + 1, 'x')));
+    EXPECT_FALSE(gate.holdsJoinOf("TOO-LARGE"));
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -212,6 +214,60 @@ TEST_F(ChatVCMessagesTest, JoinsOfStrangersLookTheRoomUpAtMostOnceASecond) {
     joinFrom(trudy);
     waitFor([&] { return requestsFor("get").size() == refreshes + 2; });
     waitFor([&] { return !chat->isRefreshingSessions(); });
+}
+
+TEST_F(ChatVCMessagesTest, ANewcomersJoinShowsWithinTwoSecondsWhileThreeHundredNamesFlood) {
+    ChatController& lobby = ChatController::getInstance();
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    lobby.setReceiveClock(clock);
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    const int room = hostedRoom(alice.id, 3, "Talk");
+    ChatVC* chat = openSettledLobby(room, alice);
+    // Carol has joined the room at the backend; her device sends exactly her join, once.
+    BareDevice& carol = addDevice(QStringLiteral("Carol"));
+    server->rooms().join(carol.id, room, {});
+    const QByteArray carolsJoin = QJsonDocument(lobbyMessage(ChatController::Join, QStringLiteral("Carol"),
+                                                             QStringLiteral("A new user Carol joined")))
+                                      .toJson();
+    const QByteArray strangersJoin =
+        QJsonDocument(lobbyMessage(ChatController::Join, QStringLiteral("Mallory"),
+                                   QStringLiteral("A new user Mallory joined")))
+            .toJson();
+    QSignalSpy lookUps(&lobby, &ChatController::unlistedJoin);
+    clock->advanceMillis(1000);
+
+    // 300 names send joins at 1000 a second, in steps of 100 ms of the lobby's clock: the receive thread
+    // takes a step's joins in a row, then the screen catches up. Carol's join comes amid the first step's.
+    const auto receive = [&](const std::string& sender, const QByteArray& payload) {
+        lobby.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(payload.constData()),
+                                static_cast<std::uint32_t>(payload.size()), sender.c_str(), true);
+    };
+    int sent = 0;
+    int shownAtMillis = -1;
+    for (int millis = 0; millis < 2000; millis += 100) {
+        std::thread receiver([&] {
+            for (int index = 0; index < 100; ++index, ++sent) {
+                if (millis == 0 && index == 50)
+                    receive(carol.session.toStdString(), carolsJoin);
+                receive("STRANGER-" + std::to_string(sent % 300), strangersJoin);
+            }
+        });
+        receiver.join();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        waitFor([&] { return !chat->isRefreshingSessions(); });
+        if (shownAtMillis < 0 && shows(chat, QStringLiteral("A new user Carol joined")))
+            shownAtMillis = millis;
+        clock->advanceMillis(100);
+    }
+    EXPECT_GE(shownAtMillis, 0) << "Carol's join was never shown";
+    RecordProperty("joinShownAtMillis", shownAtMillis);
+    EXPECT_LE(lookUps.count(), 2) << "the room is looked up once a second";
+    EXPECT_TRUE(lobby.peerConnectionManager()->isPeerConfirmed(carol.session));
+    waitFor([&] { return !carol.received(ChatController::kLobbyMessageId).empty(); });
+    EXPECT_NE(carol.received(ChatController::kLobbyMessageId)[0].data.find("is online at the moment"),
+              std::string::npos);
+    EXPECT_FALSE(shows(chat, QStringLiteral("A new user Mallory joined")));
+    EXPECT_EQ(lobby.peerConnectionManager()->peersConnected().size(), 2);
 }
 
 TEST_F(ChatVCMessagesTest, AGuestWhoLeftOrWasKickedGetsNothingMoreEvenWhileTheRoomStillListsHer) {
