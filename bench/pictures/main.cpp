@@ -1,8 +1,9 @@
 // What a picture from outside costs the program: for each shape of picture that costs the most for its pixels
 // (a progressive JPEG without chroma subsampling, an RGBA PNG, a GIF), the growth of peak memory and the time
 // of decoding it for a 35-point bubble, beside the bound they must stay within; and how long the UI thread is
-// held while 20 such pictures arrive in a list of bubbles. Each picture is decoded in a process of its own
-// (this program started again with --decode or --list), so that its peak memory is its own.
+// held while 20 such pictures arrive in a list of bubbles, from 20 addresses and from one. Each picture is
+// decoded in a process of its own (this program started again with --decode or --list), so that its peak
+// memory is its own.
 
 #include "ThreadClock.h"
 #include "platform/PictureBound.h"
@@ -21,6 +22,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 
 namespace {
@@ -144,8 +146,9 @@ int decodeOne(const QString& path) {
     return 0;
 }
 
-// 20 bubbles of a list load the file at once: prints "longestGapMs allShownMs uiProcessorMs growthMiB shown".
-int showList(const QString& path) {
+// 20 bubbles of a list load the file at once, from as many addresses or, as the rows of one sender's texts
+// do, from one: prints "longestGapMs allShownMs uiProcessorMs growthMiB shown".
+int showList(const QString& path, int addresses) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 1;
@@ -183,8 +186,8 @@ int showList(const QString& path) {
     ticks.start(5);
     const double uiStart = threadMilliseconds();
     for (int row = 0; row < kListPictures; ++row)
-        bubbles[std::size_t(row)]->setImageUrl(QUrl(server->url(QStringLiteral("/u/%1.pic").arg(row))),
-                                               "icon_user.jpeg");
+        bubbles[std::size_t(row)]->setImageUrl(
+            QUrl(server->url(QStringLiteral("/u/%1.pic").arg(row % addresses))), "icon_user.jpeg");
     const auto loading = [&] {
         return std::any_of(bubbles.begin(), bubbles.end(), [](auto* bubble) { return bubble->isLoading(); });
     };
@@ -248,13 +251,16 @@ int orchestrate(bool smoke) {
                     refused ? "refused" : qPrintable(QStringLiteral("%1x%2").arg(f[3], f[4])));
         if (smoke)
             continue;
-        const QStringList l = runChild({QStringLiteral("--list"), path});
-        if (l.size() == 5)
-            std::printf(
-                "%-40s %d bubbles: UI thread held at most %d ms (%.2fx of %.0f ms), all done after %d ms "
-                "with %.0f processor ms of the UI thread, growth %.1f MiB, %d shown\n",
-                "", kListPictures, l[0].toInt(), l[0].toDouble() / kAnswerMs, kAnswerMs, l[1].toInt(),
-                l[2].toDouble(), l[3].toDouble(), l[4].toInt());
+        for (const int addresses : {kListPictures, 1}) {
+            const QStringList l = runChild({QStringLiteral("--list"), path, QString::number(addresses)});
+            if (l.size() == 5)
+                std::printf(
+                    "%-40s %d bubbles of %d addresses: UI thread held at most %d ms (%.2fx of %.0f ms), "
+                    "all done after %d ms with %.0f processor ms of the UI thread, growth %.1f MiB, %d "
+                    "shown\n",
+                    "", kListPictures, addresses, l[0].toInt(), l[0].toDouble() / kAnswerMs, kAnswerMs,
+                    l[1].toInt(), l[2].toDouble(), l[3].toDouble(), l[4].toInt());
+        }
     }
     return failures == 0 ? 0 : 1;
 }
@@ -270,7 +276,7 @@ int main(int argc, char** argv) {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--decode") && argc > 2)
         return decodeOne(QString::fromLocal8Bit(argv[2]));
-    if (mode == QLatin1String("--list") && argc > 2)
-        return showList(QString::fromLocal8Bit(argv[2]));
+    if (mode == QLatin1String("--list") && argc > 3)
+        return showList(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])));
     return orchestrate(mode == QLatin1String("--smoke"));
 }

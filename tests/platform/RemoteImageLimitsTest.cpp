@@ -4,10 +4,9 @@
 #include "platform/PictureBound.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureServer.h"
+#include "support/StallingServer.h"
 
 #include <QBuffer>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest/QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -16,24 +15,6 @@ namespace {
 
 using platform::RemoteImageView;
 using namespace std::chrono_literals;
-
-// Answers every request on 127.0.0.1 with the head of a response and the first bytes of its body, then sends
-// nothing more; counts the connections the client has closed.
-class StallingServer : public QTcpServer {
-public:
-    StallingServer(const QByteArray& head, const QByteArray& body) {
-        listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this, head, body] {
-            QTcpSocket* socket = nextPendingConnection();
-            connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedByClient; });
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, head, body] {
-                socket->readAll();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" + head + "\r\n" + body);
-            });
-        });
-    }
-    int closedByClient = 0;
-};
 
 // One chunk of a body sent without an announced length.
 QByteArray chunk(qint64 size) {
@@ -59,7 +40,7 @@ TEST(RemoteImageLimitsTest, TooLargeOrTooSlowPicturesAreGivenUp) {
     };
     platform::NetworkAccess& loader = RemoteImageView::loader();
     for (const Case& row : cases) {
-        StallingServer server(row.head, row.body);
+        testsupport::StallingServer server(row.head, row.body);
         RemoteImageView view;
         loader.setTimeLimit(row.timeLimit);
         view.setImageUrl(

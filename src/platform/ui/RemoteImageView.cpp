@@ -2,39 +2,13 @@
 
 #include "platform/NetworkAccess.h"
 #include "platform/ui/ImageStore.h"
-#include "platform/ui/PictureDecoding.h"
+#include "platform/ui/PictureLoad.h"
 
-#include <QCache>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
 
 namespace platform {
-
-namespace {
-
-// A picture as decoded for the view that loaded it, and the size that view asked for.
-struct DecodedPicture {
-    QPixmap picture;
-    QSize asked;
-
-    // Whether it serves a view of that many pixels without looking coarse: in each direction it is as large,
-    // or smaller than was asked and so the whole picture.
-    bool serves(const QSize& pixels) const {
-        const auto enough = [](int has, int asked, int needed) { return has >= needed || has < asked; };
-        return enough(picture.width(), asked.width(), pixels.width()) &&
-               enough(picture.height(), asked.height(), pixels.height());
-    }
-};
-
-// One decoded picture per address, the cost of each its bytes.
-QCache<QUrl, DecodedPicture>& cache() {
-    static QCache<QUrl, DecodedPicture> pictures(RemoteImageView::kCacheBytes);
-    return pictures;
-}
-
-} // namespace
 
 NetworkAccess& RemoteImageView::loader() {
     static NetworkAccess* access = [] {
@@ -52,9 +26,11 @@ RemoteImageView::~RemoteImageView() {
 }
 
 void RemoteImageView::stopLoading() {
-    if (reply_)
-        reply_->abort();
-    delete decoding_;
+    if (!load_)
+        return;
+    load_->disconnect(this);
+    load_->leave();
+    load_.clear();
 }
 
 void RemoteImageView::setImage(const QPixmap& picture) {
@@ -66,35 +42,22 @@ void RemoteImageView::setImage(const QPixmap& picture) {
 void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderName) {
     stopLoading();
     url_ = url;
-    if (const DecodedPicture* cached = cache().object(url); cached && cached->serves(shownPixels())) {
-        display(cached->picture, false);
+    const QSize pixels = shownPixels();
+    if (const QPixmap cached = PictureLoad::cached(url, pixels); !cached.isNull()) {
+        display(cached, false);
         return;
     }
     display(ImageStore::image(placeholderName), true);
     // Most users have no picture: nothing to load, and nothing to log.
-    if (url.isEmpty()) {
+    if (url.isEmpty() || PictureLoad::refused(url))
         return;
-    }
-    QNetworkReply* reply = loader().get(QNetworkRequest(url));
-    reply_ = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError || url != url_)
+    load_ = PictureLoad::join(url, pixels);
+    connect(load_, &PictureLoad::finished, this, [this](const QPixmap& picture) {
+        load_.clear();
+        if (picture.isNull())
             return;
-        const QSize pixels = shownPixels();
-        QFutureWatcher<QImage>* decoding = decodePictureLater(reply->readAll(), pixels, this);
-        decoding_ = decoding;
-        connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, url, pixels] {
-            decoding->deleteLater();
-            decoding_.clear();
-            const QPixmap picture = QPixmap::fromImage(decoding->result());
-            if (picture.isNull())
-                return;
-            const qsizetype bytes = qsizetype(picture.width()) * picture.height() * picture.depth() / 8;
-            cache().insert(url, new DecodedPicture{picture, pixels}, bytes);
-            display(picture, false);
-            emit imageLoaded();
-        });
+        display(picture, false);
+        emit imageLoaded();
     });
 }
 

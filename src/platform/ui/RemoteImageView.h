@@ -1,18 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QFutureWatcher>
-#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 
-class QNetworkReply;
-
 namespace platform {
 
 class NetworkAccess;
+class PictureLoad;
 
 // An image view that shows a placeholder from the image store until the picture at an http(s) URL has
 // arrived. Every view loads through one loader that holds the program's network rules, with a size limit of
@@ -20,7 +17,8 @@ class NetworkAccess;
 // limit, or one at an address of another kind is given up and the placeholder stays. A picture is decoded
 // away from the UI thread at the size the view shows it, or refused when it declares more pixels than a
 // camera photo (PictureDecoding.h), and the decoded pictures are kept in an in-memory cache shared by every
-// view, bounded by their bytes. The corners may be rounded and a border drawn, as user pictures are.
+// view, bounded by their bytes. Views that show one address at once share its load (PictureLoad.h). The
+// corners may be rounded and a border drawn, as user pictures are.
 class RemoteImageView : public QLabel {
     Q_OBJECT
 
@@ -47,7 +45,7 @@ public:
     // True while the placeholder is on show.
     bool showsPlaceholder() const { return showsPlaceholder_; }
     // True while a picture is on its way or being decoded: once false, the view shows what it will show.
-    bool isLoading() const { return !reply_.isNull() || !decoding_.isNull(); }
+    bool isLoading() const { return !load_.isNull(); }
 
     void setCornerRadius(qreal radius);
     void setBorder(qreal width, const QColor& color);
@@ -61,7 +59,7 @@ protected:
 private:
     // The size in device pixels that a picture fills in this view.
     QSize shownPixels() const;
-    // Gives up the load or decoding under way, if any: what it brings is not shown.
+    // Stops waiting for the load under way, if any: what it brings is not shown.
     void stopLoading();
     void display(const QPixmap& picture, bool placeholder);
 
@@ -71,8 +69,7 @@ private:
     qreal cornerRadius_ = 0;
     qreal borderWidth_ = 0;
     QColor borderColor_;
-    QPointer<QNetworkReply> reply_;
-    QPointer<QFutureWatcher<QImage>> decoding_;
+    QPointer<PictureLoad> load_;
 };
 
 } // namespace platform

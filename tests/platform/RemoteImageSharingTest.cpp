@@ -1,0 +1,114 @@
+// Views that show one address at once share one download and one decoding of its picture, as the rows of one
+// sender's texts do; a picture that was refused is not downloaded again.
+#include "platform/NetworkAccess.h"
+#include "platform/ui/RemoteImageView.h"
+#include "support/PictureFiles.h"
+#include "support/PictureServer.h"
+#include "support/StallingServer.h"
+
+#include <QSet>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using platform::RemoteImageView;
+
+QImage filled(const QSize& size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    return picture;
+}
+
+constexpr int kRows = 20;
+constexpr int kWait = 15000;
+
+// A list of bubbles shown in a window, the last one twice the size of the others.
+struct Rows {
+    Rows() {
+        auto* layout = new QVBoxLayout(&window);
+        for (int row = 0; row < kRows; ++row) {
+            views.push_back(new RemoteImageView);
+            views.back()->setFixedSize(row == kRows - 1 ? QSize(70, 70) : QSize(35, 35));
+            layout->addWidget(views.back());
+        }
+        window.show();
+    }
+    void showAll(const QUrl& url) {
+        for (RemoteImageView* view : views)
+            view->setImageUrl(url, "icon_user.jpeg");
+    }
+    bool loading() const {
+        return std::any_of(views.begin(), views.end(), [](auto* view) { return view->isLoading(); });
+    }
+
+    QWidget window;
+    std::vector<RemoteImageView*> views;
+};
+
+TEST(RemoteImageSharingTest, RowsOfOneAddressShareOneDownloadAndOneDecoding) {
+    testsupport::PictureServer server(testsupport::encoded(filled({200, 200}), "JPEG"));
+    Rows rows;
+    const QUrl url(server.url("/u/shared.jpeg"));
+    int loaded = 0;
+    for (RemoteImageView* view : rows.views)
+        QObject::connect(view, &RemoteImageView::imageLoaded, [&loaded] { ++loaded; });
+    rows.showAll(url);
+    // Rows scrolled away while the picture is on its way: they stop waiting, the others still get it.
+    delete rows.views[0];
+    delete rows.views[7];
+    rows.views.erase(rows.views.begin() + 7);
+    rows.views.erase(rows.views.begin());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows.loading(); }, kWait));
+    EXPECT_EQ(server.requestsFor("/u/shared.jpeg"), 1);
+    EXPECT_EQ(loaded, kRows - 2);
+    const QPixmap shared = rows.views.back()->picture();
+    EXPECT_GE(shared.width(), 70) << "decoded for the largest view that waited";
+    QSet<qint64> decodings;
+    for (RemoteImageView* view : rows.views) {
+        EXPECT_FALSE(view->showsPlaceholder());
+        decodings.insert(view->picture().cacheKey());
+    }
+    EXPECT_EQ(decodings.size(), 1) << "one decoding, shown by every row";
+}
+
+// The download goes on while any view waits for it, and is aborted once none does.
+TEST(RemoteImageSharingTest, ALoadNoViewWaitsForIsAborted) {
+    testsupport::StallingServer server("Content-Length: 1000\r\n", "\x89PNG");
+    Rows rows;
+    rows.showAll(QUrl(QStringLiteral("http://127.0.0.1:%1/u/stalled.png").arg(server.serverPort())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests > 0; }, kWait));
+    for (std::size_t row = 0; row + 1 < rows.views.size(); ++row) {
+        if (row % 2 == 0)
+            rows.views[row]->setImage(QPixmap());
+        else
+            rows.views[row]->setImageUrl(QUrl(), "icon_user.jpeg");
+    }
+    EXPECT_TRUE(rows.views.back()->isLoading());
+    delete rows.views.back();
+    rows.views.pop_back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closedByClient == server.requests; }, kWait));
+    EXPECT_EQ(server.requests, 1);
+}
+
+// Rows of a refused picture scrolled back into view show the placeholder without downloading it again.
+TEST(RemoteImageSharingTest, ARefusedPictureIsNotDownloadedAgain) {
+    testsupport::PictureServer server(
+        testsupport::declaringSize(testsupport::encoded(filled({64, 64}), "JPEG", true), {30000, 30000}));
+    const QUrl url(server.url("/u/refused.jpeg"));
+    RemoteImageView first;
+    first.setImageUrl(url, "icon_user.jpeg");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading(); }, kWait));
+    EXPECT_TRUE(first.showsPlaceholder());
+
+    Rows again;
+    again.showAll(url);
+    EXPECT_FALSE(again.loading());
+    EXPECT_TRUE(again.views.front()->showsPlaceholder());
+    EXPECT_EQ(server.requestsFor("/u/refused.jpeg"), 1);
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testsupport {
+
+// Answers every request on 127.0.0.1 with the head of a response and the first bytes of its body, then sends
+// nothing more; counts the requests, and the connections the client has closed.
+class StallingServer : public QTcpServer {
+public:
+    StallingServer(const QByteArray& head, const QByteArray& body) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this, head, body] {
+            QTcpSocket* socket = nextPendingConnection();
+            connect(socket, &QTcpSocket::disconnected, this, [this] { ++closedByClient; });
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head, body] {
+                socket->readAll();
+                ++requests;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" + head + "\r\n" + body);
+            });
+        });
+    }
+    int requests = 0;
+    int closedByClient = 0;
+};
+
+} // namespace testsupport
