@@ -57,6 +57,16 @@ TEST_F(ChatVCQuitTest, QuittingInARoomLeavesItAndABackendThatDoesNotAnswerDoesNo
             QCoreApplication::exit(1);
         });
         guard.start(kGuard);
+        // The peers look the room up when they hear of the leave: they are to hear of it only once the
+        // backend has taken it, or they keep counting the user.
+        bool heardBeforeTheBackend = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!other.recorder->ofType(c.messageType).empty() && requestsFor("leave").size() == leaves)
+                heardBeforeTheBackend = true;
+        });
+        if (c.backendAnswers)
+            watch.start(1);
         QTimer::singleShot(0, window.get(), [&] {
             if (c.how == Quit::CloseWindow)
                 window->close();
@@ -65,7 +75,9 @@ TEST_F(ChatVCQuitTest, QuittingInARoomLeavesItAndABackendThatDoesNotAnswerDoesNo
         });
         QApplication::exec();
         guard.stop();
+        watch.stop();
         EXPECT_FALSE(hung) << "quitting waited for the backend beyond its deadline";
+        EXPECT_FALSE(heardBeforeTheBackend) << "the peer heard of the leave before the backend had it";
 
         if (c.backendAnswers) {
             // The backend took the leave before quitting ended: the room no longer lists the user (the host's

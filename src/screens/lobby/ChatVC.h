@@ -123,9 +123,10 @@ private:
     // Reloads the table with the messages as they are now. Messages keep arriving between draws and the
     // oldest go: the rows answer for the list of the table's last reload, never for a newer one.
     void reloadMessageRows();
-    // The steps of leaving the room: audio and VPN off, the backend's leave (backendAnswered runs once it
-    // has answered, either way), the leave or close message unless banned, the lobby stopped.
-    void leave(bool banned, std::function<void()> backendAnswered);
+    // The steps of leaving the room: audio and VPN off and the backend's leave (backendAnswered runs once it
+    // has answered, either way), then the leave or close message unless banned and the lobby stopped.
+    void leaveAtBackend(std::function<void()> backendAnswered);
+    void leaveLobby(bool banned);
     // Closing the window is the usual way out of the program: a room the user is still in is left as "Back"
     // leaves it, and the event loop runs until the backend has taken the leave or the deadline has passed.
     void leaveRoomOnQuit();

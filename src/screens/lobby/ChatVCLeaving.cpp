@@ -72,7 +72,8 @@ void ChatVC::onBackButtonTapped() {
 
 void ChatVC::leaveRoom(bool banned) {
     showLoadingView(this);
-    leave(banned, [] {});
+    leaveAtBackend([] {});
+    leaveLobby(banned);
     removeLoadingView(this);
     // Back to the screen under the lobby, whatever the user had opened over it; the lobby does not come back
     // to life on the way.
@@ -84,7 +85,7 @@ void ChatVC::leaveRoom(bool banned) {
     }
 }
 
-void ChatVC::leave(bool banned, std::function<void()> backendAnswered) {
+void ChatVC::leaveAtBackend(std::function<void()> backendAnswered) {
     MCPECommsHandler& comms = MCPECommsHandler::sharedInstance();
     comms.deactivate();
     comms.setMode(MCPECommsHandler::idle);
@@ -105,6 +106,9 @@ void ChatVC::leave(bool banned, std::function<void()> backendAnswered) {
     } else {
         backendAnswered();
     }
+}
+
+void ChatVC::leaveLobby(bool banned) {
     ChatController& lobby = ChatController::getInstance();
     if (!banned) {
         if (userHostsRoom())
@@ -124,17 +128,20 @@ void ChatVC::leaveRoomOnQuit() {
     QEventLoop loop;
     bool answered = false;
     QPointer<QEventLoop> waiting(&loop);
-    leave(false, [&answered, waiting] {
+    leaveAtBackend([&answered, waiting] {
         // The deadline may have ended the wait and the program long before the backend answers.
         if (!waiting)
             return;
         answered = true;
         waiting->quit();
     });
-    if (answered)
-        return;
-    QTimer::singleShot(quitLeaveDeadlineMillis_, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answered) {
+        QTimer::singleShot(quitLeaveDeadlineMillis_, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The peers look the room up when they hear of the leave: told once the backend has taken it, they find
+    // the user gone rather than keep counting a user whom nothing will make them look for again.
+    leaveLobby(false);
 }
 
 void ChatVC::establishVPNConnection() {
