@@ -1,6 +1,7 @@
 #include "screens/account/MyProfileVC.h"
 
 #include "SocialFixture.h"
+#include "platform/PictureBound.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
@@ -241,6 +242,17 @@ TEST_F(MyProfileVCTest, AFailedUploadKeepsTheNewPictureOnScreen) {
     EXPECT_EQ(lastAlertMessage(), QStringLiteral("Upload refused"));
     EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
     EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+TEST_F(MyProfileVCTest, ThePictureOfALargePhotoIsUploadedAtTheLargestSizeAPictureMayBe) {
+    // A wide photo whose centre square has more pixels than any picture from outside may have.
+    QImage picked(6000, 3100, QImage::Format_Grayscale8);
+    picked.fill(Qt::gray);
+    profile->didFinishPickingImage(picked);
+    EXPECT_EQ(profile->imgUser()->picture().width(), platform::kMaxPictureSquareSide);
+    waitUntilLoaded(profile);
+    EXPECT_TRUE(alerts().isEmpty()) << lastAlertMessage().toStdString();
+    ASSERT_EQ(requestsFor("setimage").size(), 1u);
 }
 
 TEST_F(MyProfileVCTest, WithoutACameraTakingAPictureSaysSoAndSendsNothing) {

@@ -6,6 +6,7 @@
 #include "backend/Utils.h"
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
+#include "platform/PictureBound.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
@@ -40,10 +41,15 @@ QPushButton* button(QWidget* parent, const QString& title) {
     return made;
 }
 
-// The centre square of the picture, as the picker's editing leaves it.
+// The centre square of the picture, as the picker's editing leaves it, at most as large as a picture from
+// outside may be: the square of a larger photo would be refused by the backend and shown by no one.
 QImage squareCrop(const QImage& image) {
     const int side = std::min(image.width(), image.height());
-    return image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
+    constexpr int kLargest = int(platform::kMaxPictureSquareSide);
+    if (side <= kLargest)
+        return square;
+    return square.scaled(kLargest, kLargest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
