@@ -145,17 +145,27 @@ TEST(RemoteImageViewTest, ShowsThePlaceholderUntilThePictureArrives) {
 
 namespace {
 
-TEST(RefreshControlTest, PullingDownAtTheTopAsksForARefreshOnce) {
+// A shown table of two rows with a refresh strip.
+class RefreshControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.resize(320, 300);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        table.registerCell("Text", [] { return new TextCell; });
+        texts.sections = {{"a", "b"}};
+        table.setDataSource(&texts);
+        table.reloadData();
+        control = new RefreshControl;
+        table.setRefreshControl(control);
+    }
+
     TableView table;
-    table.resize(320, 300);
-    table.show();
-    table.registerCell("Text", [] { return new TextCell; });
     Texts texts;
-    texts.sections = {{"a", "b"}};
-    table.setDataSource(&texts);
-    table.reloadData();
-    auto* control = new RefreshControl;
-    table.setRefreshControl(control);
+    RefreshControl* control = nullptr;
+};
+
+TEST_F(RefreshControlTest, PullingDownAtTheTopAsksForARefreshOnce) {
     int requests = 0;
     QObject::connect(control, &RefreshControl::refreshRequested, [&] { ++requests; });
 
@@ -191,18 +201,7 @@ TEST(RefreshControlTest, PullingDownAtTheTopAsksForARefreshOnce) {
 // A failed load ends its refresh at once. The table follows the user's pull through the window as the window
 // system delivers it: however many moves a drag has, and however many events a wheel turn has, each starts
 // one refresh.
-TEST(RefreshControlTest, OneDragOrOneWheelTurnStartsOneRefreshThoughEachEndsAtOnce) {
-    TableView table;
-    table.resize(320, 300);
-    table.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
-    table.registerCell("Text", [] { return new TextCell; });
-    Texts texts;
-    texts.sections = {{"a", "b"}};
-    table.setDataSource(&texts);
-    table.reloadData();
-    auto* control = new RefreshControl;
-    table.setRefreshControl(control);
+TEST_F(RefreshControlTest, OneDragOrOneWheelTurnStartsOneRefreshThoughEachEndsAtOnce) {
     int requests = 0;
     QObject::connect(control, &RefreshControl::refreshRequested, [&] {
         ++requests;
