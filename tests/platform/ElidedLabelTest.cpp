@@ -50,4 +50,39 @@ TEST(ElidedLabelTest, ALongTextEndsInAnEllipsisWhereTheLayoutEndsTheLabel) {
     EXPECT_EQ(row.title->shownText(), QStringLiteral("Castle"));
 }
 
+// A wrapped label shows the lines its height holds: a word wider than the label breaks inside it, and the
+// last line ends in "…" when text remains; a text that fits is shown whole, wrapped.
+TEST(ElidedLabelTest, AWrappedTextShowsTheLinesItsHeightHoldsTheLastEndingInAnEllipsis) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"many words",
+         QStringLiteral("Bring stone wood and a pickaxe as we build a castle with towers on every hill"),
+         true},
+        {"one long word", QString(80, QLatin1Char('w')), true},
+        {"a few words", QStringLiteral("Bring stone wood"), false},
+    };
+    platform::ElidedLabel label;
+    label.setWordWrap(true);
+    const int lineSpacing = label.fontMetrics().lineSpacing();
+    label.resize(80, 2 * lineSpacing + lineSpacing / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        label.setText(c.text);
+        const QStringList lines = label.shownText().split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(label.fontMetrics().horizontalAdvance(line), label.width()) << line.toStdString();
+        EXPECT_EQ(lines.last().endsWith(kEllipsis), c.shortened) << lines.last().toStdString();
+        if (!c.shortened) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.text);
+        }
+        // A layout that has the room gives the label every line of the text.
+        EXPECT_EQ(label.heightForWidth(label.width()) > label.height(), c.shortened);
+    }
+}
+
 } // namespace

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QLabel>
+#include <QStringList>
 
 namespace platform {
 
-// A one-line label for texts that users write (room titles, server names, descriptions): a text wider than
-// the label ends in "…" rather than being cut mid-letter. text() keeps the whole text; only the drawing is
+// A label for texts that users write (room titles, names, descriptions): a text wider than the label ends in
+// "…" rather than being cut mid-word or mid-letter. text() keeps the whole text; only the drawing is
 // shortened, so a layout may give the label less room than the text needs and keep the widgets beside it in
 // sight.
+//
+// One line by default. With word wrap on, the text wraps at word boundaries, and inside a word only where the
+// word alone is wider than the label; the label shows as many lines as its height holds, the last of them
+// ending in "…" when text remains.
 class ElidedLabel : public QLabel {
     Q_OBJECT
 
@@ -15,7 +20,9 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
-    // The text as drawn at the label's width: the whole text, or as much of it as fits followed by "…".
+    int heightForWidth(int width) const override;
+    // The text as drawn at the label's size: the whole text, or as much of it as fits followed by "…"; the
+    // lines of a wrapped text are separated by "\n".
     QString shownText() const;
 
 protected:
@@ -24,6 +31,9 @@ protected:
 private:
     // Where the text is drawn: inside the frame and the margin.
     QRect textArea() const;
+    // The lines of the text at a width, at most maxLines of them (no limit when negative).
+    QStringList wrappedLines(int width, int maxLines) const;
+    int marginsHeight() const;
 };
 
 } // namespace platform
