@@ -8,6 +8,7 @@
 #include "model/JsonMapper.h"
 #include "platform/PictureBound.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
@@ -64,7 +65,7 @@ void MyProfileVC::viewDidLoad() {
     imgUser_->setCornerRadius(kPictureSide / 2.0);
     imgUser_->setBorder(1, kPictureBorder);
     btnImage_ = button(this, QStringLiteral("Change picture"));
-    lblUserName_ = new QLabel(this);
+    lblUserName_ = new platform::ElidedLabel(this);
     lblUserName_->setAlignment(Qt::AlignCenter);
     QFont nameFont = lblUserName_->font();
     nameFont.setBold(true);

@@ -17,9 +17,10 @@ const QString ChatTVCell::reuseIdentifier = QStringLiteral("ChatTVCell");
 
 ChatTVCell::ChatTVCell()
     : platform::TableViewCell(reuseIdentifier), txtTitle_(new platform::ElidedLabel(this)),
-      txtDescription_(new QLabel(this)), txtOwner_(new QLabel(this)), lblUsers_(new QLabel(this)),
-      icoVoice_(iconView(this, 20)), icoOnline_(iconView(this, 12)), icoPhoneType_(iconView(this, 20)),
-      icoNetwork_(iconView(this, 20)), stars_(new StarRow(this)), maskChatFull_(new QWidget(this)) {
+      txtDescription_(new platform::ElidedLabel(this)), txtOwner_(new platform::ElidedLabel(this)),
+      lblUsers_(new QLabel(this)), icoVoice_(iconView(this, 20)), icoOnline_(iconView(this, 12)),
+      icoPhoneType_(iconView(this, 20)), icoNetwork_(iconView(this, 20)), stars_(new StarRow(this)),
+      maskChatFull_(new QWidget(this)) {
     setSelectionStyle(SelectionStyle::None);
     txtTitle_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     txtDescription_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));

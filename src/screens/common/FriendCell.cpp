@@ -2,6 +2,7 @@
 
 #include "model/ChatUser.h"
 #include "model/ChatUserFriend.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
 
@@ -28,7 +29,7 @@ void setNameColour(QLabel* label, const QColor& colour) {
 
 FriendCell::FriendCell(const QString& reuseIdentifier)
     : platform::CollectionViewCell(reuseIdentifier), mImageFriend_(new platform::RemoteImageView(this)),
-      mImageStatus_(new platform::ImageView(this)), mTextName_(new QLabel(this)),
+      mImageStatus_(new platform::ImageView(this)), mTextName_(new platform::ElidedLabel(this)),
       mImagePicked_(new platform::ImageView(this)) {
     mImageFriend_->setGeometry(15, 5, kPictureSide, kPictureSide);
     mImageFriend_->setScaledContents(true);

@@ -1,6 +1,7 @@
 #include "screens/friends/FriendsChatTVCell.h"
 
 #include "model/ChatRoom.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 #include "screens/common/ListControls.h"
@@ -11,8 +12,9 @@
 const QString FriendsChatTVCell::reuseIdentifier = QStringLiteral("ChatTVCell");
 
 FriendsChatTVCell::FriendsChatTVCell()
-    : platform::TableViewCell(reuseIdentifier), imgVoice_(iconView(this, 20)), lblTopic_(new QLabel(this)),
-      lblHost_(new QLabel(this)), lblFriends_(new QLabel(this)), lblUsers_(new QLabel(this)) {
+    : platform::TableViewCell(reuseIdentifier), imgVoice_(iconView(this, 20)),
+      lblTopic_(new platform::ElidedLabel(this)), lblHost_(new platform::ElidedLabel(this)),
+      lblFriends_(new QLabel(this)), lblUsers_(new QLabel(this)) {
     setSelectionStyle(SelectionStyle::None);
     imgVoice_->setImageName(QStringLiteral("icon_voice_on.png"));
     lblTopic_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));

@@ -2,6 +2,7 @@
 
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
@@ -24,7 +25,8 @@ const QColor kBorderColour(62, 42, 32);
 
 FriendsSectionTVCell::FriendsSectionTVCell()
     : platform::TableViewCell(reuseIdentifier), imgUser_(new platform::RemoteImageView(this)),
-      imgStatus_(iconView(this, 12)), lblUserName_(new QLabel(this)), lblHostDescription_(new QLabel(this)) {
+      imgStatus_(iconView(this, 12)), lblUserName_(new platform::ElidedLabel(this)),
+      lblHostDescription_(new platform::ElidedLabel(this)) {
     setSelectionStyle(SelectionStyle::None);
     imgUser_->setFixedSize(kPictureSide, kPictureSide);
     imgUser_->setScaledContents(true);

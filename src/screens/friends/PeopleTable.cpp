@@ -1,5 +1,6 @@
 #include "screens/friends/PeopleTable.h"
 
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -24,7 +25,7 @@ public:
         picture = new QLabel(this);
         picture->setFixedSize(PeopleTable::kPictureSide, PeopleTable::kPictureSide);
         picture->setScaledContents(true);
-        name = new QLabel(this);
+        name = new platform::ElidedLabel(this);
         check = new QLabel(this);
         check->setFixedWidth(20);
         auto* layout = new QHBoxLayout(this);

@@ -44,8 +44,8 @@ void EditRoomVC::buildView() {
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
     lblTitle_ = new platform::ElidedLabel(this);
     lblTitle_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: bold;"));
-    lblDescription_ = new QLabel(this);
-    lblBottom_ = new QLabel(this);
+    lblDescription_ = new platform::ElidedLabel(this);
+    lblBottom_ = new platform::ElidedLabel(this);
     switchPrivate_ = new QCheckBox(QStringLiteral("Private"), this);
     switchVoice_ = new QCheckBox(QStringLiteral("Voice"), this);
     colUsers_ = new platform::CollectionView(this);

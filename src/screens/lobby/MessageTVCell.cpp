@@ -3,6 +3,7 @@
 #include "model/ChatMessage.h"
 #include "model/ChatUser.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/RemoteImageView.h"
@@ -100,7 +101,7 @@ MessageTVCell::MessageTVCell(bool incoming)
     imgSender_->setCornerRadius(17.5);
     imgSender_->setBorder(1, kPictureBorder);
     if (incoming_) {
-        lblSender_ = new QLabel(this);
+        lblSender_ = new platform::ElidedLabel(this);
         lblSender_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 10));
         lblSender_->setStyleSheet(QStringLiteral("color: rgb(62, 42, 32);"));
     }

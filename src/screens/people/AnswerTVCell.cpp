@@ -1,6 +1,7 @@
 #include "screens/people/AnswerTVCell.h"
 
 #include "model/ChatUser.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
 
@@ -16,8 +17,8 @@ const QColor kBorderColour(62, 42, 32);
 
 AnswerTVCell::AnswerTVCell(const QString& reuseIdentifier)
     : platform::TableViewCell(reuseIdentifier), imgUser_(new platform::RemoteImageView(this)),
-      lblUsername_(new QLabel(this)), lblRoomname_(new QLabel(this)), lblStatus_(new QLabel(this)),
-      btnAccept_(new QPushButton(QStringLiteral("Accept"), this)),
+      lblUsername_(new platform::ElidedLabel(this)), lblRoomname_(new platform::ElidedLabel(this)),
+      lblStatus_(new QLabel(this)), btnAccept_(new QPushButton(QStringLiteral("Accept"), this)),
       btnDecline_(new QPushButton(QStringLiteral("Decline"), this)),
       imgStatus_(new platform::ImageView(this)) {
     setSelectionStyle(SelectionStyle::None);

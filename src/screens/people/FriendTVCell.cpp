@@ -3,6 +3,7 @@
 #include "backend/CacheController.h"
 #include "model/ChatUser.h"
 #include "model/ChatUserFriend.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/RemoteImageView.h"
 
@@ -36,8 +37,8 @@ QString invitationText(qint64 state) {
 
 FriendTVCell::FriendTVCell()
     : platform::TableViewCell(reuseIdentifier), imgUser_(new platform::RemoteImageView(this)),
-      lblName_(new QLabel(this)), lblStatus_(new QLabel(this)), lblSource_(new QLabel(this)),
-      lblChatRoom_(new QLabel(this)) {
+      lblName_(new platform::ElidedLabel(this)), lblStatus_(new QLabel(this)), lblSource_(new QLabel(this)),
+      lblChatRoom_(new platform::ElidedLabel(this)) {
     setSelectionStyle(SelectionStyle::None);
     imgUser_->setFixedSize(kPictureSide, kPictureSide);
     imgUser_->setScaledContents(true);

@@ -4,6 +4,7 @@
 #include "model/ChatRatingMetaInfo.h"
 #include "model/ChatRatingValue.h"
 #include "model/ChatUser.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/RemoteImageView.h"
 
 #include <QGridLayout>
@@ -35,7 +36,8 @@ QString firstRatingText(const ChatUser& user) {
 
 UserTVCell::UserTVCell()
     : platform::TableViewCell(reuseIdentifier), imgUser_(new platform::RemoteImageView(this)),
-      lblUserName_(new QLabel(this)), lblStars_(new QLabel(this)), btnBanned_(new QPushButton(this)) {
+      lblUserName_(new platform::ElidedLabel(this)), lblStars_(new QLabel(this)),
+      btnBanned_(new QPushButton(this)) {
     imgUser_->setFixedSize(40, 40);
     imgUser_->setScaledContents(true);
     connect(btnBanned_, &QPushButton::clicked, this, [this] { onBtnBannedTapped(); });

@@ -1,6 +1,7 @@
 #include "screens/rooms/RoomCategoryTVCell.h"
 
 #include "model/ChatRoomCategory.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "screens/common/RoomLists.h"
 
@@ -10,8 +11,8 @@
 const QString RoomCategoryTVCell::reuseIdentifier = QStringLiteral("CategoryTVCell");
 
 RoomCategoryTVCell::RoomCategoryTVCell()
-    : platform::TableViewCell(reuseIdentifier), lblTitle_(new QLabel(this)),
-      lblDescription_(new QLabel(this)), lblRoomCount_(new QLabel(this)) {
+    : platform::TableViewCell(reuseIdentifier), lblTitle_(new platform::ElidedLabel(this)),
+      lblDescription_(new platform::ElidedLabel(this)), lblRoomCount_(new QLabel(this)) {
     setSelectionStyle(SelectionStyle::None);
     lblTitle_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     lblDescription_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));

@@ -11,6 +11,7 @@
 #include "model/ChatUserInvitations.h"
 #include "model/JsonMapper.h"
 #include "platform/ui/ActionSheetStringPicker.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -52,7 +53,7 @@ void RoomEditVC::setValue(std::shared_ptr<ChatRoomCategory> category, std::share
 
 void RoomEditVC::buildForm() {
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
-    lblHost_ = new QLabel(this);
+    lblHost_ = new platform::ElidedLabel(this);
     txtRoomTopic_ = new QLineEdit(this);
     txtRoomTopic_->setPlaceholderText(QStringLiteral("Topic"));
     txtviewRoomDescription_ = new QPlainTextEdit(this);

@@ -2,6 +2,7 @@
 
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageView.h"
 #include "screens/common/RoomLists.h"
@@ -13,8 +14,8 @@ const QString RoomTVCell::reuseIdentifier = QStringLiteral("RoomTVCell");
 
 RoomTVCell::RoomTVCell()
     : platform::TableViewCell(reuseIdentifier), imgVoice_(new platform::ImageView(this)),
-      lblTopic_(new QLabel(this)), lblHost_(new QLabel(this)), lblFriends_(new QLabel(this)),
-      lblUsers_(new QLabel(this)) {
+      lblTopic_(new platform::ElidedLabel(this)), lblHost_(new platform::ElidedLabel(this)),
+      lblFriends_(new QLabel(this)), lblUsers_(new QLabel(this)) {
     setSelectionStyle(SelectionStyle::None);
     imgVoice_->setFixedSize(20, 20);
     imgVoice_->setImageName(QStringLiteral("icon_voice_on.png"));

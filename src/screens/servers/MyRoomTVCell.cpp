@@ -17,7 +17,7 @@ constexpr int kIconSide = 20;
 MyRoomTVCell::MyRoomTVCell()
     : platform::SwipeableTableViewCell(reuseIdentifier), imgVoiceEnabled_(new platform::ImageView),
       imgPrivateEnabled_(new platform::ImageView), imgModeEnabled_(new platform::ImageView),
-      lblTopic_(new platform::ElidedLabel), lblHostInfo_(new QLabel) {
+      lblTopic_(new platform::ElidedLabel), lblHostInfo_(new platform::ElidedLabel) {
     setSelectionStyle(SelectionStyle::None);
     lblTopic_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Medium"), 17));
     lblHostInfo_->setFont(platform::FontStore::font(QStringLiteral("HelveticaNeue-Light"), 13));

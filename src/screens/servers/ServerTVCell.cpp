@@ -28,7 +28,7 @@ QString imageFor(bool condition, const char* whenTrue, const char* whenFalse) {
 
 ServerTVCell::ServerTVCell()
     : platform::TableViewCell(reuseIdentifier), txtTitle_(new platform::ElidedLabel(this)),
-      txtDescription_(new platform::ElidedLabel(this)), txtOwner_(new QLabel(this)),
+      txtDescription_(new platform::ElidedLabel(this)), txtOwner_(new platform::ElidedLabel(this)),
       lblUsers_(new QLabel(this)), icoVol_(iconView(this, kIconSide)), icoPrivate_(iconView(this, kIconSide)),
       icoRobot_(iconView(this, kIconSide)), icoGameMode_(iconView(this, kIconSide)),
       icoNetwork_(iconView(this, kIconSide)), icoPhoneType_(iconView(this, kIconSide)),
