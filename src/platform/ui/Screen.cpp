@@ -107,6 +107,9 @@ void Screen::presentScreen(Screen* screen, bool animated, std::function<void()> 
     Screen* root = rootScreen();
     screen->setParent(window());
     FillParent::attach(screen);
+    // The screens beneath stay where they are; the presented one paints its whole area, so none of them
+    // shows through the parts its own widgets leave bare.
+    screen->setAutoFillBackground(true);
     screen->presenting_ = this;
     screen->coveredRoot_ = root;
     presented_ = screen;
