@@ -111,8 +111,10 @@ TEST_F(MyProfileVCTest, FacebookLinksThroughTheBrowserAndThenRefusesASecondLink)
     ASSERT_TRUE(delegate->userLoggedIn()->getSocialInfoForId(QStringLiteral("facebook")));
     alerts().last()->tapButton(QStringLiteral("OK"));
 
-    // On its next appearance the screen knows the link: no session is opened again.
-    profile->setValue(delegate->userLoggedIn());
+    // The screen holds the linked user at once, named as the game knows the player: pressing Facebook again
+    // says so, and opens no session again.
+    EXPECT_EQ(profile->currentUser(), delegate->userLoggedIn());
+    EXPECT_EQ(profile->lblUserName()->text(), QStringLiteral("Local Hero"));
     SocialNetworkClient::facebook().closeSession();
     const int opened = browser.opened;
     profile->onBtnFacebook();
@@ -130,6 +132,12 @@ TEST_F(MyProfileVCTest, GooglePlusLinksWithThePictureAddress) {
     EXPECT_EQ(linked[0].field("social_id"), "200002");
     EXPECT_EQ(linked[0].field("image_url"), "https://127.0.0.1:1/bob.jpg");
     EXPECT_EQ(linked[0].field("social_type_id"), "2");
+    alerts().last()->tapButton(QStringLiteral("OK"));
+
+    // Pressed again at once, the button knows the link.
+    profile->onBtnGooglePlus();
+    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Your account is already associated with Google Plus."));
+    EXPECT_EQ(requestsFor("addsocial").size(), 1u);
 }
 
 TEST_F(MyProfileVCTest, ARefusedConsentShowsTheNetworksTextAndLinksNothing) {

@@ -161,8 +161,12 @@ void MyProfileVC::addSocialAccount(const QString& stringId, const QString& accou
             auto user = JsonMapper::recordFromData<ChatUser>(Utils::getDataFromObject(data));
             if (user && stringId == kFacebook)
                 user->alias.set(platform::GameCenter::shared().localPlayer().alias);
-            if (AppDelegate* app = getAppDelegate(); app && user)
-                app->setUserLoggedIn(user);
+            if (user) {
+                if (AppDelegate* app = getAppDelegate())
+                    app->setUserLoggedIn(user);
+                // The screen holds the linked user at once, so the network's button knows the link.
+                self->setValue(user);
+            }
             removeLoadingView(self);
             showAlert(self, QStringLiteral("Success"),
                       QStringLiteral("Successfully associated social account."), QStringLiteral("OK"));
