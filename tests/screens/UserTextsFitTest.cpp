@@ -228,4 +228,24 @@ TEST_F(UserTextScreensTest, TheRoomsSettingsAndTheProfileEndALongTextInAnEllipsi
     }
 }
 
+// The PocketMine stay wraps the server's description: a short one is shown whole, one longer than the screen
+// ends in "…" where the screen leaves it room.
+TEST_F(UserTextScreensTest, ThePocketMineStayWrapsTheServersDescriptionInsideTheWindow) {
+    for (const int sentences : {1, 40}) {
+        SCOPED_TRACE(sentences);
+        std::shared_ptr<ChatRoom> room = roomWith(QStringList(sentences, kSentence).join(QLatin1Char(' ')));
+        EditRoomVC* stay =
+            show<EditRoomVC>(EditRoomVC::storyboardID, [&](EditRoomVC& s) { s.setValue(room); });
+        waitUntilLoaded(stay);
+        auto* description = qobject_cast<platform::ElidedLabel*>(stay->lblDescription());
+        ASSERT_NE(description, nullptr);
+        const QStringList lines = description->shownText().split(QLatin1Char('\n'));
+        EXPECT_GT(lines.size(), 1);
+        EXPECT_EQ(lines.last().endsWith(kEllipsis), sentences > 1) << lines.last().toStdString();
+        const QRect inWindow(description->mapTo(navigation, QPoint(0, 0)), description->size());
+        EXPECT_TRUE(navigation->rect().contains(inWindow));
+        EXPECT_GT(stay->colUsers()->height(), 0);
+    }
+}
+
 } // namespace
