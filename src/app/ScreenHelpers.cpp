@@ -1,5 +1,6 @@
 #include "app/ScreenHelpers.h"
 
+#include "backend/ChatAPIHandler.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Screen.h"
@@ -26,5 +27,11 @@ void showAlert(platform::Screen* screen, const QString& title, const QString& me
     }
     auto* alert = new platform::Alert(title, message);
     alert->addAction({buttonTitle, platform::AlertAction::Style::Default, nullptr});
+    // Not reaching the backend stops being true once it answers (after a restart, say, with "Invalid token"):
+    // the alert goes then rather than stay under what the backend says now.
+    if (message == ChatAPIHandler::genericErrorText) {
+        QObject::connect(&ChatAPIHandler::sharedAPIClient(), &ChatAPIHandler::backendAnswered, alert,
+                         &platform::Alert::withdraw);
+    }
     alert->present(screen, true);
 }

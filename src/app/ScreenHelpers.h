@@ -14,6 +14,7 @@ void showLoadingView(platform::Screen* screen, const QString& text = QStringLite
 // Hides the screen's newest progress overlay, on the main thread's next turn; callable from any thread.
 void removeLoadingView(platform::Screen* screen);
 // Presents an alert with the title, the message and one button that only closes it, unless the screen's alert
-// with that title and message is still up. Main thread only.
+// with that title and message is still up. An alert that says the backend could not be reached is withdrawn
+// when the backend next answers a request of the shared REST client. Main thread only.
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
                const QString& buttonTitle);

@@ -87,6 +87,12 @@ QString AuthenticationManager::passwordForPlayer(const QString& playerID) {
 }
 
 void AuthenticationManager::signupUser(const QString& playerID, const QString& alias, Callback callback) {
+    registerPlayer(playerID, alias, std::nullopt, std::move(callback));
+}
+
+void AuthenticationManager::registerPlayer(const QString& playerID, const QString& alias,
+                                           const std::optional<ChatAPIError>& refusedLogIn,
+                                           Callback callback) {
     VLOG(QStringLiteral("Register new user: %1").arg(playerID));
     const QString sessionId = environment_ ? environment_->clientSessionID() : QString();
     const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
@@ -100,11 +106,20 @@ void AuthenticationManager::signupUser(const QString& playerID, const QString& a
             if (callback)
                 callback(std::nullopt);
         },
-        [this, playerID, alias, callback](const QString& error) {
+        [this, playerID, alias, refusedLogIn, callback](const QString& error) {
+            if (refusedLogIn) {
+                // The backend still knows the account (or takes no new one): its refusal of the log-in
+                // stands, and the keychain stays as it was.
+                VLOG(QStringLiteral("%1 was not registered again: %2").arg(playerID, error));
+                if (callback)
+                    callback(refusedLogIn);
+                return;
+            }
             if (error == duplicateNameText) {
                 VLOG(QStringLiteral("User %1 already signed up").arg(playerID));
                 storeAccount(playerID, passwordForPlayer(playerID));
-                loginUser(playerID, alias, callback);
+                logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false,
+                      callback);
                 return;
             }
             VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2")
@@ -116,7 +131,16 @@ void AuthenticationManager::signupUser(const QString& playerID, const QString& a
 
 void AuthenticationManager::loginUser(const QString& playerID, const QString& alias, Callback callback) {
     logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false,
-          std::move(callback));
+          [this, playerID, alias, callback](const std::optional<ChatAPIError>& error) {
+              // A backend that restarted without its accounts refuses a player it no longer knows: the
+              // player is registered again, as on a first start. Not reaching the backend is no reason to.
+              if (error && error->localizedDescription != ChatAPIHandler::genericErrorText) {
+                  registerPlayer(playerID, alias, error, callback);
+                  return;
+              }
+              if (callback)
+                  callback(error);
+          });
 }
 
 void AuthenticationManager::logIn(const QString& account, const QString& loginName, const QString& password,

@@ -66,6 +66,8 @@ public:
     static QString passwordForPlayer(const QString& playerID);
 
     void signupUser(const QString& playerID, const QString& alias, Callback callback);
+    // A log-in the backend refuses registers the player again (a backend restarted without its accounts
+    // knows the player no more); when that is refused too, the log-in's refusal is the outcome.
     void loginUser(const QString& playerID, const QString& alias, Callback callback);
     // The log-in and sign-up forms: an account the user names, with the password the user typed. A success
     // hands the reply on and keeps the credentials as the sign-in does; a failure carries the backend's text.
@@ -76,6 +78,10 @@ public:
     void processResult(const QJsonValue& data, int type);
 
 private:
+    // Signs the player's derived account up. After a refused log-in, a refused sign-up ends in that
+    // refusal; otherwise "Duplicate name" stores the derived account and logs it in.
+    void registerPlayer(const QString& playerID, const QString& alias,
+                        const std::optional<ChatAPIError>& refusedLogIn, Callback callback);
     // Logs the account in under loginName; keepCredentials stores the account name and password as a
     // sign-up does.
     void logIn(const QString& account, const QString& loginName, const QString& password,

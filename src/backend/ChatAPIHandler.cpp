@@ -241,6 +241,7 @@ void ChatAPIHandler::postParameters(const QUrl& url, const QVariantMap& params, 
 void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, const SuccessCB& onSuccess,
                                      const ErrorCB& onError) {
     reply->deleteLater();
+    noteAnswer(reply);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
         VLOG(reply->errorString() +
              QStringLiteral(" (a self-hosted backend's certificate authority can be trusted "
@@ -267,6 +268,12 @@ void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, c
     processResult(envelope, onSuccess, onError);
 }
 
+void ChatAPIHandler::noteAnswer(const QNetworkReply* reply) {
+    // Only an answer carries a status; a refused connection, a failed handshake or a time-out has none.
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        emit backendAnswered();
+}
+
 void ChatAPIHandler::getBackendAddresses(SuccessCB onSuccess, ErrorCB onError) {
     Q_ASSERT(onSuccess && onError);
     const QUrl url =
@@ -275,8 +282,9 @@ void ChatAPIHandler::getBackendAddresses(SuccessCB onSuccess, ErrorCB onError) {
         QNetworkRequest request = requestFor(url, RequestManager::BearerJson);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant()); // a GET has no body
         QNetworkReply* reply = network_->get(request);
-        connect(reply, &QNetworkReply::finished, this, [reply, onSuccess, onError] {
+        connect(reply, &QNetworkReply::finished, this, [this, reply, onSuccess, onError] {
             reply->deleteLater();
+            noteAnswer(reply);
             const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
             if (reply->error() == QNetworkReply::NoError && document.isObject())
                 return onSuccess(document.object());

@@ -227,7 +227,14 @@ public:
     void addFriends(const QVariantList& socials, const QVariant& source, SuccessCB onSuccess,
                     ErrorCB onError);
 
+signals:
+    // The backend answered a request (with any HTTP status, a refusal included), so it can be reached;
+    // emitted before the request's blocks run. A request that never reached it emits nothing.
+    void backendAnswered();
+
 private:
+    // Emits backendAnswered when the reply came from the backend.
+    void noteAnswer(const QNetworkReply* reply);
     QString currentHost() const;
     QVariantMap withSessionParameters(QVariantMap params, bool withToken) const;
     QNetworkRequest requestFor(const QUrl& url, RequestManager manager) const;

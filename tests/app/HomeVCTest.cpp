@@ -74,20 +74,43 @@ TEST_F(HomeVCTest, AnotherPlayersAccountInTheKeychainMeansSignUp) {
     EXPECT_EQ(keychainStore->item("USER_ID")->value, "G_5002");
 }
 
-TEST_F(HomeVCTest, ARefusedLogInSaysTheServiceIsUnavailable) {
-    // The keychain remembers an account the backend does not know.
-    keychainStore->setItem("USER_ID", "G_5005");
-    keychainStore->setItem("PASSWORD", "not the backend's");
-    gameCenter->setLocalPlayer({"G:5005", "Forgotten", {}}, true);
-    start(1h);
-    authenticateWithGameCenter();
-    ASSERT_TRUE(checkOnceConnected(home));
-    EXPECT_EQ(accountActions(), std::vector<std::string>{"login"});
-    EXPECT_FALSE(current->authentication->isAuthenticated());
-    ASSERT_EQ(alerts().size(), 1);
-    EXPECT_EQ(alerts()[0]->title(), "ERROR");
-    EXPECT_EQ(alerts()[0]->message(), serviceUnavailable) << "the backend's own text is not shown";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !loadingViewShown(); }));
+// The keychain names the player, so the sign-in logs in; a backend that refuses registers the player again
+// when it no longer knows the account (it restarted without its accounts), and keeps its refusal otherwise.
+TEST_F(HomeVCTest, ARefusedLogInRegistersAPlayerTheBackendForgotAndElseSaysTheServiceIsUnavailable) {
+    const struct {
+        const char* name;
+        const char* player;
+        bool knownByAnotherPassword;
+    } cases[] = {
+        {"the backend forgot the account", "G_5005", false},
+        {"the backend knows the account by another password", "G_5006", true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString account = QString::fromLatin1(test.player);
+        const QByteArray derived = AuthenticationManager::passwordForPlayer(account).toUtf8();
+        keychainStore->setItem("USER_ID", test.player);
+        keychainStore->setItem("PASSWORD", derived);
+        if (test.knownByAnotherPassword)
+            rest->accounts().signUp(test.player, test.player + std::string("@quellorin.com"), "changed", {});
+        gameCenter->setLocalPlayer({QString(account).replace('_', ':'), "Returning", {}}, true);
+        rest->clearRequests();
+        start(1h);
+        authenticateWithGameCenter();
+        ASSERT_TRUE(checkOnceConnected(home));
+        EXPECT_EQ(accountActions(), (std::vector<std::string>{"login", "signup"}));
+        EXPECT_EQ(keychainStore->item("PASSWORD")->value, derived);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !loadingViewShown(); }));
+        if (!test.knownByAnotherPassword) {
+            EXPECT_TRUE(current->authentication->isAuthenticated());
+            EXPECT_TRUE(alerts().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(current->authentication->isAuthenticated());
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_EQ(alerts()[0]->title(), "ERROR");
+        EXPECT_EQ(alerts()[0]->message(), serviceUnavailable) << "the backend's own text is not shown";
+    }
 }
 
 TEST_F(HomeVCTest, AnOutdatedAppSaysSoAndGoesNoFurther) {

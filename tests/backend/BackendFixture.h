@@ -39,6 +39,13 @@ protected:
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
         testsupport::useTemporaryProfile();
+        startServer(0);
+    }
+
+    static void TearDownTestSuite() { server.reset(); }
+
+    // Starts the suite's devserver, seeded, on the port (0: a free one).
+    static void startServer(int port) {
         const auto& certificates = testsupport::TestCertificates::get();
         devserver::RestSettings settings;
         settings.certificateFile = certificates.serverCertificate();
@@ -48,10 +55,17 @@ protected:
         server = std::make_unique<devserver::RestServer>(settings);
         server->seed(nlohmann::json::parse(seedText));
         std::string reason;
-        ASSERT_TRUE(server->start("127.0.0.1", 0, reason)) << reason;
+        ASSERT_TRUE(server->start("127.0.0.1", port, reason)) << reason;
     }
 
-    static void TearDownTestSuite() { server.reset(); }
+    // Restarts the devserver on its port, as a backend restarts: it forgets every account, session and room
+    // and keeps only its seed.
+    static void restartServer() {
+        const int port = server->port();
+        server->stop();
+        server.reset();
+        startServer(port);
+    }
 
     void SetUp() override {
         auto& defaults = platform::UserDefaults::standard();

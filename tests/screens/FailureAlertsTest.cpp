@@ -115,6 +115,52 @@ TEST_F(FailureAlertsTest, JoinChatsTimedLoadsKeepTryingUnderOneAlertUntilItIsAns
     EXPECT_EQ(alerts().size(), 1) << "a failure after the answer is told again";
 }
 
+// An alert that the backend could not be reached goes once the backend answers the screen's next timed
+// reload: with the list, or (restarted without the session) with a refusal whose alert then stands alone.
+TEST_F(FailureAlertsTest, AConnectionAlertGoesOnceTheBackendAnswersAgain) {
+    signInSharedClient();
+    auto* chats = show<JoinRoomsVC>(JoinRoomsVC::storyboardID);
+    waitUntilLoaded(chats);
+    QTimer* timer = chats->refreshTimer();
+    ASSERT_NE(timer, nullptr);
+    timer->stop();
+    const auto tick = [&] {
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+        waitUntilLoaded(chats);
+    };
+    const std::string token = ChatAPIHandler::sharedAPIClient().userToken().toStdString();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* alertsAfter;
+    } cases[] = {
+        {"answered with the list", [] {}, ""},
+        {"answered with a refusal after a restart", [&] { server->accounts().logOut(token); },
+         "Invalid token"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        stopBackend();
+        tick();
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_EQ(alerts()[0]->message(),
+                  QStringLiteral("Couldn't connect to the server. Please try again a bit later."));
+
+        platform::UserDefaults::standard().setValue(QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST"),
+                                                    serverHost());
+        test.arrange();
+        tick();
+        QStringList messages;
+        for (const platform::Alert* alert : alerts()) {
+            messages.append(alert->message());
+        }
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), test.alertsAfter);
+        for (platform::Alert* alert : alerts()) {
+            alert->tapButton(QStringLiteral("OK"));
+        }
+    }
+}
+
 // A row whose join fails puts its "ERROR" alert up over the list; Escape and Enter answer it, and a double
 // click on its button answers it without the second click tapping the row that comes to light under it.
 TEST_F(FailureAlertsTest, TheKeysAndClicksOfAnAlertNeverReachTheRowsUnderIt) {

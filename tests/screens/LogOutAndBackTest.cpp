@@ -168,3 +168,20 @@ TEST_F(LogOutAndBackTest, AGameCenterPlayerSignsInAgainWithoutAPasswordAsTheSame
         EXPECT_EQ(ChatController::getInstance().clientName(), QStringLiteral("Newcomer"));
     }
 }
+
+// The backend restarts and forgets its accounts: the session ends with Log Out, and the player the keychain
+// still names is registered again from the form as a first start would.
+TEST_F(LogOutAndBackTest, AfterABackendRestartTheGameCenterPlayerSignsInAgainFromTheLogInForm) {
+    startSignedIn();
+    restartServer();
+    LoginVC* form = logOut();
+    QPushButton* gameCenter = buttonTitled(form, "Sign In with Game Center");
+    ASSERT_NE(gameCenter, nullptr);
+    gameCenter->click();
+
+    const auto shownAlerts = [&] { return platform::Alert::presentedIn(&application.window()); };
+    waitFor([&] { return root()->topScreen() == application.home() || !shownAlerts().isEmpty(); });
+    ASSERT_TRUE(shownAlerts().isEmpty()) << shownAlerts()[0]->message().toStdString();
+    expectSignedInHome("G_7007");
+    EXPECT_EQ(application.delegate().userLoggedIn()->id().toInt(), server->accounts().userIdByName("G_7007"));
+}

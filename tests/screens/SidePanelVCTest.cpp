@@ -254,19 +254,23 @@ TEST_F(SidePanelVCTest, LogOutOfASessionTheBackendNoLongerKnowsEndsItHereToo) {
     ASSERT_EQ(requestsFor("logout").size(), 1u);
 }
 
-TEST_F(SidePanelVCTest, ALogOutRefusedOrUnansweredLeavesTheSessionAsItWas) {
+// The user stays signed in, and since the menu has closed already, an alert tells that the log-out failed and
+// why.
+TEST_F(SidePanelVCTest, ALogOutRefusedOrUnansweredLeavesTheSessionAsItWasAndSaysWhy) {
     signInSharedClient();
     const QString token = ChatAPIHandler::sharedAPIClient().userToken();
     startHome();
     const struct {
         const char* name;
         std::function<void()> arrange;
+        const char* message;
     } cases[] = {
         {"refused for another reason",
          [] {
              server->setCannedReply("/chatserver/apis/users.php", 200,
                                     R"({"success": false, "data": null, "error": "Try later"})");
-         }},
+         },
+         "Unable to log out. Try later"},
         {"backend not reachable",
          [] {
              QTcpServer closed;
@@ -275,7 +279,8 @@ TEST_F(SidePanelVCTest, ALogOutRefusedOrUnansweredLeavesTheSessionAsItWas) {
              closed.close();
              platform::UserDefaults::standard().setValue(QStringLiteral("ORRINDALE_OVERRIDE_BACKEND_HOST"),
                                                          QStringLiteral("localhost:%1").arg(port));
-         }},
+         },
+         "Unable to log out. Couldn't connect to the server. Please try again a bit later."},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -286,7 +291,11 @@ TEST_F(SidePanelVCTest, ALogOutRefusedOrUnansweredLeavesTheSessionAsItWas) {
         settle();
         EXPECT_EQ(ChatAPIHandler::sharedAPIClient().userToken(), token);
         EXPECT_EQ(root->topScreen(), home);
-        EXPECT_TRUE(alerts().isEmpty());
+        ASSERT_EQ(alerts().size(), 1);
+        EXPECT_EQ(alerts()[0]->title(), QStringLiteral("Error"));
+        EXPECT_EQ(alerts()[0]->message(), QString::fromUtf8(test.message));
+        EXPECT_FALSE(home->isLeftPanelOpen());
+        alerts()[0]->tapButton(QStringLiteral("OK"));
     }
     EXPECT_EQ(requestsFor("logout").size(), 1u);
 }

@@ -201,18 +201,25 @@ bool Alert::tapButtonAtIndex(int index) {
     if (!presented_ || index < 0 || index >= actions_.size()) {
         return false;
     }
-    const QWidget* focused = window()->focusWidget();
-    const bool hadFocus = focused == this || isAncestorOf(focused);
-    presented_ = false;
-    hide();
-    deleteLater();
-    passFocusOn(hadFocus);
+    withdraw();
     const std::function<void()> handler = actions_[index].handler;
     emit dismissed(index);
     if (handler) {
         handler();
     }
     return true;
+}
+
+void Alert::withdraw() {
+    if (!presented_) {
+        return;
+    }
+    const QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused == this || isAncestorOf(focused);
+    presented_ = false;
+    hide();
+    deleteLater();
+    passFocusOn(hadFocus);
 }
 
 QList<Alert*> Alert::presentedIn(QWidget* window) {

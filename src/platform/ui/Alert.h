@@ -53,6 +53,9 @@ public:
     // gone.
     bool tapButton(const QString& title);
     bool tapButtonAtIndex(int index);
+    // Takes the alert away unanswered, once what it says no longer holds: no handler runs and dismissed is
+    // not emitted. Nothing happens when it is not on show.
+    void withdraw();
 
     // The alerts on show in a window, oldest first.
     static QList<Alert*> presentedIn(QWidget* window);

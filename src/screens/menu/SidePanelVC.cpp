@@ -186,14 +186,17 @@ void SidePanelVC::onBtnTapped(QObject* sender) {
             container->setCenterPanelWithStoryBoardID(identifier);
     } else if (sender == btnLogout_) {
         QPointer<SidePanelVC> self(this);
-        // A log-out the backend refused, or never answered, changes nothing here: the user stays signed in.
+        // A log-out the backend refused, or never answered, changes nothing here: the user stays signed in,
+        // and is told so, since the menu has closed already.
         api_.logout(
             [self](const QJsonValue&) {
                 if (self)
                     self->processLogout();
             },
-            [](const QString& error) {
+            [self](const QString& error) {
                 VLOG(QStringLiteral("Log-out failed, still signed in: %1").arg(error));
+                if (self)
+                    self->showLogoutFailure(error);
             });
     }
     closeMenu(sender);
@@ -204,6 +207,15 @@ void SidePanelVC::closeMenu(QObject* sender) {
     platform::SidePanelContainer* container = sidePanelContainer();
     if (container && container->isLeftPanelOpen())
         container->toggleLeftPanel(sender);
+}
+
+void SidePanelVC::showLogoutFailure(const QString& error) {
+    const QString message = QStringLiteral("Unable to log out. %1").arg(error).trimmed();
+    // Over the container, which stays on show while the menu is closed.
+    platform::Screen* over = this;
+    if (HomeVC* container = home())
+        over = container;
+    showAlert(over, QStringLiteral("Error"), message, QStringLiteral("OK"));
 }
 
 void SidePanelVC::processLogout() {

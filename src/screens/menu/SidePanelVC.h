@@ -26,7 +26,8 @@ struct SidePanelServices {
 // identifier in the container's centre and closes the menu; the profile only opens for a signed-in user. Two
 // badges count the new room invitations and friend requests: they follow a timer from the menu's first load
 // until it first disappears, and are refreshed once on every appearance. Log-out ends the backend session and
-// then clears the session's state on this device and shows the log-in form.
+// then clears the session's state on this device and shows the log-in form; a log-out that fails keeps the
+// session and says why.
 class SidePanelVC : public platform::Screen {
     Q_OBJECT
 
@@ -77,6 +78,8 @@ private:
     HomeVC* home() const;
     void closeMenu(QObject* sender);
     void showCounts(const QJsonValue& counts);
+    // The alert of a log-out the backend refused or never answered, with the reason.
+    void showLogoutFailure(const QString& error);
 
     ChatAPIHandler& api_;
     AuthenticationManager& authentication_;
