@@ -158,7 +158,10 @@ void HomeVC::viewDidLoad() {
         [self](const QString& error) {
             if (!self)
                 return;
-            showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));
+            // Nothing looks the addresses up again, so a backend that answers later does not make this
+            // untrue.
+            showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"),
+                      ConnectionAlert::StaysUntilAnswered);
             removeLoadingView(self);
         });
     if (!authentication_.isAuthenticated())

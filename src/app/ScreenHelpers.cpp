@@ -17,7 +17,7 @@ void removeLoadingView(platform::Screen* screen) {
 }
 
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
-               const QString& buttonTitle) {
+               const QString& buttonTitle, ConnectionAlert connectionAlert) {
     // A failure that comes again while its alert is still up (a timed reload that keeps failing, a pull while
     // the backend is down) adds no second alert under the user's hand: the one on show already says it.
     for (const platform::Alert* shown : platform::Alert::presentedIn(screen->window())) {
@@ -29,7 +29,8 @@ void showAlert(platform::Screen* screen, const QString& title, const QString& me
     alert->addAction({buttonTitle, platform::AlertAction::Style::Default, nullptr});
     // Not reaching the backend stops being true once it answers (after a restart, say, with "Invalid token"):
     // the alert goes then rather than stay under what the backend says now.
-    if (message == ChatAPIHandler::genericErrorText) {
+    if (message == ChatAPIHandler::genericErrorText &&
+        connectionAlert == ConnectionAlert::WithdrawnWhenBackendAnswers) {
         QObject::connect(&ChatAPIHandler::sharedAPIClient(), &ChatAPIHandler::backendAnswered, alert,
                          &platform::Alert::withdraw);
     }

@@ -13,8 +13,14 @@ class Screen;
 void showLoadingView(platform::Screen* screen, const QString& text = QStringLiteral("Loading"));
 // Hides the screen's newest progress overlay, on the main thread's next turn; callable from any thread.
 void removeLoadingView(platform::Screen* screen);
+// Whether an alert that says the backend could not be reached goes once the backend answers again. It does
+// for a request that is made again (a reload, a pull, a timer); an alert about a step that nothing repeats
+// stays until the user answers it, since the backend answering later does not undo that step's failure.
+enum class ConnectionAlert { WithdrawnWhenBackendAnswers, StaysUntilAnswered };
+
 // Presents an alert with the title, the message and one button that only closes it, unless the screen's alert
 // with that title and message is still up. An alert that says the backend could not be reached is withdrawn
-// when the backend next answers a request of the shared REST client. Main thread only.
+// when the backend next answers a request of the shared REST client, unless asked to stay. Main thread only.
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
-               const QString& buttonTitle);
+               const QString& buttonTitle,
+               ConnectionAlert connectionAlert = ConnectionAlert::WithdrawnWhenBackendAnswers);

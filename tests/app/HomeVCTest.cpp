@@ -125,6 +125,25 @@ TEST_F(HomeVCTest, AnOutdatedAppSaysSoAndGoesNoFurther) {
     EXPECT_FALSE(current->lobby->initialized());
 }
 
+TEST_F(HomeVCTest, AFailedAddressLookUpStaysSaidWhenTheBackendAnswersLater) {
+    // Nothing looks the addresses up again: the backend answering another request later does not sign anyone
+    // in, so the launch's alert is not withdrawn the way a reload's "Couldn't connect" is.
+    setDefault("ORRINDALE_OVERRIDE_BACKEND_HOST", QStringLiteral("localhost:1"));
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 15000));
+    ASSERT_EQ(alerts()[0]->message(), ChatAPIHandler::genericErrorText);
+
+    setDefault("ORRINDALE_OVERRIDE_BACKEND_HOST", QStringLiteral("localhost:%1").arg(rest->port()));
+    ChatAPIHandler& shared = ChatAPIHandler::sharedAPIClient();
+    bool answered = false;
+    shared.getBackendAddresses([&](const QJsonValue&) { answered = true; }, [&](const QString&) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 15000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts().size(), 1);
+    EXPECT_EQ(alerts()[0]->title(), "ERROR");
+    EXPECT_FALSE(gameCenter->hasAuthenticateHandler());
+}
+
 TEST_F(HomeVCTest, ASwitchThatNeverConnectsGivesUpAfterTwentyFailedChecks) {
     // A name service that never answers.
     QUdpSocket silent;
