@@ -3,7 +3,6 @@
 
 #include "RunningProgramFixture.h"
 #include "model/ChatUser.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/ChatVC.h"
 #include "screens/menu/SidePanelVC.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-using platform::tunnel::TunnelStatus;
 using testsupport::FakeTunnelProvider;
 
 class HostingAgainTest : public RunningProgramFixture {
