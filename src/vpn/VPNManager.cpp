@@ -175,9 +175,16 @@ void VPNManager::connect(const Callback& callback) {
 }
 
 void VPNManager::start(const Callback& callback) {
+    platform::tunnel::TunnelConnection& connection = manager_->connection();
+    const bool alreadyRunning = connection.status() != TunnelStatus::Disconnected;
     QString error;
-    manager_->connection().startVPNTunnel(options_, error);
+    connection.startVPNTunnel(options_, error);
     callback(error);
+    // A tunnel that already ran for these options does not change state for this start: a connected one
+    // would leave the delegate, which the completion sets, waiting for a change that never comes. It learns
+    // the state the tunnel is in; one still on its way there tells it when it arrives.
+    if (error.isEmpty() && alreadyRunning)
+        statusDidChange();
 }
 
 void VPNManager::disconnect() {

@@ -51,7 +51,9 @@ public:
     configureVPNProtocol(const QVariantMap& credentials, const QString& hub) const;
     // Starts the tunnel with the options of the last configuration; needs a configuration made on this
     // manager first. A tunnel still running (or going down) with other options, another room's, is stopped
-    // first and the callback waits until the new one has started.
+    // first and the callback waits until the new one has started. A tunnel already up (or on its way up)
+    // with these options is kept: after the callback, which may set the delegate, the delegate learns its
+    // state as if it had just changed. The callback must not release the manager.
     void connect(const Callback& callback);
     void disconnect();
     bool isConnected() const;

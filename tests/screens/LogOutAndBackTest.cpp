@@ -1,64 +1,23 @@
 // Log-out and the way back in, as the program runs them: the application started as main starts it (its
 // screens, its account session, its lobby) against the devserver over HTTPS and the development name service.
 
-#include "ScreensFixture.h"
-#include "app/LaunchArguments.h"
-#include "app/VeltranoApplication.h"
-#include "backend/AuthenticationManager.h"
-#include "lobby/ChatController.h"
+#include "RunningProgramFixture.h"
 #include "model/ChatUser.h"
 #include "platform/ui/NavigationBar.h"
 #include "screens/account/LoginVC.h"
 #include "screens/account/SignupVC.h"
 #include "screens/menu/SidePanelVC.h"
 #include "screens/servers/ServersVC.h"
-#include "support/LoopbackNameService.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-// Last: it takes Qt's "signals" keyword away for GIO.
-#include "support/SecretServiceSession.h"
-
-class LogOutAndBackTest : public ScreensFixture {
+class LogOutAndBackTest : public RunningProgramFixture {
 protected:
-    static void SetUpTestSuite() {
-        ScreensFixture::SetUpTestSuite();
-        std::string error;
-        nameService = testsupport::startLoopbackNameService(error);
-        ASSERT_TRUE(nameService) << error;
-    }
-
-    static void TearDownTestSuite() {
-        ChatController::getInstance().releaseResource();
-        nameService.reset();
-        ScreensFixture::TearDownTestSuite();
-    }
-
-    void SetUp() override {
-        ScreensFixture::SetUp();
-        // The program keeps its account in a Secret Service: one of the test's own, on a private bus.
-        ASSERT_EQ(testsupport::SecretServiceSession::start(), "");
-        platform::UserDefaults& defaults = platform::UserDefaults::standard();
-        defaults.setValue(QStringLiteral("VELTRANO_SWITCH_PORT"), 0);
-        defaults.setValue(QStringLiteral("VELTRANO_SWITCH_INTERFACES"), QStringLiteral("lo"));
-        defaults.setValue(QStringLiteral("VELTRANO_NAME_SERVICE_PORT"),
-                          nameService->addresses().at(0).port());
-    }
-
     // Starts the application as main does and waits until the player is signed in.
     void startSignedIn() {
-        QString error;
-        const auto arguments =
-            LaunchArguments::parse({"veltrano", "--player", "G:7007", "--alias", "Newcomer"}, &error);
-        ASSERT_TRUE(arguments) << error.toStdString();
-        ASSERT_TRUE(application.start(*arguments, &error)) << error.toStdString();
-        waitFor([] { return AuthenticationManager::sharedInstance().isAuthenticated(); });
+        startProgram();
         expectSignedInHome("G_7007");
-    }
-
-    platform::NavigationController* root() {
-        return qobject_cast<platform::NavigationController*>(application.window().rootScreen());
     }
 
     // The home as after a start: the account signed in, the servers menu in the centre, the lobby on the name
@@ -97,9 +56,6 @@ protected:
         }
         return nullptr;
     }
-
-    static inline std::unique_ptr<devserver::NameServiceServer> nameService;
-    VeltranoApplication application;
 };
 
 TEST_F(LogOutAndBackTest, AfterLogOutTheLogInFormSignsInAndBringsBackTheServersMenu) {

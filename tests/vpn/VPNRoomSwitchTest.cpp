@@ -38,8 +38,9 @@ protected:
 
     void TearDown() override { qunsetenv("VELTRANO_FAKE_TUNNEL_RECORD"); }
 
-    // Configures the manager for a room and connects it; gives what the connect completion received.
-    static QString enter(VPNManager& vpn, qint64 chatID) {
+    // Configures the manager for a room and connects it; gives what the connect completion received. The
+    // delegate, when given, is set by the completion, as the screens set theirs.
+    static QString enter(VPNManager& vpn, qint64 chatID, VPNManagerDelegate* delegate = nullptr) {
         QString error = QStringLiteral("not called");
         vpn.configureVPNWithCredentials({{QStringLiteral("USER_TOKEN"), QStringLiteral("token")},
                                          {QStringLiteral("USER_ID"), QStringLiteral("G:1")},
@@ -49,7 +50,11 @@ protected:
                                         [&](const QString& e) { error = e; });
         EXPECT_EQ(error, QString());
         error = QStringLiteral("not called");
-        vpn.connect([&](const QString& e) { error = e; });
+        vpn.connect([&](const QString& e) {
+            error = e;
+            if (delegate)
+                vpn.setDelegate(delegate);
+        });
         EXPECT_TRUE(QTest::qWaitFor([&] { return error != QStringLiteral("not called"); }, 20000));
         return error;
     }
@@ -92,6 +97,40 @@ TEST_F(VPNRoomSwitchTest, TheTunnelOfTheRoomBeforeIsStoppedAndTheNewRoomsStarted
     second.disconnect();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return second.manager()->connection().status() == TunnelStatus::Disconnected; }, 20000));
+}
+
+// The screen of a room entered again makes its own manager while the tunnel of the room's screen before
+// still runs with the same options. It hears of the connection once: at once from a tunnel that is up, when
+// it comes from one still connecting.
+TEST_F(VPNRoomSwitchTest, TheSameRoomAgainTellsTheNewScreenOnceTheTunnelIsUp) {
+    struct Screen : VPNManagerDelegate {
+        void connected() override { ++connectedCalls; }
+        int connectedCalls = 0;
+    };
+    for (const bool upBefore : {true, false}) {
+        SCOPED_TRACE(upBefore ? "the tunnel is up" : "the tunnel is still connecting");
+        VPNManager before;
+        ASSERT_EQ(enter(before, 1), QString());
+        if (upBefore) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return before.isConnected(); }, 20000));
+        }
+        ASSERT_EQ(before.manager()->connection().status(),
+                  upBefore ? TunnelStatus::Connected : TunnelStatus::Connecting);
+        const std::optional<pid_t> provider = FakeTunnelProvider::runningPid();
+
+        VPNManager again;
+        Screen screen;
+        ASSERT_EQ(enter(again, 1, &screen), QString());
+        EXPECT_EQ(screen.connectedCalls, upBefore ? 1 : 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen.connectedCalls > 0; }, 20000));
+        QTest::qWait(0);
+        EXPECT_EQ(screen.connectedCalls, 1);
+        EXPECT_EQ(FakeTunnelProvider::runningPid(), provider);
+
+        again.disconnect();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return again.manager()->connection().status() == TunnelStatus::Disconnected; }, 20000));
+    }
 }
 
 TEST_F(VPNRoomSwitchTest, AManagerGoneBeforeTheOldTunnelEndedStartsNothing) {
