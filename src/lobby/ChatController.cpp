@@ -12,6 +12,7 @@
 #include "voice/P2PVoiceSwitch.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
@@ -136,12 +137,14 @@ void ChatController::stopCommunication() {
 void ChatController::setSessionIDs(const QStringList& sessionIDs) {
     if (!mPeerConnectionManager)
         return;
-    // Who the room no longer lists is gone for good; who it still lists after leaving is a late reply's,
-    // unless it has joined again since.
-    m_departed.intersect(QSet<QString>(sessionIDs.begin(), sessionIDs.end()));
+    // Who the room no longer lists is gone for good. Who it still lists after leaving may be a late reply's
+    // and stays out, until the room looked up after a message of it came still lists it: a join, or, from a
+    // user that left, anything it still sends. A leave relayed under a member's name can be forged, while a
+    // real leaver says nothing more after its leave.
+    m_departed.removeIf([&](const auto& departed) { return !sessionIDs.contains(departed.key()); });
     QStringList staying;
     for (const QString& sessionID : sessionIDs) {
-        if (m_departed.contains(sessionID) && m_receiveGate.holdsJoinOf(sessionID))
+        if (m_departed.contains(sessionID) && m_receiveGate.lookedUpSinceJoinOf(sessionID))
             m_departed.remove(sessionID);
         if (!m_departed.contains(sessionID))
             staying.append(sessionID);
@@ -160,15 +163,25 @@ void ChatController::addSessionID(const QString& sessionID) {
 }
 
 void ChatController::removeSessionID(const QString& sessionID) {
+    depart(sessionID, Departure::Left);
+}
+
+void ChatController::depart(const QString& sessionID, Departure departure) {
     if (!mPeerConnectionManager)
         return;
-    m_departed.insert(sessionID);
+    m_departed.insert(sessionID, departure);
     mPeerConnectionManager->removeSessionID(sessionID);
     peersChanged();
 }
 
 void ChatController::peersChanged() {
-    m_receiveGate.setPeers(mPeerConnectionManager ? mPeerConnectionManager->getSessionIDs() : QStringList());
+    QSet<QString> leavers;
+    for (auto it = m_departed.cbegin(); it != m_departed.cend(); ++it) {
+        if (it.value() == Departure::Left)
+            leavers.insert(it.key());
+    }
+    m_receiveGate.setPeers(mPeerConnectionManager ? mPeerConnectionManager->getSessionIDs() : QStringList(),
+                           leavers);
 }
 
 void ChatController::setReceiveClock(kit::Ref<kit::ClockSource> clock) {
@@ -214,7 +227,7 @@ void ChatController::sendKickUser(const QString& sessionID, const QString& name)
     // Addressed to all in the text although only the kicked user receives it.
     const auto message = createMessage(QStringLiteral("%1 kicked %2").arg(clientName(), name), kToAll, Kick);
     sendChatMessage(*message, sessionID);
-    removeSessionID(sessionID);
+    depart(sessionID, Departure::Kicked);
 }
 
 void ChatController::sendUpdatePermission(const QString& sessionID) {
@@ -295,18 +308,30 @@ void ChatController::onReceivedMessage(const std::uint8_t* data, std::uint32_t s
     const LobbyReceiveGate::Admission admission = m_receiveGate.admit(senderID);
     if (admission == LobbyReceiveGate::Admission::Dropped)
         return;
+    if (admission == LobbyReceiveGate::Admission::CrowdedOut) {
+        askForRoomLookupOnMainThread(senderID);
+        return;
+    }
     const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (admission == LobbyReceiveGate::Admission::FromPeer) {
         post(payload, senderID, turn);
         return;
     }
-    // Of a sender the lobby does not list only a join is of use (it asks for a look at the room): it waits
-    // in the gate, and the main thread hears of such joins once per look-up.
-    if (payload.size() > LobbyReceiveGate::kMaxJoinBytes || !isJoin(messageIn(payload).get()))
+    // Of a sender the lobby does not list only a join is of use (it asks for a look at the room), and of a
+    // user that left anything it still sends: it waits in the gate, and the main thread hears of such
+    // messages once per look-up.
+    if (payload.size() > LobbyReceiveGate::kMaxJoinBytes)
+        return;
+    const std::shared_ptr<ChatMessage> message = messageIn(payload);
+    if (!(admission == LobbyReceiveGate::Admission::FromLeaver ? message != nullptr : isJoin(message.get())))
         return;
     if (m_receiveGate.holdJoin(senderID, payload))
-        QMetaObject::invokeMethod(
-            this, [this, senderID] { askForRoomLookup(senderID); }, Qt::QueuedConnection);
+        askForRoomLookupOnMainThread(senderID);
+}
+
+void ChatController::askForRoomLookupOnMainThread(const QString& senderID) {
+    QMetaObject::invokeMethod(
+        this, [this, senderID] { askForRoomLookup(senderID); }, Qt::QueuedConnection);
 }
 
 void ChatController::post(const QByteArray& payload, const QString& senderID, bool turn) {

@@ -8,9 +8,9 @@
 #include "model/ChatMessage.h"
 #include "model/Property.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <atomic>
@@ -33,10 +33,11 @@ class P2PSwitch;
 // receive thread (LobbyReceiveGate) and makes the lobby look the room up again (at most once every
 // kRoomLookupIntervalMillis, however many send joins), and is taken once the room lists the sender; anything
 // else of it is dropped on the receive thread. A peer that left or was kicked is dropped at once and stays
-// out until it joins again, even while a late room reply still lists it. It lives on the main thread; the
-// switch's threads reach it only through MyListener, and the received messages are limited per sender and
-// brought to the main thread before anything else happens with them. Lobby texts are private: the log keeps
-// a message's type and size, never its text.
+// out until it joins again, even while a late room reply still lists it; one that left (a leave can be
+// forged) also comes back by anything it still sends while the room looked up after it still lists it. It
+// lives on the main thread; the switch's threads reach it only through MyListener, and the received messages
+// are limited per sender and brought to the main thread before anything else happens with them. Lobby texts
+// are private: the log keeps a message's type and size, never its text.
 class ChatController : public QObject {
     Q_OBJECT
 
@@ -82,12 +83,12 @@ public:
     void stopCommunication();
 
     // The room's other users: they become the lobby's peers, except those that left or were kicked since
-    // (until they join again). Joins waiting for the room are taken when it lists their sender, and dropped
-    // when it does not.
+    // (until they join again, or, having left, send anything while this room still lists them). Joins
+    // waiting for the room are taken when it lists their sender, and dropped when it does not.
     void setSessionIDs(const QStringList& sessionIDs);
     void addSessionID(const QString& sessionID);
-    // The peer left or was sent away: it goes from the lobby's peers at once, and stays out until it joins
-    // again.
+    // The peer left: it goes from the lobby's peers at once, and stays out until it joins again or the room
+    // looked up after a message it still sends lists it.
     void removeSessionID(const QString& sessionID);
 
     // The session identifier of the room's host. Kicks, closes and permission changes are obeyed only when
@@ -102,7 +103,7 @@ public:
     void sendJoinRoom();
     void sendJoinRoomReply(const QString& joinerID);
     void sendLeaveRoom();
-    // The kicked user gets the kick and then nothing more: it is no peer from then on.
+    // The kicked user gets the kick and then nothing more: it is no peer from then on, until it joins again.
     void sendKickUser(const QString& sessionID, const QString& name);
     // To one user when sessionID is set, else the settings change to all peers.
     void sendUpdatePermission(const QString& sessionID);
@@ -118,7 +119,8 @@ public:
     // A lobby message from the switch, on its receive thread: sender is the host name of the session it came
     // on, turn whether that session is relayed. While a lobby is open and the sender is within its
     // allowance (LobbyReceiveGate) the message is taken on to the main thread (of a sender the lobby does
-    // not list, only a join, which waits there for the room), else it is dropped here.
+    // not list, only a join, or anything of a user that left, which waits there for the room), else it is
+    // dropped here.
     void onReceivedMessage(const std::uint8_t* data, std::uint32_t size, const char* sender, bool turn);
     // The clock the senders' allowances and the pace of room look-ups run on; null: the system's.
     void setReceiveClock(kit::Ref<kit::ClockSource> clock);
@@ -169,9 +171,10 @@ public:
     void setUserId(const ModelValue& userId) { m_userId.set(userId); }
 
 signals:
-    // A join came from a sender the lobby does not list (one of those whose joins came since the previous
-    // look-up): the room is to be looked up again, and the joins waiting are taken if the room then lists
-    // their senders (setSessionIDs).
+    // A join came from a sender the lobby does not list, or a message from a user that left, or strangers
+    // crowded each other out (sessionID is one of those since the previous look-up): the room is to be
+    // looked up again, and the messages waiting are taken if the room then lists their senders
+    // (setSessionIDs).
     void unlistedJoin(const QString& sessionID);
 
 private:
@@ -180,11 +183,17 @@ private:
     // Hands a peer's message to the main thread while fewer than kMaxPendingMessages wait there.
     void post(const QByteArray& payload, const QString& senderID, bool turn);
     void receive(const QByteArray& payload, const QString& senderID, bool turn);
+    enum class Departure { Left, Kicked };
+    // The peer goes from the lobby's peers at once, and stays out until it joins again or, having left,
+    // sends anything while the room looked up after it still lists it.
+    void depart(const QString& sessionID, Departure departure);
     // A message of a listed peer: answered, checked and delivered.
     void take(const std::shared_ptr<ChatMessage>& message, const QString& senderID, bool confirmedBefore);
     // Asks for the room to be looked up for the sender's join, now or once the last look-up is
     // kRoomLookupIntervalMillis old.
     void askForRoomLookup(const QString& senderID);
+    // The same from the receive thread.
+    void askForRoomLookupOnMainThread(const QString& senderID);
     void takeWaitingJoins();
     // The receive thread's view of the peers follows the peer list.
     void peersChanged();
@@ -209,8 +218,9 @@ private:
     kit::Ref<kit::ClockSource> m_clock = kit::ClockSource::system();
     // Lines that peers can cause at will.
     kit::RateLimitedLog m_receiveLog{"P2P"};
-    // Main thread only, emptied when the lobby stops.
-    QSet<QString> m_departed;
+    // The peers that left or were kicked while the room still lists them. Main thread only, emptied when
+    // the lobby stops.
+    QHash<QString, Departure> m_departed;
     std::optional<std::int64_t> m_lastRoomLookupMicros;
     // The sender of the latest join that waits for the next look-up, if any.
     std::optional<QString> m_roomLookupDueFor;

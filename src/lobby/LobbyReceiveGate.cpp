@@ -16,8 +16,9 @@ void LobbyReceiveGate::setClock(kit::Ref<kit::ClockSource> clock) {
     clock_ = clock ? std::move(clock) : kit::ClockSource::system();
 }
 
-void LobbyReceiveGate::setPeers(const QStringList& sessionIDs) {
+void LobbyReceiveGate::setPeers(const QStringList& sessionIDs, const QSet<QString>& leavers) {
     std::lock_guard guard(mutex_);
+    leavers_ = leavers;
     const std::int64_t now = clock_->steadyMicros();
     for (auto it = peers_.begin(); it != peers_.end();) {
         if (sessionIDs.contains(it.key())) {
@@ -51,15 +52,13 @@ LobbyReceiveGate::Admission LobbyReceiveGate::admitStranger(const QString& sende
     if (nowMicros - strangersSecondMicros_ >= kSecondMicros || nowMicros < strangersSecondMicros_)
         endStrangersSecond(nowMicros);
     const auto read = strangersThisSecond_.find(sender);
-    const bool overAllowance = read != strangersThisSecond_.end()
-                                   ? read.value() >= kReadsPerStranger
-                                   : strangersThisSecond_.size() >= kMaxStrangersPerSecond;
-    if (overAllowance) {
+    const bool known = read != strangersThisSecond_.end();
+    if (known ? read.value() >= kReadsPerStranger : strangersThisSecond_.size() >= kMaxStrangersPerSecond) {
         ++strangersDropped_;
-        return Admission::Dropped;
+        return !known && knock(nowMicros) ? Admission::CrowdedOut : Admission::Dropped;
     }
     ++strangersThisSecond_[sender];
-    return Admission::FromStranger;
+    return leavers_.contains(sender) ? Admission::FromLeaver : Admission::FromStranger;
 }
 
 void LobbyReceiveGate::drop(const QString& sender) {
@@ -72,19 +71,27 @@ void LobbyReceiveGate::drop(const QString& sender) {
 
 bool LobbyReceiveGate::holdJoin(const QString& sender, const QByteArray& payload) {
     std::lock_guard guard(mutex_);
-    if (payload.size() > kMaxJoinBytes ||
-        (!waiting_.contains(sender) && waiting_.size() >= kMaxWaitingJoins)) {
+    if (payload.size() > kMaxJoinBytes) {
         ++strangersDropped_;
         return false;
     }
-    // A join repeated keeps the place of the first: the look-up asked after that one answers for both.
+    const std::int64_t now = clock_->steadyMicros();
+    if (!waiting_.contains(sender) && waiting_.size() >= kMaxWaitingJoins) {
+        ++strangersDropped_;
+        return knock(now);
+    }
+    // A join repeated keeps the place of the first: the look-up asked after that one answers for both, and
+    // a stranger repeating its join neither passes the joins that came before it nor escapes that answer.
     if (!waiting_.contains(sender))
         waiting_.insert(sender, {{sender, payload}, nextOrder_++, false});
-    const std::int64_t now = clock_->steadyMicros();
-    if (knocked_ && now - lastKnockMicros_ < kKnockIntervalMicros && now >= lastKnockMicros_)
+    return knock(now);
+}
+
+bool LobbyReceiveGate::knock(std::int64_t nowMicros) {
+    if (knocked_ && nowMicros - lastKnockMicros_ < kKnockIntervalMicros && nowMicros >= lastKnockMicros_)
         return false;
     knocked_ = true;
-    lastKnockMicros_ = now;
+    lastKnockMicros_ = nowMicros;
     return true;
 }
 
@@ -117,9 +124,10 @@ QList<LobbyReceiveGate::Join> LobbyReceiveGate::joinsListedIn(const QStringList&
     return joins;
 }
 
-bool LobbyReceiveGate::holdsJoinOf(const QString& sender) {
+bool LobbyReceiveGate::lookedUpSinceJoinOf(const QString& sender) {
     std::lock_guard guard(mutex_);
-    return waiting_.contains(sender);
+    const auto waiting = waiting_.constFind(sender);
+    return waiting != waiting_.cend() && waiting.value().lookedUp;
 }
 
 void LobbyReceiveGate::clearJoins() {

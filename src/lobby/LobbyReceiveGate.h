@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -22,15 +23,20 @@
 // tick later. So strangers' joins wait here, on the receive thread, for the room to be looked up, one per
 // sender and at most kMaxWaitingJoins, and the main thread hears of them once per look-up (and once a second
 // while they keep coming). The room looked up after a join came decides it: the join of a sender it lists
-// is handed on as that peer's, the others go. Each stranger is read at most kReadsPerStranger times a second
-// (so that a text does not cost its join), and at most kMaxStrangersPerSecond strangers a second are.
+// is handed on as that peer's, the others go. A user that left the lobby (a leaver) knocks with anything it
+// still sends: a leave relayed under a member's name can be forged, and a member that is still in the room
+// and still talks is heard again once the room looked up after that message lists it. Each stranger is read
+// at most kReadsPerStranger times a second (so that a text does not cost its join), and at most
+// kMaxStrangersPerSecond strangers a second are.
 //
 // So every budget of strangers is per sender and bounded in total: whatever the number of names, the main
 // thread hears of them at most twice a second and the receive thread reads a bounded number of messages;
 // forgetting a stranger (at the end of each second, or when the room answers for its join) hands out nothing
 // beyond those totals. A newcomer's join is taken one look-up interval and one answer of the backend after it
 // came at the latest, while a flood of fewer names than kMaxStrangersPerSecond goes on: each of its names
-// takes a place of its own, never the newcomer's.
+// takes a place of its own, never the newcomer's. More names than that in a second may crowd a newcomer's
+// join out, as they are told apart by nothing but the room; a stranger crowded out asks for a look at the
+// room as a join does, so the newcomer is a peer by its next join, which no stranger can crowd out.
 //
 // What goes over is dropped and counted: a run of drops from one peer becomes one log line when it ends (its
 // next message that is taken, or its leaving the list), the strangers' drops one line a second at most.
@@ -46,7 +52,16 @@ public:
     static constexpr qsizetype kMaxJoinBytes = 2048;
     static constexpr std::int64_t kKnockIntervalMicros = 1'000'000;
 
-    enum class Admission { Dropped, FromPeer, FromStranger };
+    enum class Admission {
+        Dropped,
+        // Dropped, as more strangers came this second than are read; a newcomer may be among them, so the
+        // room is to be looked up (at the pace of the strangers' joins).
+        CrowdedOut,
+        FromPeer,
+        FromStranger,
+        // A leaver within its allowance as a stranger.
+        FromLeaver,
+    };
 
     struct Join {
         QString sender;
@@ -58,25 +73,27 @@ public:
     // The clock the allowances run on; null: the system's.
     void setClock(kit::Ref<kit::ClockSource> clock);
 
-    // The lobby's peers now: peers that stay keep their allowance, new ones start with a full one.
-    void setPeers(const QStringList& sessionIDs);
+    // The lobby's peers now: peers that stay keep their allowance, new ones start with a full one. Leavers
+    // are the users that left the lobby while the room still lists them.
+    void setPeers(const QStringList& sessionIDs, const QSet<QString>& leavers = {});
 
     // Whether a message from the sender is to be read, and as whose; counts it as dropped when it is not.
     Admission admit(const QString& sender);
     // Counts a message of the sender that was dropped for another reason (the main thread is behind).
     void drop(const QString& sender);
 
-    // A stranger's join (admitted FromStranger) waits for the room. True when the main thread is to hear of
-    // it: the first join since the room was last looked up, and after that one a second while joins keep
-    // coming (a look-up is due by then).
+    // A stranger's join (admitted FromStranger), or a leaver's message (FromLeaver), waits for the room. A
+    // join repeated keeps the place of the first. True when the main thread is to look the room up: the
+    // first join since the room was last looked up, and after that one a second while joins keep coming (a
+    // look-up is due by then), whether the join could wait or was crowded out by kMaxWaitingJoins others.
     bool holdJoin(const QString& sender, const QByteArray& payload);
     // The room is being looked up: the joins waiting now are answered by the next room given.
     void roomLookedUp();
     // The room as the backend gave it: the waiting joins of the senders it lists, in the order they came,
     // to be taken as those peers' joins; the joins it answers and does not list go.
     QList<Join> joinsListedIn(const QStringList& sessionIDs);
-    // Whether the sender's join waits for the room.
-    bool holdsJoinOf(const QString& sender);
+    // Whether the sender's join waits and the room has been looked up since it came.
+    bool lookedUpSinceJoinOf(const QString& sender);
     // The lobby closed: nothing waits any more.
     void clearJoins();
 
@@ -95,6 +112,8 @@ private:
     };
 
     Admission admitStranger(const QString& sender, std::int64_t nowMicros);
+    // Whether the main thread is to hear of strangers now, and if so that it has.
+    bool knock(std::int64_t nowMicros);
     // Logs the run of drops that ends now, if any.
     void endRun(const QString& who, Allowance& allowance, std::int64_t nowMicros);
     void endStrangersSecond(std::int64_t nowMicros);
@@ -102,6 +121,7 @@ private:
     std::mutex mutex_;
     kit::Ref<kit::ClockSource> clock_;
     QHash<QString, Allowance> peers_;
+    QSet<QString> leavers_;
     // The strangers read in the second that began at strangersSecondMicros_, and how often.
     QHash<QString, int> strangersThisSecond_;
     std::int64_t strangersSecondMicros_ = 0;

@@ -511,4 +511,144 @@ TEST_F(ChatControllerTest, AJoinFloodFromManyNamesLooksTheRoomUpOnceASecondAndLe
     EXPECT_EQ(delegateOf(member).deliveries.size(), 3u) << "nothing of the strangers'";
 }
 
+TEST_F(ChatControllerTest, AForgedLeaveDoesNotSilenceAListedMemberWhileRealLeaversAndTheKickedStayOut) {
+    ChatController& host = addController();
+    ChatController& carol = addController();
+    ChatController& dave = addController();
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    host.setReceiveClock(clock);
+    const QString hostID = host.clientSessionID();
+    const QString carolID = carol.clientSessionID();
+    const QString daveID = dave.clientSessionID();
+    // Erin is listed and has no device here.
+    const QString erinID = QStringLiteral("ERIN-SESSION");
+    RecordingDelegate& heard = delegateOf(host);
+    // The room as the backend lists it, looked up when the lobby asks, as the lobby screen does.
+    QStringList room = {carolID, daveID, erinID};
+    int lookUps = 0;
+    QObject::connect(&host, &ChatController::unlistedJoin, &host, [&] {
+        ++lookUps;
+        host.setSessionIDs(room);
+    });
+    const auto textsFrom = [&](const QString& sessionID) {
+        std::vector<QString> texts;
+        for (const auto& delivery : heard.ofType(0)) {
+            if (delivery.fromID == sessionID)
+                texts.push_back(delivery.message->message());
+        }
+        return texts;
+    };
+    host.setSessionIDs(room);
+    host.startCommunication();
+    for (ChatController* member : {&carol, &dave}) {
+        member->setSessionIDs({hostID});
+        member->startCommunication();
+        member->sendJoinRoom();
+    }
+    ASSERT_TRUE(waitUntil([&] { return host.peerConnectionManager()->getConfirmedPeers().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return carol.peerConnectionManager()->isPeerConfirmed(hostID) &&
+               dave.peerConnectionManager()->isPeerConfirmed(hostID);
+    }));
+
+    // A relayed leave under Carol's name, from the name service's forged address. It cannot be told from
+    // hers: it is shown, and the room looked up after it still lists her, as it would after a leave that
+    // reached the lobby before the backend took it.
+    const QByteArray forged = jsonOf(controlMessage(ChatController::Leave, carolID));
+    host.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(forged.constData()),
+                           static_cast<std::uint32_t>(forged.size()), carolID.toUtf8().constData(), true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ASSERT_EQ(heard.ofType(ChatController::Leave).size(), 1u);
+    // What the lobby screen does with a leave: the user goes, and the room is looked up.
+    host.removeSessionID(carolID);
+    host.setSessionIDs(room);
+    EXPECT_FALSE(host.peerConnectionManager()->findPeerById(carolID));
+
+    // Dave really leaves: the backend has taken it when he says so. A reply older than that still lists
+    // him; a message under his name that comes after (late, or forged) asks for the room, which does not.
+    room = {carolID, erinID};
+    dave.sendLeaveRoom();
+    dave.stopCommunication();
+    ASSERT_TRUE(waitUntil([&] { return heard.ofType(ChatController::Leave).size() == 2; }));
+    host.removeSessionID(daveID);
+    host.setSessionIDs({carolID, daveID, erinID});
+    receiveFrom(host, daveID.toStdString(),
+                jsonOf({{"fromName", "Dave"}, {"to", "All"}, {"message", "still here?"}}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    EXPECT_EQ(host.waitingJoins(), 0);
+    EXPECT_FALSE(host.peerConnectionManager()->findPeerById(daveID));
+    EXPECT_TRUE(textsFrom(daveID).empty());
+
+    // Erin is kicked from the lobby and stays in the room: what she sends but a join does not let her in.
+    host.sendKickUser(erinID, "Erin");
+    receiveFrom(host, erinID.toStdString(),
+                jsonOf({{"fromName", "Erin"}, {"to", "All"}, {"message", "hey"}}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+
+    // Carol saw nothing wrong and goes on talking, a text every 15 seconds: the first one asks for the room,
+    // which still lists her, and she is heard from it on, a peer again without joining again.
+    for (int text = 1; text <= 5; ++text) {
+        clock->advanceMillis(15'000);
+        carol.sendMessage(QStringLiteral("text %1").arg(text));
+        ASSERT_TRUE(waitUntil([&] { return textsFrom(carolID).size() == std::size_t(text); }));
+        EXPECT_EQ(textsFrom(carolID).back(), QStringLiteral("text %1").arg(text));
+    }
+    EXPECT_TRUE(host.peerConnectionManager()->isPeerConfirmed(carolID));
+    host.sendMessage("welcome back");
+    ASSERT_TRUE(waitUntil([&] { return !delegateOf(carol).ofType(0).empty(); }));
+    EXPECT_EQ(delegateOf(carol).ofType(0)[0].message->message(), "welcome back");
+    EXPECT_LE(lookUps, 2);
+
+    EXPECT_FALSE(host.peerConnectionManager()->findPeerById(daveID));
+    EXPECT_FALSE(host.peerConnectionManager()->findPeerById(erinID));
+    EXPECT_TRUE(textsFrom(erinID).empty());
+    EXPECT_EQ(heard.ofType(ChatController::Leave).size(), 2u);
+}
+
+TEST_F(ChatControllerTest, ANewcomerCrowdedOutByThousandsOfNamesASecondIsInByItsNextJoin) {
+    ChatController& member = addController();
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    member.setReceiveClock(clock);
+    // The backend lists the newcomer before her lobby sends its join; the look-ups the lobby asks for are
+    // answered with that room.
+    int lookUps = 0;
+    QObject::connect(&member, &ChatController::unlistedJoin, &member, [&] {
+        ++lookUps;
+        member.setSessionIDs({"NEWCOMER"});
+    });
+    const QByteArray newcomersJoin = jsonOf(controlMessage(ChatController::Join, "NEWCOMER"));
+    struct Case {
+        const char* flood;
+        QByteArray payload;
+    };
+    const Case cases[] = {
+        {"texts", jsonOf({{"fromName", "Mallory"}, {"to", "All"}, {"message", "psst"}})},
+        {"joins", jsonOf(controlMessage(ChatController::Join, "MALLORY"))},
+    };
+    int name = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flood);
+        member.startCommunication();
+        lookUps = 0;
+        delegateOf(member).deliveries.clear();
+        // Ten seconds of 5 000 new names a second; the newcomer's join comes after each second's flood
+        // and once a lobby tick.
+        for (int second = 0; second < 10; ++second) {
+            for (int index = 0; index < 5000; ++index)
+                receiveFrom(member, "STRANGER-" + std::to_string(name++), c.payload);
+            if (second % 5 == 0)
+                receiveFrom(member, "NEWCOMER", newcomersJoin);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            clock->advanceMillis(1000);
+        }
+        const auto joins = delegateOf(member).ofType(ChatController::Join);
+        ASSERT_EQ(joins.size(), 1u);
+        EXPECT_EQ(joins[0].fromID, "NEWCOMER");
+        EXPECT_EQ(delegateOf(member).deliveries.size(), 1u) << "nothing of the strangers'";
+        EXPECT_TRUE(member.peerConnectionManager()->isPeerConfirmed("NEWCOMER"));
+        EXPECT_LE(lookUps, 10) << "at most once a second";
+        member.stopCommunication();
+    }
+}
+
 } // namespace

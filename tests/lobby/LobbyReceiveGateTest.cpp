@@ -119,10 +119,42 @@ TEST_F(LobbyReceiveGateTest, StrangersJoinsWaitForTheRoomOnePerSenderAndBoundedI
     EXPECT_EQ(listed[0].sender, "NEWCOMER");
     EXPECT_EQ(listed[0].payload, "newcomer's");
     EXPECT_EQ(listed[1].sender, "GUEST");
-    EXPECT_FALSE(gate.holdsJoinOf("STRANGER"));
-    EXPECT_TRUE(gate.holdsJoinOf("LATE"));
+    EXPECT_EQ(gate.waitingJoins(), 1) << "the late one";
+    EXPECT_FALSE(gate.lookedUpSinceJoinOf("LATE"));
+    gate.roomLookedUp();
+    EXPECT_TRUE(gate.lookedUpSinceJoinOf("LATE"));
+    EXPECT_FALSE(gate.lookedUpSinceJoinOf("STRANGER"));
     EXPECT_FALSE(gate.holdJoin("TOO-LARGE", QByteArray(LobbyReceiveGate::kMaxJoinBytes + 1, 'x')));
-    EXPECT_FALSE(gate.holdsJoinOf("TOO-LARGE"));
+    EXPECT_EQ(gate.waitingJoins(), 1);
+}
+
+TEST_F(LobbyReceiveGateTest, AStrangersRepeatedJoinKeepsThePlaceOfItsFirst) {
+    // Ann's join comes first, strangers' joins fill every place but the last, Bea's takes that one.
+    const int places = LobbyReceiveGate::kMaxWaitingJoins;
+    const auto stranger = [](int index) { return QStringLiteral("STRANGER-%1").arg(index); };
+    gate.holdJoin("ANN", "ann's first");
+    for (int index = 0; index < places - 2; ++index)
+        gate.holdJoin(stranger(index), "stranger's");
+    gate.holdJoin("BEA", "bea's");
+    gate.roomLookedUp();
+
+    // While the look-up is under way every one of them joins again, Ann last: a repeat takes no other
+    // place, passes no join that came before it, and is answered by the look-up asked after the first.
+    for (int index = 0; index < places - 2; ++index)
+        gate.holdJoin(stranger(index), "stranger's again");
+    gate.holdJoin("BEA", "bea's again");
+    gate.holdJoin("ANN", "ann's again");
+    EXPECT_EQ(gate.waitingJoins(), places);
+    const QList<LobbyReceiveGate::Join> listed = gate.joinsListedIn({"BEA", "ANN"});
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed[0].sender, "ANN");
+    EXPECT_EQ(listed[0].payload, "ann's first");
+    EXPECT_EQ(listed[1].sender, "BEA");
+    EXPECT_EQ(gate.waitingJoins(), 0) << "the strangers' joins went with the answer to the look-up";
+
+    // So the places are free for the next newcomer.
+    gate.holdJoin("CID", "cid's");
+    EXPECT_EQ(gate.waitingJoins(), 1);
 }
 
 } // namespace

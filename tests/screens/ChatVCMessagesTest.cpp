@@ -330,6 +330,38 @@ TEST_F(ChatVCMessagesTest, AGuestWhoLeftOrWasKickedGetsNothingMoreEvenWhileTheRo
     }
 }
 
+TEST_F(ChatVCMessagesTest, AForgedLeaveIsShownButTheMemberTheRoomStillListsIsHeardAgain) {
+    ChatController& lobby = ChatController::getInstance();
+    const auto clock = std::make_shared<testsupport::ManualClockSource>();
+    lobby.setReceiveClock(clock);
+    const int room = hostedRoom(me, 3, "Talk");
+    Player& carol = addPlayer(QStringLiteral("Carol"));
+    server->rooms().join(carol.id, room, {});
+    ChatVC* chat = openSettledLobby(room, carol);
+
+    // One relayed datagram under Carol's name from the name service's forged address: the lobby cannot
+    // tell it from her leave, and the room looked up on it still lists her.
+    const QByteArray forged = QJsonDocument(lobbyMessage(ChatController::Leave, QStringLiteral("Carol"),
+                                                         QStringLiteral("User Carol left")))
+                                  .toJson();
+    lobby.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(forged.constData()),
+                            static_cast<std::uint32_t>(forged.size()), carol.session().toUtf8().constData(),
+                            true);
+    waitFor([&] { return shows(chat, QStringLiteral("User Carol left")); });
+    waitFor([&] { return !chat->isRefreshingSessions(); });
+    EXPECT_TRUE(chat->getUserFromSessionId(carol.session()));
+    EXPECT_FALSE(lobby.peerConnectionManager()->findPeerById(carol.session()));
+
+    // Carol saw nothing wrong and sends five texts over 75 seconds: every one is shown.
+    for (int text = 1; text <= 5; ++text) {
+        clock->advanceMillis(15'000);
+        carol.lobby->sendMessage(QStringLiteral("text %1 from Carol").arg(text));
+        ASSERT_NO_FATAL_FAILURE(
+            waitFor([&] { return shows(chat, QStringLiteral("text %1 from Carol").arg(text)); }));
+    }
+    EXPECT_TRUE(lobby.peerConnectionManager()->isPeerConfirmed(carol.session()));
+}
+
 TEST_F(ChatVCMessagesTest, AFloodOfTextsKeepsTheLobbyBoundedAndAnswering) {
     // Every reading of this clock is a twentieth of a second later, so the receive limit lets every text
     // of the flood through to the screen.
