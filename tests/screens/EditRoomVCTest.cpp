@@ -175,10 +175,13 @@ TEST_F(EditRoomVCTest, TheHostKicksBansAndLiftsABanFromTheUsersPopover) {
     EXPECT_TRUE(requestsFor("permission").empty());
     waitFor([&] { return platform::PopoverController::presentedIn(window.get()).isEmpty(); });
 
-    // A tap outside the popover closes it.
+    // A tap outside the popover, on the grid's empty corner, closes it.
     openPopover(settings, bob);
-    QTest::mouseClick(platform::PopoverController::presentedIn(window.get()).last(), Qt::LeftButton, {},
-                      QPoint(1, 1));
+    QWidget* grid = settings->colUsers()->viewport();
+    const QPoint corner = grid->mapTo(window.get(), QPoint(grid->width() - 4, grid->height() - 4));
+    ASSERT_FALSE(
+        platform::PopoverController::presentedIn(window.get()).last()->panelGeometry().contains(corner));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, corner);
     EXPECT_TRUE(platform::PopoverController::presentedIn(window.get()).isEmpty());
     popover = openPopover(settings, bob);
     popover->btnBanUser()->click();
