@@ -205,7 +205,7 @@ TEST_F(EditRoomVCTest, TheHostKicksBansAndLiftsABanFromTheUsersPopover) {
     EXPECT_FALSE(server->accounts().isBanned(room, bob));
 }
 
-TEST_F(EditRoomVCTest, RatingAndFriendRequestGoToTheBackend) {
+TEST_F(EditRoomVCTest, RatingAndFriendRequestGoToTheBackendAndTheRequestIsConfirmed) {
     const int room = addRoom(myId, 3, "Talk", 6);
     enter(room);
     server->rooms().join(alice, room, {});
@@ -226,9 +226,12 @@ TEST_F(EditRoomVCTest, RatingAndFriendRequestGoToTheBackend) {
     EXPECT_EQ(rate.fields.at("chat_room_id"), std::to_string(room));
     EXPECT_EQ(settings->currentUser()->ratings().size(), 1);
 
+    // The request goes out, and the screen says so.
     popover->btnAction()->click();
     waitFor([&] { return platform::PopoverController::presentedIn(window.get()).isEmpty(); });
     EXPECT_EQ(requestsFor("add").back().fields.at("source"), "4");
+    EXPECT_EQ(server->friends().requests(alice).size(), 1u);
+    answerAlert(QStringLiteral("Friend Request"), QStringLiteral("Invitation Sent"));
 }
 
 TEST_F(EditRoomVCTest, InvitationsGoOnlyToPickedFriendsWithAnAccount) {
