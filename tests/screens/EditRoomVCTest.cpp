@@ -175,10 +175,13 @@ TEST_F(EditRoomVCTest, TheHostKicksBansAndLiftsABanFromTheUsersPopover) {
     EXPECT_TRUE(requestsFor("permission").empty());
     waitFor([&] { return platform::PopoverController::presentedIn(window.get()).isEmpty(); });
 
-    // A tap outside the popover closes it.
+    // A tap outside the popover, on the grid's empty corner, closes it.
     openPopover(settings, bob);
-    QTest::mouseClick(platform::PopoverController::presentedIn(window.get()).last(), Qt::LeftButton, {},
-                      QPoint(1, 1));
+    QWidget* grid = settings->colUsers()->viewport();
+    const QPoint corner = grid->mapTo(window.get(), QPoint(grid->width() - 4, grid->height() - 4));
+    ASSERT_FALSE(
+        platform::PopoverController::presentedIn(window.get()).last()->panelGeometry().contains(corner));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, corner);
     EXPECT_TRUE(platform::PopoverController::presentedIn(window.get()).isEmpty());
     popover = openPopover(settings, bob);
     popover->btnBanUser()->click();
@@ -202,7 +205,7 @@ TEST_F(EditRoomVCTest, TheHostKicksBansAndLiftsABanFromTheUsersPopover) {
     EXPECT_FALSE(server->accounts().isBanned(room, bob));
 }
 
-TEST_F(EditRoomVCTest, RatingAndFriendRequestGoToTheBackend) {
+TEST_F(EditRoomVCTest, RatingAndFriendRequestGoToTheBackendAndTheRequestIsConfirmed) {
     const int room = addRoom(myId, 3, "Talk", 6);
     enter(room);
     server->rooms().join(alice, room, {});
@@ -223,9 +226,12 @@ TEST_F(EditRoomVCTest, RatingAndFriendRequestGoToTheBackend) {
     EXPECT_EQ(rate.fields.at("chat_room_id"), std::to_string(room));
     EXPECT_EQ(settings->currentUser()->ratings().size(), 1);
 
+    // The request goes out, and the screen says so.
     popover->btnAction()->click();
     waitFor([&] { return platform::PopoverController::presentedIn(window.get()).isEmpty(); });
     EXPECT_EQ(requestsFor("add").back().fields.at("source"), "4");
+    EXPECT_EQ(server->friends().requests(alice).size(), 1u);
+    answerAlert(QStringLiteral("Friend Request"), QStringLiteral("Invitation Sent"));
 }
 
 TEST_F(EditRoomVCTest, InvitationsGoOnlyToPickedFriendsWithAnAccount) {

@@ -74,15 +74,60 @@ TEST_F(FriendsImportTest, FacebookLinksThenAddsThePickedFriendsOnTheBackend) {
     EXPECT_EQ(server->friends().requests(bob).size(), 1u);
 }
 
-// The sheet offers Facebook; each way an import can fail says what went wrong and adds nobody.
-TEST_F(FriendsImportTest, TheSheetOffersFacebookAndEachFailureSaysWhatWentWrong) {
+// The sheet offers Google+ beside Facebook where the backend offers that network or the user linked it, and
+// its Google+ leads to the people of the user's circles.
+TEST_F(FriendsImportTest, TheSheetOffersGooglePlusWhereTheUserCanUseItAndItLeadsToThePeople) {
+    const RecordList<ChatSocialType> offered = CacheController::getInstance().social_types();
+    const RecordList<ChatSocialType> facebookOnly{offered.first()};
+    const QStringList withGooglePlus{QStringLiteral("Facebook"), QStringLiteral("Google+"),
+                                     QStringLiteral("Cancel")};
+    const QStringList withoutGooglePlus{QStringLiteral("Facebook"), QStringLiteral("Cancel")};
+    struct Case {
+        const char* name;
+        bool backendOffersIt;
+        bool linked;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {"offered, not linked", true, false, withGooglePlus},
+        {"offered and linked", true, true, withGooglePlus},
+        {"linked, no longer offered", false, true, withGooglePlus},
+        {"neither", false, false, withoutGooglePlus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheController::getInstance().setSocial_types(c.backendOffersIt ? offered : facebookOnly);
+        QJsonObject me{{"id", userId}, {"name", "G_me"}, {"alias", "Me"}};
+        if (c.linked)
+            me.insert("socials",
+                      QJsonArray{QJsonObject{
+                          {"social_type_string_id", "googleplus"}, {"social_type_id", 2}, {"id", "200001"}}});
+        delegate->setUserLoggedIn(JsonMapper::recordFromJson<ChatUser>(me));
+        ASSERT_EQ(delegate->userLoggedIn()->getSocialInfoForId(QStringLiteral("googleplus")) != nullptr,
+                  c.linked);
+        import->addFriends();
+        platform::Alert* sheet = waitForAlert();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->title(), QStringLiteral("PICK FRIENDS FROM"));
+        EXPECT_EQ(sheet->message(), QString());
+        EXPECT_EQ(sheet->buttonTitles(), c.buttons);
+        sheet->tapButton(QStringLiteral("Cancel"));
+    }
+
+    CacheController::getInstance().setSocial_types(offered);
+    browser.extraQuery = QStringLiteral("login_hint=200001");
     import->addFriends();
-    platform::Alert* sheet = waitForAlert();
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->title(), QStringLiteral("PICK FRIENDS FROM"));
-    EXPECT_EQ(sheet->message(), QString());
-    EXPECT_EQ(sheet->buttonTitles(), (QStringList{QStringLiteral("Facebook"), QStringLiteral("Cancel")}));
-    sheet->tapButton(QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitForAlert()->tapButton(QStringLiteral("Google+")));
+    ListPeopleViewController* people = nullptr;
+    waitFor([&] {
+        people = qobject_cast<ListPeopleViewController*>(navigation->topScreen());
+        return people && people->peopleList().size() == 2;
+    });
+    EXPECT_EQ(people->navigationItem()->title(), QStringLiteral("People List"));
+}
+
+// Each way an import can fail says what went wrong and adds nobody.
+TEST_F(FriendsImportTest, EachFailureSaysWhatWentWrong) {
 
     struct Case {
         const char* name;

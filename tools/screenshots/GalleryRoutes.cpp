@@ -9,6 +9,7 @@
 #include "app/HomeVC.h"
 #include "model/ChatRoomCategory.h"
 #include "model/ChatUser.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -18,7 +19,6 @@
 #include "screens/account/SignupVC.h"
 #include "screens/common/PopoverVC.h"
 #include "screens/friends/FriendsChatVC.h"
-#include "screens/friends/FriendsImport.h"
 #include "screens/friends/FriendsVC.h"
 #include "screens/friends/ListPeopleViewController.h"
 #include "screens/lobby/ChatVC.h"
@@ -212,8 +212,19 @@ Screen* ScreenGallery::open(const QString& identifier, HomeVC* home) {
 Screen* ScreenGallery::pickGooglePlusPeople(FriendsVC* friends) {
     if (!friends)
         return nullptr;
-    // The Google+ import signs in through the browser, links the account and pushes the people's list.
-    friends->friendsImport()->showGooglePlus();
+    // The add button's sheet offers Google+, whose import signs in through the browser, links the account and
+    // pushes the people's list.
+    friends->barBtnAddFriends()->click();
+    platform::Alert* sheet = nullptr;
+    gallery::waitUntil(
+        [&] {
+            const QList<platform::Alert*> shown = platform::Alert::presentedIn(friends->window());
+            sheet = shown.isEmpty() ? nullptr : shown.last();
+            return sheet != nullptr;
+        },
+        gallery::kLoadLimit);
+    if (!sheet || !sheet->tapButton(QStringLiteral("Google+")))
+        return nullptr;
     ListPeopleViewController* people = nullptr;
     gallery::waitUntil(
         [&] {

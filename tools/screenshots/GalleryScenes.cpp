@@ -1,6 +1,7 @@
 #include "ScreenGallery.h"
 #include "screens/account/LoginVC.h"
 #include "screens/account/SignupVC.h"
+#include "screens/friends/FriendsVC.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
 #include "screens/servers/AddRoomVC.h"
@@ -22,6 +23,7 @@ QList<ScreenGallery::Scene> ScreenGallery::scenes() {
         sceneOf(QStringLiteral("empty-fields"), &SignupVC::onBtnSignupTapped),
         sceneOf(QStringLiteral("category-picker"), &RoomListVC::onBtnCategoryTapped),
         sceneOf(QStringLiteral("empty-topic"), &AddRoomVC::onClickDone),
+        sceneOf(QStringLiteral("pick-friends-from"), &FriendsVC::addFriends),
         sceneOf(QStringLiteral("empty-topic"), &RoomEditVC::newRoom),
         sceneOf(QStringLiteral("category-picker"), &RoomEditVC::onBtnSelCategory),
         sceneOf(QStringLiteral("slot-picker"), &RoomEditVC::onBtnSelSlots),

@@ -83,7 +83,7 @@ private:
     // Brings the screen up as the user meets it; null when the storyboard cannot make it or the way there
     // failed.
     platform::Screen* open(const QString& identifier, HomeVC* home);
-    // The Google+ people's list, which the friends screen's Google+ import pushes once signed in.
+    // The Google+ people's list, reached by the friends screen's add button and its sheet's Google+.
     platform::Screen* pickGooglePlusPeople(FriendsVC* friends);
     // A few lines both ways in the lobby on show.
     void talk(platform::Screen* lobby);

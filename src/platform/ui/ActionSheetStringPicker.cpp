@@ -1,9 +1,11 @@
 #include "platform/ui/ActionSheetStringPicker.h"
 
 #include "platform/ui/FillParent.h"
+#include "platform/ui/OverlayInputGuard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,11 +51,13 @@ ActionSheetStringPicker::showPickerWithTitle(const QString& title, const QString
     if (!picker->selectRow(initialSelection)) {
         picker->selectRow(0);
     }
+    picker->focusBefore_ = origin->window()->focusWidget();
     picker->setParent(origin->window());
     FillParent::attach(picker);
     picker->presented_ = true;
     picker->show();
     picker->raise();
+    picker->list_->setFocus(Qt::OtherFocusReason);
     return picker;
 }
 
@@ -91,9 +95,28 @@ void ActionSheetStringPicker::cancel() {
 }
 
 void ActionSheetStringPicker::dismiss() {
+    const QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused == this || isAncestorOf(focused);
     presented_ = false;
     hide();
     deleteLater();
+    if (hadFocus && focusBefore_ && focusBefore_->isVisible()) {
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    }
+    OverlayInputGuard::overlayAnswered();
+}
+
+void ActionSheetStringPicker::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || !presented_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    cancel();
+    OverlayInputGuard::overlayAnsweredByKey(event->key());
+}
+
+bool ActionSheetStringPicker::focusNextPrevChild(bool next) {
+    return OverlayInputGuard::focusNextPrevWithin(this, next);
 }
 
 QList<ActionSheetStringPicker*> ActionSheetStringPicker::presentedIn(QWidget* window) {

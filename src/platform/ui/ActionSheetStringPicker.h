@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
+class QKeyEvent;
 class QListWidget;
 
 namespace platform {
 
 // A list of texts to pick one from, in a sheet at the bottom of the window under a title, with "Cancel" and
-// "Done". Like an alert it is not modal: the rest of the application keeps running while it is up. Tests find
-// the pickers of a window with presentedIn() and answer them with selectRow() and done() or cancel().
+// "Done". Like an alert it is not modal: the rest of the application keeps running while it is up. Like an
+// alert it has the keyboard while it is up (the arrows move along the rows, Escape cancels, Tab stays
+// within), and gives it back once it is gone. Tests find the pickers of a window with presentedIn() and
+// answer them with selectRow() and done() or cancel().
 class ActionSheetStringPicker : public QWidget {
     Q_OBJECT
 
@@ -37,6 +41,10 @@ public:
     // The pickers on show in a window, oldest first.
     static QList<ActionSheetStringPicker*> presentedIn(QWidget* window);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
     ActionSheetStringPicker(const QString& title, const QStringList& rows, DoneBlock doneBlock,
                             CancelBlock cancelBlock);
@@ -48,6 +56,7 @@ private:
     CancelBlock cancelBlock_;
     QListWidget* list_;
     bool presented_ = false;
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace platform

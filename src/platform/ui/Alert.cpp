@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/ui/FillParent.h"
+#include "platform/ui/OverlayInputGuard.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -123,7 +124,13 @@ void Alert::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    tapButtonAtIndex(index);
+    if (tapButtonAtIndex(index)) {
+        OverlayInputGuard::overlayAnsweredByKey(event->key());
+    }
+}
+
+bool Alert::focusNextPrevChild(bool next) {
+    return OverlayInputGuard::focusNextPrevWithin(this, next);
 }
 
 void Alert::build() {
@@ -202,6 +209,7 @@ bool Alert::tapButtonAtIndex(int index) {
         return false;
     }
     withdraw();
+    OverlayInputGuard::overlayAnswered();
     const std::function<void()> handler = actions_[index].handler;
     emit dismissed(index);
     if (handler) {

@@ -17,8 +17,9 @@ namespace platform {
 // A non-modal alert or action sheet shown over a window. The rest of the application keeps running while it
 // is up; a tap on a button takes it away and then runs the button's handler. As in a desktop dialog, the
 // keyboard answers the newest alert: Escape presses its cancel button (or its only button) and Enter its
-// default button (the first of the default style). Tests find the alerts of a window with presentedIn() and
-// answer them with tapButton().
+// default button (the first of the default style); Tab stays among its buttons. No click or key that answers
+// it reaches what it covered (see OverlayInputGuard). Tests find the alerts of a window with presentedIn()
+// and answer them with tapButton().
 class Alert : public QWidget {
     Q_OBJECT
 
@@ -65,6 +66,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void build();

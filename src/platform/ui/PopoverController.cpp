@@ -1,10 +1,11 @@
 #include "platform/ui/PopoverController.h"
 
-#include "platform/ui/FillParent.h"
+#include "platform/ui/OverlayInputGuard.h"
 #include "platform/ui/Screen.h"
 
+#include <QCoreApplication>
 #include <QFrame>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -16,10 +17,14 @@ constexpr int kArrowGap = 8;
 
 PopoverController::PopoverController(Screen* content) : content_(content), panel_(new QFrame(this)) {
     panel_->setObjectName(QStringLiteral("popoverPanel"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(panel_);
     auto* layout = new QVBoxLayout(panel_);
     layout->setContentsMargins(0, 0, 0, 0);
     content_->setParent(panel_);
     layout->addWidget(content_);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PopoverController::presentFromView(QWidget* anchor, bool animated) {
@@ -27,14 +32,18 @@ void PopoverController::presentFromView(QWidget* anchor, bool animated) {
     panel_->setStyleSheet(
         QStringLiteral("#popoverPanel { background: %1; border: none; border-radius: 6px; }")
             .arg(tintColor_.name()));
-    setParent(anchor->window());
-    FillParent::attach(this);
+    QWidget* window = anchor->window();
+    focusBefore_ = window->focusWidget();
+    setParent(window);
+    // The window's resizes and the presses anywhere in it.
+    QCoreApplication::instance()->installEventFilter(this);
     content_->loadViewIfNeeded();
     content_->beginAppearanceTransition(true, animated);
     presented_ = true;
     place();
     show();
     raise();
+    setFocus(Qt::OtherFocusReason);
     content_->endAppearanceTransition();
 }
 
@@ -42,16 +51,22 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     if (!presented_) {
         return;
     }
+    const QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused == this || isAncestorOf(focused);
     presented_ = false;
+    QCoreApplication::instance()->removeEventFilter(this);
     content_->beginAppearanceTransition(false, animated);
     hide();
     content_->endAppearanceTransition();
+    if (hadFocus && focusBefore_ && focusBefore_->isVisible()) {
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    }
     emit dismissed();
     deleteLater();
 }
 
 QRect PopoverController::panelGeometry() const {
-    return panel_->geometry();
+    return geometry();
 }
 
 void PopoverController::place() {
@@ -71,20 +86,63 @@ void PopoverController::place() {
     }
     target.moveLeft(std::clamp(target.left(), area.left(), area.right() + 1 - target.width()));
     target.moveTop(std::clamp(target.top(), area.top(), area.bottom() + 1 - target.height()));
-    panel_->setGeometry(target);
+    setGeometry(target);
 }
 
-void PopoverController::mousePressEvent(QMouseEvent* event) {
-    if (!panel_->geometry().contains(event->position().toPoint())) {
-        dismissPopoverAnimated(true);
+bool PopoverController::isOutside(QObject* receiver) const {
+    QWidget* window = parentWidget();
+    if (!window || !receiver->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(receiver);
+    if (widget->window() != window) {
+        return false;
+    }
+    if (widget == window) {
+        return true;
+    }
+    // The window's child that holds the widget: this panel, or something stacked under or over it.
+    while (widget->parentWidget() != window) {
+        widget = widget->parentWidget();
+    }
+    const QObjectList& stack = window->children();
+    return widget != this && stack.indexOf(widget) < stack.indexOf(this);
+}
+
+bool PopoverController::eventFilter(QObject* watched, QEvent* event) {
+    if (!presented_) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == parentWidget()) {
+            place();
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The press goes on to where it landed.
+        if (isOutside(watched)) {
+            dismissPopoverAnimated(true);
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void PopoverController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || !presented_) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    QWidget::mousePressEvent(event);
+    dismissPopoverAnimated(true);
+    OverlayInputGuard::overlayAnsweredByKey(event->key());
 }
 
-void PopoverController::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place();
+bool PopoverController::focusNextPrevChild(bool next) {
+    return OverlayInputGuard::focusNextPrevWithin(this, next);
 }
 
 QList<PopoverController*> PopoverController::presentedIn(QWidget* window) {

@@ -11,9 +11,11 @@ namespace platform {
 
 class Screen;
 
-// A small panel that shows a screen next to the view it points at, over the rest of the window. A tap outside
-// the panel dismisses it. Once presented it keeps itself and its screen alive until it is dismissed, so the
-// presenting screen need not hold it.
+// A small panel that shows a screen next to the view it points at, over the rest of the window. A press
+// outside the panel dismisses it and still acts where it lands (a tab, another tile), as a desktop popup's
+// outside click would; Escape dismisses it too. While shown it has the keyboard, and gives it back once it is
+// gone. Once presented it keeps itself and its screen alive until it is dismissed, so the presenting screen
+// need not hold it.
 class PopoverController : public QWidget {
     Q_OBJECT
 
@@ -47,15 +49,20 @@ signals:
     void dismissed();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // Follows the window's size, and the presses outside the panel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place();
+    // True for a press outside the panel that is not on something over it (an alert on top).
+    bool isOutside(QObject* receiver) const;
 
     Screen* content_;
     QFrame* panel_;
     QPointer<QWidget> anchor_;
+    QPointer<QWidget> focusBefore_;
     QSize contentSize_{180, 140};
     QColor tintColor_{46, 77, 8};
     bool presented_ = false;

@@ -14,6 +14,8 @@
 #include "platform/ui/NavigationItem.h"
 #include "screens/friends/FacebookFriendPickerVC.h"
 
+#include <algorithm>
+
 using platform::social::SocialNetworkClient;
 using platform::social::SocialPerson;
 
@@ -38,6 +40,15 @@ QVariant socialTypeId(const QString& stringId) {
     return type ? type->id().json().toVariant() : QVariant();
 }
 
+// Google+ where the backend offers the network, or where the user has linked it already.
+bool offersGooglePlus() {
+    const RecordList<ChatSocialType>& offered = CacheController::getInstance().social_types();
+    return isLinked(kGooglePlus) ||
+           std::any_of(offered.begin(), offered.end(), [](const std::shared_ptr<ChatSocialType>& type) {
+               return type->string_id() == kGooglePlus;
+           });
+}
+
 // The entry the friends add operation takes for a person: "name", "image_url" (Facebook: the profile page,
 // Google+: the picture; "" when none) and "id".
 QVariantMap socialFriendEntry(const SocialPerson& person, const QString& stringId) {
@@ -56,11 +67,16 @@ FriendsImport::FriendsImport(platform::Screen* screen, QWidget* menuButton,
 void FriendsImport::addFriends() {
     auto* sheet = new platform::Alert(QStringLiteral("PICK FRIENDS FROM"), QString(),
                                       platform::Alert::Style::ActionSheet);
-    sheet->addAction({QStringLiteral("Facebook"), platform::AlertAction::Style::Default,
-                      [self = QPointer<FriendsImport>(this)] {
+    const QPointer<FriendsImport> self(this);
+    sheet->addAction({QStringLiteral("Facebook"), platform::AlertAction::Style::Default, [self] {
                           if (self)
                               self->showFacebook();
                       }});
+    if (offersGooglePlus())
+        sheet->addAction({QStringLiteral("Google+"), platform::AlertAction::Style::Default, [self] {
+                              if (self)
+                                  self->showGooglePlus();
+                          }});
     sheet->addAction({QStringLiteral("Cancel"), platform::AlertAction::Style::Cancel, {}});
     sheet->present(menuButton_ ? menuButton_.data() : screen_.data(), true);
 }

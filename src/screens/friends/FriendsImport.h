@@ -12,11 +12,12 @@ namespace platform {
 class Screen;
 }
 
-// Adding friends from the social networks, for the friends screen: the "PICK FRIENDS FROM" sheet, the
-// Facebook import (open a session, link the account to the signed-in user, pick friends in the Facebook
-// friend picker) and the Google+ import (sign in, link, pick people in ListPeopleViewController). The picked
-// people go to the backend's friends add operation with their network as source, and its reply (the new
-// friends list) to the screen's processFriendsList.
+// Adding friends from the social networks, for the friends screen: the "PICK FRIENDS FROM" sheet (Facebook,
+// and Google+ where the backend offers it or the user linked it), the Facebook import (open a session, link
+// the account to the signed-in user, pick friends in the Facebook friend picker) and the Google+ import (sign
+// in, link, pick people in ListPeopleViewController). The picked people go to the backend's friends add
+// operation with their network as source, and its reply (the new friends list) to the screen's
+// processFriendsList.
 class FriendsImport : public QObject, public ListPeopleViewControllerDelegate {
     Q_OBJECT
 

@@ -173,6 +173,10 @@ void EditRoomVC::onAction() {
             if (self->currentPopover_) {
                 self->currentPopover_->dismissPopoverAnimated(true);
             }
+            // Nothing on this screen changes when the request goes out: say that it did, in the words the
+            // friends list uses for a request sent.
+            showAlert(self, QStringLiteral("Friend Request"), QStringLiteral("Invitation Sent"),
+                      QStringLiteral("OK"));
         },
         [self](const QString&) {
             if (self) {
