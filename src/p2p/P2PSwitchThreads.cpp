@@ -3,6 +3,7 @@
 #include "p2p/HnsClient.h"
 #include "p2p/P2PDatagram.h"
 #include "p2p/P2PPacketHeader.h"
+#include "p2p/P2PReceivePacer.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "p2p/P2PSwitchPacketType.h"
 
@@ -122,11 +123,17 @@ void _P2PSwitch_Impl::_runReceive(Thread& thread) {
         // Both sockets are read at first; after that a socket is read again only once poll says it is
         // readable, so an idle socket costs no system call per datagram on the other.
         ReadableSockets readable{true, true};
+        P2PReceivePacer pacer;
+        int taken = 0;
         while (!thread.stopRequested()) {
             if (!_receiveOnce(readable))
                 break;
+            taken += static_cast<int>(readable[0]) + static_cast<int>(readable[1]);
             if (readable[0] || readable[1])
                 continue;
+            if (const std::int64_t pause = pacer.pauseBeforeWait(taken, _steadyNow()); pause > 0)
+                Thread::sleepMillis(pause);
+            taken = 0;
             if (events.wait() == SocketEvent::Result::Failed)
                 Thread::sleepMillis(1);
             readable = {events.isReadable(0), events.isReadable(1)};
