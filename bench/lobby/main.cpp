@@ -8,6 +8,7 @@
 //
 //   bench_lobby [--smoke]
 
+#include "LobbyJoin.h"
 #include "ThreadClock.h"
 #include "kit/Logger.h"
 #include "kit/MemoryAudioDevice.h"
@@ -18,8 +19,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -40,14 +39,7 @@ std::vector<Sender> senders(int names) {
     std::vector<Sender> made;
     for (int index = 0; index < names; ++index) {
         const std::string name = "STRANGER-" + std::to_string(index);
-        const QJsonObject join{{"messageType", ChatController::Join},
-                               {"fromName", QString::fromStdString(name)},
-                               {"fromId", QString::fromStdString(name)},
-                               {"userId", index},
-                               {"to", "All"},
-                               {"message", QStringLiteral("A new user %1 joined").arg(index)},
-                               {"isComingMsg", false}};
-        made.push_back({name, QJsonDocument(join).toJson()});
+        made.push_back({name, lobbyJoin(ChatController::Join, QString::fromStdString(name), index)});
     }
     return made;
 }

@@ -97,9 +97,9 @@ public:
         std::atomic<std::int64_t> lastFindTime{0};  // steady µs; 0: never
         std::atomic<std::int64_t> lastKnockTime{0}; // steady µs; 0: never
         // Made by a packet of a stranger rather than by addHost: such a host goes once it stays silent for
-        // hostTimeout, so forged senders cannot fill the host table for good. Guarded by the switch's object
-        // lock.
-        bool madeByPeer = false;
+        // hostTimeout, so forged senders cannot fill the host table for good, and the management round does
+        // no work for it (see _manageHost). Written under the switch's object lock.
+        std::atomic<bool> madeByPeer{false};
         std::int64_t createdTime = 0; // steady µs
 
     private:
@@ -241,7 +241,9 @@ public:
 
     // Threads.
     void _runManagement(Thread& thread);
-    void _manageHost(_Host& host, std::int64_t now, P2PPortScan& scan);
+    // One host's part of the round: its sessions' alive flags, then pings, look-ups, knocks and the port
+    // scan. False when the host is one that strangers made, for which the round keeps the flags only.
+    bool _manageHost(_Host& host, std::int64_t now, P2PPortScan& scan);
     void _broadcastPings(const std::vector<NetworkInterface>& interfaces);
     void _runReceive(Thread& thread);
     // Whether the IPv4 and the IPv6 socket may have a datagram waiting.

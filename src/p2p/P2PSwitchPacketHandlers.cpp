@@ -59,10 +59,10 @@ void _P2PSwitch_Impl::_processPingRequest(const SocketAddress& from, std::span<c
     if (!request || !request->isAcceptedBy(hostName_))
         return;
     pingRequestLog_.log(request->senderName + ":" + from.toString(), _steadyNow());
-    // A name never seen becomes a host, which the management round looks up with the name service. Until
-    // the name service or the host's own address exchange vouches for this address, the ping gets no
-    // session and no answer: anyone can put any name into a ping, and an answer would let its sender speak
-    // under that name.
+    // A name never seen becomes a host, which the management round looks up with the name service once the
+    // application adds it. Until the name service or the host's own address exchange vouches for this
+    // address, the ping gets no session and no answer: anyone can put any name into a ping, and an answer
+    // would let its sender speak under that name.
     Ref<_Host> host = _addPeerHost(request->senderName);
     if (!host)
         return;

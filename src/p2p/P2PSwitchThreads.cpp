@@ -3,9 +3,11 @@
 #include "p2p/HnsClient.h"
 #include "p2p/P2PDatagram.h"
 #include "p2p/P2PPacketHeader.h"
+#include "p2p/P2PReceivePacer.h"
 #include "p2p/P2PSwitchImpl.h"
 #include "p2p/P2PSwitchPacketType.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kit {
@@ -36,25 +38,37 @@ void _P2PSwitch_Impl::_runManagement(Thread& thread) {
         }
         _expireStrangerHosts(now);
         const std::vector<Ref<_Host>> hosts = _hostsSnapshot();
-        if (!hosts.empty()) {
-            // The host work of a round is spread over about half a second, whatever the number of hosts.
-            const auto pause = static_cast<std::int64_t>(kHostWorkMillis / static_cast<double>(hosts.size()));
-            for (const Ref<_Host>& host : hosts) {
-                _manageHost(*host, now, scan);
+        // The host work of a round is spread over about half a second, whatever the number of hosts the
+        // round works for.
+        const auto worked = std::count_if(hosts.begin(), hosts.end(),
+                                          [](const Ref<_Host>& host) { return !host->madeByPeer; });
+        const auto pause = static_cast<std::int64_t>(
+            kHostWorkMillis / static_cast<double>(std::max<std::ptrdiff_t>(worked, 1)));
+        for (const Ref<_Host>& host : hosts)
+            if (_manageHost(*host, now, scan))
                 Thread::sleepMillis(pause);
-            }
-        }
         if (round % kBroadcastEveryRounds == 0)
             _broadcastPings(interfaces);
         Thread::sleepMillis(kRoundPauseMillis);
     }
 }
 
-void _P2PSwitch_Impl::_manageHost(_Host& host, std::int64_t now, P2PPortScan& scan) {
+bool _P2PSwitch_Impl::_manageHost(_Host& host, std::int64_t now, P2PPortScan& scan) {
     const std::uint32_t hostTimeout = hostTimeout_;
     const std::uint32_t checkInterval = checkInterval_;
-    for (const Ref<_DirectUdpSession>& session : host.directSessions()) {
+    const std::vector<Ref<_DirectUdpSession>> directSessions = host.directSessions();
+    for (const Ref<_DirectUdpSession>& session : directSessions)
         session->alive = !olderThan(session->lastReceiveTime, now, hostTimeout);
+    for (const Ref<_TurningUdpSession>& session : host.turningSessions())
+        session->alive = !olderThan(session->lastReceiveTime, now, hostTimeout);
+    // A host that a stranger's packet made is kept only so that its messages have a session. Looking it up,
+    // asking it for addresses, knocking at it and scanning its ports would let anyone make the switch send
+    // for every name it cares to send from (a scan alone is 1024 knocks a round), and reach no one the
+    // application asked for; once the application adds the host, it gets all of that.
+    if (host.madeByPeer)
+        return false;
+
+    for (const Ref<_DirectUdpSession>& session : directSessions) {
         // An alive session is pinged too while it lacks the peer's session id (the peer sent data before it
         // answered a ping): only a PingResponse brings the id, and without it nothing can be sent directly.
         if (session->alive && session->peerSessionId != 0)
@@ -65,8 +79,6 @@ void _P2PSwitch_Impl::_manageHost(_Host& host, std::int64_t now, P2PPortScan& sc
             session->lastPingTime = now;
         }
     }
-    for (const Ref<_TurningUdpSession>& session : host.turningSessions())
-        session->alive = !olderThan(session->lastReceiveTime, now, hostTimeout);
 
     if (olderThan(host.lastFindTime, now, checkInterval)) {
         for (const Ref<HnsClient>& client : _clientsSnapshot()) {
@@ -89,11 +101,12 @@ void _P2PSwitch_Impl::_manageHost(_Host& host, std::int64_t now, P2PPortScan& sc
 
     for (const Ref<_DirectUdpSession>& session : host.directSessions())
         if (session->alive)
-            return;
+            return true;
     // No direct path yet: knock around the peer's public port in case its NAT maps ports near it.
     for (const SocketAddress& address : host.scanAddresses())
         for (std::uint16_t port : scan.nextRound(address))
             _sendKnock(SocketAddress(address.ip(), port));
+    return true;
 }
 
 void _P2PSwitch_Impl::_broadcastPings(const std::vector<NetworkInterface>& interfaces) {
@@ -110,11 +123,17 @@ void _P2PSwitch_Impl::_runReceive(Thread& thread) {
         // Both sockets are read at first; after that a socket is read again only once poll says it is
         // readable, so an idle socket costs no system call per datagram on the other.
         ReadableSockets readable{true, true};
+        P2PReceivePacer pacer;
+        int taken = 0;
         while (!thread.stopRequested()) {
             if (!_receiveOnce(readable))
                 break;
+            taken += static_cast<int>(readable[0]) + static_cast<int>(readable[1]);
             if (readable[0] || readable[1])
                 continue;
+            if (const std::int64_t pause = pacer.pauseBeforeWait(taken, _steadyNow()); pause > 0)
+                Thread::sleepMillis(pause);
+            taken = 0;
             if (events.wait() == SocketEvent::Result::Failed)
                 Thread::sleepMillis(1);
             readable = {events.isReadable(0), events.isReadable(1)};

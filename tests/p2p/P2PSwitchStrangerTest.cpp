@@ -3,6 +3,7 @@
 #include "OfflineSwitch.h"
 #include "kit/Logger.h"
 #include "p2p/P2PKnockLimiter.h"
+#include "p2p/P2PPortScan.h"
 #include "p2p/P2PSwitchPackets.h"
 #include "p2p/RateLimitedLog.h"
 
@@ -128,6 +129,47 @@ TEST(P2PSwitchStrangerTest, AnAliveSessionIsPingedUntilItHasThePeersSessionId) {
     session->lastReceiveTime = latest;
     node.sw->_manageHost(*host, latest, scan);
     EXPECT_EQ(countOf(peer.drain(), kPingRequestType), 0u) << "alive with the id: no more pings";
+}
+
+// Every name a stranger sends from makes a host; were the round to look each up, knock at it and scan its
+// ports, the stranger would choose how much the switch sends. It keeps the flags of such a host's sessions
+// only, until the application adds the host.
+TEST(P2PSwitchStrangerTest, TheRoundWorksForAStrangersHostOnlyOnceTheApplicationAddsIt) {
+    OfflineSwitch node;
+    RawPeer peer;
+    P2PPortScan scan;
+    node.deliver(peer.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 1}));
+    const Ref<_P2PSwitch_Impl::_Host> host = node.host("B");
+    ASSERT_TRUE(host);
+    peer.drain(20);
+    // What would make the round send: an address the host announced, a dead direct session there, and a
+    // public address to scan (a documentation address: the knocks go nowhere).
+    node.sw->_setAnnouncedAddresses(host, {peer.address()});
+    const auto session = node.sw->_getDirectSession(host, peer.address());
+    ASSERT_TRUE(session);
+    const SocketAddress publicAddress = SocketAddress::parse("192.0.2.1:40000");
+    host->addScanAddress(publicAddress);
+    const auto relayed = node.sw->_getTurningSession(host, "GS/192.0.2.2");
+    const std::int64_t now = node.clock->steadyMicros();
+    relayed->lastReceiveTime = now;
+
+    node.sw->_manageHost(*host, now, scan);
+    EXPECT_TRUE(relayed->alive) << "the flags are kept";
+    EXPECT_FALSE(session->alive);
+    EXPECT_TRUE(peer.drain(50).empty()) << "neither knocked at nor pinged";
+    EXPECT_EQ(scan.offset(publicAddress), 0u) << "not scanned";
+    EXPECT_EQ(host->lastKnockTime, 0);
+    EXPECT_EQ(host->lastFindTime, 0);
+
+    node.sw->addHost("B");
+    node.sw->_manageHost(*host, now, scan);
+    const std::vector<RawPeer::Received> sent = peer.drain(50);
+    EXPECT_EQ(countOf(sent, kPingRequestType), 1u) << "its dead session is pinged";
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const auto& packet) { return packet.kind == P2PDatagram::Kind::Knock; }),
+              1);
+    EXPECT_EQ(scan.offset(publicAddress), 512u);
+    EXPECT_EQ(host->lastFindTime, now);
 }
 
 TEST(RateLimitedLogTest, RepeatedLinesAreCutToTheLimitAndTheCountOfTheRestIsLogged) {
