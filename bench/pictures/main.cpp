@@ -269,8 +269,8 @@ int showList(const QString& base, int rows, int addresses) {
     while (anyLoading(views) && probe.elapsed() < kChildSeconds * 1000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("%lld %lld %f %f %d\n", static_cast<long long>(probe.longest()),
-                static_cast<long long>(probe.elapsed()), threadMilliseconds() - uiStart, peakMiB() - grownFrom,
-                shownCount(views));
+                static_cast<long long>(probe.elapsed()), threadMilliseconds() - uiStart,
+                peakMiB() - grownFrom, shownCount(views));
     return 0;
 }
 
