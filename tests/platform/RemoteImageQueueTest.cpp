@@ -112,8 +112,8 @@ TEST(RemoteImageQueueTest, PicturesNoViewWaitsForAreNeverDecoded) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.entered.available() > 0; }, kWait));
     for (int row = 1; row < 5; ++row)
         rows[std::size_t(row)]->setImageUrl(QUrl(server.url(path(row))), "icon_user.jpeg");
-    // The pictures of rows 1 and 2 are downloaded and wait for the decoding under way.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contain({path(1), path(2)}); }, kWait));
+    // The picture of row 1 is downloaded and waits for the decoding under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contain({path(1)}); }, kWait));
 
     rows[1].reset();
     rows[2].reset();
@@ -166,10 +166,12 @@ TEST(RemoteImageQueueTest, AListOfManyAddressesHoldsAFewBodiesAtOnce) {
     }
     EXPECT_LE(downloads(), PictureLoad::kMaxLoadsHoldingBodies);
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.entered.available() > 0; }, kWait));
-    const QStringList firstPaths = {QStringLiteral("/many/0.jpeg"), QStringLiteral("/many/1.jpeg"),
-                                    QStringLiteral("/many/2.jpeg")};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contain(firstPaths); }, kWait));
-    EXPECT_EQ(server.requestsFor(QStringLiteral("/many/3.jpeg")), 0) << "a fourth body while one decodes";
+    QStringList admitted;
+    for (int row = 0; row < PictureLoad::kMaxLoadsHoldingBodies; ++row)
+        admitted.append(QStringLiteral("/many/%1.jpeg").arg(row));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contain(admitted); }, kWait));
+    EXPECT_EQ(server.requestsFor(QStringLiteral("/many/%1.jpeg").arg(PictureLoad::kMaxLoadsHoldingBodies)), 0)
+        << "one more body while a picture is decoded";
 
     decoder.open.release();
     ASSERT_TRUE(QTest::qWaitFor(

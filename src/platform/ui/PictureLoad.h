@@ -25,9 +25,9 @@ class PictureLoad : public QObject {
     Q_OBJECT
 
 public:
-    // Enough for pictures to arrive side by side while one is decoded; few enough that their bodies, at the
-    // size limit, stay small beside the memory of the decoding.
-    static constexpr int kMaxLoadsHoldingBodies = 3;
+    // One picture arrives while another is decoded; two bodies at the size limit stay small beside the
+    // memory of a decoding (bench/pictures).
+    static constexpr int kMaxLoadsHoldingBodies = 2;
     // The refused addresses remembered, at 8 bytes and some of bookkeeping each.
     static constexpr qsizetype kRememberedRefusals = 32768;
 
