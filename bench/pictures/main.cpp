@@ -1,13 +1,18 @@
 // What a picture from outside costs the program: for each shape of picture that costs the most for its pixels
 // (a progressive JPEG without chroma subsampling, an RGBA PNG, a GIF), the growth of peak memory and the time
-// of decoding it for a 35-point bubble, beside the bound they must stay within; and how long the UI thread is
-// held while 20 such pictures arrive in a list of bubbles, from 20 addresses and from one. Each picture is
-// decoded in a process of its own (this program started again with --decode or --list), so that its peak
-// memory is its own.
+// of decoding it for a 35-point bubble, beside the bound they must stay within; how long the UI thread is
+// held and how much memory grows while such pictures arrive in a list of bubbles (20 rows of 20 addresses or
+// of one, and 100 rows of 100 addresses for the pictures at the bound), beside the 100 ms the window must
+// answer within and the 64 MiB and the pictures shown that memory may grow by; how many times each picture is
+// downloaded while the lobby's rows are set again on every text at 12 texts a second; and how long the
+// program takes to end when told to quit with a decoding under way, beside the 2 s it may take. Each
+// measurement runs in a process of its own (this program started again with --decode, --list, --lobby or
+// --quit), so that its peak memory is its own; the pictures are served from this process.
 
 #include "ThreadClock.h"
 #include "platform/PictureBound.h"
 #include "platform/ui/PictureDecoding.h"
+#include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureFiles.h"
 #include "support/PictureServer.h"
@@ -20,10 +25,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <thread>
 
 namespace {
 
@@ -31,9 +39,16 @@ namespace {
 constexpr double kBoundMiB = 64;
 constexpr double kBoundMs = 1000;
 constexpr double kAnswerMs = 100;
+constexpr double kQuitMs = 2000;
 constexpr QSize kBubble(35, 35);
 constexpr int kListPictures = 20;
+constexpr int kLongList = 100;
 constexpr int kChildSeconds = 300;
+// The lobby: members texting in turn, each with a picture at the bound, and the rows on show.
+constexpr int kMembers = 10;
+constexpr int kLobbyRows = 9;
+constexpr int kTextsPerSecond = 12;
+constexpr int kTextingSeconds = 5;
 
 // The peak resident memory of this process image: unlike getrusage's, it starts afresh at exec, not at the
 // peak of the program that started it.
@@ -48,9 +63,10 @@ double peakMiB() {
     return 0;
 }
 
-// A progressive JPEG of one colour with every component at full resolution (4:4:4), the shape a JPEG decoder
-// holds most for: Qt writes 4:2:0 only, so libjpeg writes it.
-QByteArray progressiveFullColourJpeg(const QSize& size) {
+// A progressive JPEG with every component at full resolution (4:4:4), the shape a JPEG decoder holds most
+// for: Qt writes 4:2:0 only, so libjpeg writes it. Of one colour, or of noise as a photo's fine detail, which
+// makes the file as large as a camera's.
+QByteArray progressiveFullColourJpeg(const QSize& size, bool noisy = false) {
     jpeg_compress_struct compress{};
     jpeg_error_mgr errors{};
     compress.err = jpeg_std_error(&errors);
@@ -76,8 +92,14 @@ QByteArray progressiveFullColourJpeg(const QSize& size) {
         row[at + 2] = JSAMPLE(at % 256);
     }
     JSAMPROW rows[] = {row.data()};
-    while (compress.next_scanline < compress.image_height)
+    quint32 noise = 1;
+    while (compress.next_scanline < compress.image_height) {
+        for (std::size_t at = 0; noisy && at < row.size(); ++at) {
+            noise = noise * 1664525 + 1013904223;
+            row[at] = JSAMPLE(noise >> 24);
+        }
         jpeg_write_scanlines(&compress, rows, 1);
+    }
     jpeg_finish_compress(&compress);
     jpeg_destroy_compress(&compress);
     QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(outSize));
@@ -94,6 +116,8 @@ QImage filled(const QSize& size, QImage::Format format, QColor colour) {
 struct Picture {
     QString what;
     QByteArray bytes;
+    // Whether a long list of its addresses is measured too.
+    bool longList = false;
 };
 
 QList<Picture> pictures(bool smoke) {
@@ -122,7 +146,9 @@ QList<Picture> pictures(bool smoke) {
     made.append({"progressive 4:4:4 JPEG " + at, progressiveFullColourJpeg(bound)});
     made.append({"RGBA PNG " + at,
                  testsupport::encoded(filled(bound, QImage::Format_ARGB32, QColor(0, 90, 200, 128)), "PNG")});
-    made.append({"GIF " + at, testsupport::flatGif(bound)});
+    made.append({"GIF " + at, testsupport::flatGif(bound), true});
+    if (!smoke)
+        made.append({"noisy progressive 4:4:4 JPEG " + at, progressiveFullColourJpeg(bound, true), true});
     return made;
 }
 
@@ -146,63 +172,160 @@ int decodeOne(const QString& path) {
     return 0;
 }
 
-// 20 bubbles of a list load the file at once, from as many addresses or, as the rows of one sender's texts
-// do, from one: prints "longestGapMs allShownMs uiProcessorMs growthMiB shown".
-int showList(const QString& path, int addresses) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    // The server answers from a thread of its own: its writing is no part of what the UI thread does.
-    QThread serving;
-    serving.start();
-    QObject servingContext;
-    servingContext.moveToThread(&serving);
-    std::unique_ptr<testsupport::PictureServer> server;
-    const QByteArray picture = file.readAll();
-    QMetaObject::invokeMethod(
-        &servingContext, [&] { server = std::make_unique<testsupport::PictureServer>(picture); },
-        Qt::BlockingQueuedConnection);
-    QWidget list;
-    auto* rows = new QVBoxLayout(&list);
-    std::vector<platform::RemoteImageView*> bubbles;
-    for (int row = 0; row < kListPictures; ++row) {
-        bubbles.push_back(new platform::RemoteImageView);
-        bubbles.back()->setFixedSize(kBubble);
-        rows->addWidget(bubbles.back());
+// The picture served over HTTP from a thread of this process: its writing is no part of what the measured
+// process does, nor of its memory.
+class ServedPicture {
+public:
+    explicit ServedPicture(const QByteArray& picture) {
+        serving_.start();
+        context_.moveToThread(&serving_);
+        QMetaObject::invokeMethod(
+            &context_, [&] { server_ = std::make_unique<testsupport::PictureServer>(picture); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServedPicture() {
+        QMetaObject::invokeMethod(
+            &context_, [&] { server_.reset(); }, Qt::BlockingQueuedConnection);
+        serving_.quit();
+        serving_.wait();
+    }
+    QString base() const { return server_->url(QString()); }
+    int requests(const QStringList& paths) {
+        int total = 0;
+        QMetaObject::invokeMethod(
+            &context_,
+            [&] {
+                for (const QString& path : paths)
+                    total += server_->requestsFor(path);
+            },
+            Qt::BlockingQueuedConnection);
+        return total;
+    }
+
+private:
+    QThread serving_;
+    QObject context_;
+    std::unique_ptr<testsupport::PictureServer> server_;
+};
+
+QString picturePath(int address) {
+    return QStringLiteral("/u/%1.pic").arg(address);
+}
+
+// The UI thread's answer: the longest time between two turns of a timer that asks for one every 5 ms.
+class AnswerProbe {
+public:
+    AnswerProbe() {
+        wall_.start();
+        QObject::connect(&ticks_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, wall_.elapsed() - last_);
+            last_ = wall_.elapsed();
+        });
+        ticks_.start(5);
+    }
+    qint64 longest() const { return longest_; }
+    qint64 elapsed() const { return wall_.elapsed(); }
+
+private:
+    QElapsedTimer wall_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+    QTimer ticks_;
+};
+
+// Bubbles in a window, as the rows of a list.
+std::vector<platform::RemoteImageView*> bubbles(QWidget& list, int rows) {
+    auto* layout = new QVBoxLayout(&list);
+    std::vector<platform::RemoteImageView*> made;
+    for (int row = 0; row < rows; ++row) {
+        made.push_back(new platform::RemoteImageView);
+        made.back()->setFixedSize(kBubble);
+        layout->addWidget(made.back());
     }
     list.show();
     QApplication::processEvents();
-    const double base = peakMiB();
-    // The UI thread's answer: the longest time between two turns of a timer that asks for one every 5 ms.
-    QElapsedTimer wall;
-    wall.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-        longest = std::max(longest, wall.elapsed() - last);
-        last = wall.elapsed();
-    });
-    ticks.start(5);
+    return made;
+}
+
+bool anyLoading(const std::vector<platform::RemoteImageView*>& views) {
+    return std::any_of(views.begin(), views.end(), [](auto* view) { return view->isLoading(); });
+}
+
+int shownCount(const std::vector<platform::RemoteImageView*>& views) {
+    return int(
+        std::count_if(views.begin(), views.end(), [](auto* view) { return !view->showsPlaceholder(); }));
+}
+
+// Rows of a list load the served picture at once, from as many addresses or, as the rows of one sender's
+// texts do, from fewer: prints "longestGapMs allShownMs uiProcessorMs growthMiB shown".
+int showList(const QString& base, int rows, int addresses) {
+    QWidget list;
+    const std::vector<platform::RemoteImageView*> views = bubbles(list, rows);
+    const double grownFrom = peakMiB();
+    AnswerProbe probe;
     const double uiStart = threadMilliseconds();
-    for (int row = 0; row < kListPictures; ++row)
-        bubbles[std::size_t(row)]->setImageUrl(
-            QUrl(server->url(QStringLiteral("/u/%1.pic").arg(row % addresses))), "icon_user.jpeg");
-    const auto loading = [&] {
-        return std::any_of(bubbles.begin(), bubbles.end(), [](auto* bubble) { return bubble->isLoading(); });
-    };
-    while (loading() && wall.elapsed() < kChildSeconds * 1000)
+    for (int row = 0; row < rows; ++row)
+        views[std::size_t(row)]->setImageUrl(QUrl(base + picturePath(row % addresses)), "icon_user.jpeg");
+    while (anyLoading(views) && probe.elapsed() < kChildSeconds * 1000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 allShown = wall.elapsed();
-    const auto shown = std::count_if(bubbles.begin(), bubbles.end(),
-                                     [](auto* bubble) { return !bubble->showsPlaceholder(); });
-    std::printf("%lld %lld %f %f %d\n", static_cast<long long>(longest), static_cast<long long>(allShown),
-                threadMilliseconds() - uiStart, peakMiB() - base, int(shown));
-    QMetaObject::invokeMethod(
-        &servingContext, [&] { server.reset(); }, Qt::BlockingQueuedConnection);
-    serving.quit();
-    serving.wait();
+    std::printf("%lld %lld %f %f %d\n", static_cast<long long>(probe.longest()),
+                static_cast<long long>(probe.elapsed()), threadMilliseconds() - uiStart,
+                peakMiB() - grownFrom, shownCount(views));
     return 0;
+}
+
+// The lobby's rows while members text in turn: on each text every row on show is set again, to the picture
+// of the member whose text it now shows. Prints "longestGapMs allShownAfterLastTextMs growthMiB shown".
+int showLobby(const QString& base) {
+    QWidget lobby;
+    const std::vector<platform::RemoteImageView*> rows = bubbles(lobby, kLobbyRows);
+    const double grownFrom = peakMiB();
+    AnswerProbe probe;
+    int texts = 0;
+    QTimer texting;
+    QObject::connect(&texting, &QTimer::timeout, [&] {
+        ++texts;
+        for (int row = 0; row < kLobbyRows; ++row) {
+            const int text = texts - kLobbyRows + row;
+            rows[std::size_t(row)]->setImageUrl(
+                QUrl(base + picturePath(((text % kMembers) + kMembers) % kMembers)), "icon_user.jpeg");
+        }
+        if (texts == kTextsPerSecond * kTextingSeconds)
+            texting.stop();
+    });
+    texting.start(1000 / kTextsPerSecond);
+    while (texting.isActive() && probe.elapsed() < kChildSeconds * 1000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 lastText = probe.elapsed();
+    while (anyLoading(rows) && probe.elapsed() < kChildSeconds * 1000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("%lld %lld %f %d\n", static_cast<long long>(probe.longest()),
+                static_cast<long long>(probe.elapsed() - lastText), peakMiB() - grownFrom, shownCount(rows));
+    return 0;
+}
+
+// Told to quit while a picture is decoded, by a decoder that takes ten minutes: prints "quitting" as it is
+// told, and ends.
+int quitWhileDecoding(const QString& base) {
+    static std::atomic<bool> decoding = false;
+    platform::setPictureDecoder([](const QByteArray&, const QSize&) {
+        decoding = true;
+        std::this_thread::sleep_for(std::chrono::minutes(10));
+        return QImage();
+    });
+    QWidget window;
+    const std::vector<platform::RemoteImageView*> rows = bubbles(window, 1);
+    rows.front()->setImageUrl(QUrl(base + picturePath(0)), "icon_user.jpeg");
+    QTimer asking;
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        if (!decoding)
+            return;
+        asking.stop();
+        std::printf("quitting\n");
+        QCoreApplication::quit();
+    });
+    asking.start(10);
+    return QApplication::exec();
 }
 
 // Runs this program again; gives the fields of its last line of output, empty when it did not finish.
@@ -222,6 +345,65 @@ QStringList runChild(const QStringList& arguments) {
     return QString::fromLatin1(lines.last()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// The milliseconds from the program's being told to quit to its end; negative when it did not end.
+qint64 quittingMs(const QString& base) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--quit"), base});
+    QElapsedTimer told;
+    while (!told.isValid() && child.waitForReadyRead(kChildSeconds * 1000)) {
+        if (child.readAllStandardOutput().contains("quitting"))
+            told.start();
+    }
+    const bool ended = told.isValid() && child.waitForFinished(kChildSeconds * 1000);
+    const qint64 took = told.isValid() ? told.elapsed() : -1;
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    }
+    return ended ? took : -1;
+}
+
+// What memory may grow by while rows show pictures: a decoding's bound and the pictures shown.
+double listBoundMiB(int rows) {
+    return kBoundMiB + double(rows) * kBubble.width() * kBubble.height() * 4 / (1024 * 1024);
+}
+
+void reportList(ServedPicture& served, int rows, int addresses) {
+    const QStringList l = runChild(
+        {QStringLiteral("--list"), served.base(), QString::number(rows), QString::number(addresses)});
+    if (l.size() != 5) {
+        std::printf("%-40s %d bubbles of %d addresses did not finish\n", "", rows, addresses);
+        return;
+    }
+    std::printf(
+        "%-40s %d bubbles of %d addresses: UI thread held at most %d ms (%.2fx of %.0f ms), all done "
+        "after %d ms with %.0f processor ms of the UI thread, growth %.1f MiB (%.2fx of %.1f MiB), %d "
+        "shown\n",
+        "", rows, addresses, l[0].toInt(), l[0].toDouble() / kAnswerMs, kAnswerMs, l[1].toInt(),
+        l[2].toDouble(), l[3].toDouble(), l[3].toDouble() / listBoundMiB(rows), listBoundMiB(rows),
+        l[4].toInt());
+}
+
+void reportLobby(ServedPicture& served) {
+    QStringList paths;
+    for (int member = 0; member < kMembers; ++member)
+        paths.append(picturePath(member));
+    const int before = served.requests(paths);
+    const QStringList l = runChild({QStringLiteral("--lobby"), served.base()});
+    if (l.size() != 4) {
+        std::printf("%-40s the lobby's rows did not finish\n", "");
+        return;
+    }
+    const double downloads = double(served.requests(paths) - before) / kMembers;
+    std::printf(
+        "%-40s lobby of %d members at %d texts/s for %d s, %d rows: %.1f downloads a picture (%.1fx of "
+        "1), UI thread held at most %d ms (%.2fx of %.0f ms), all shown %d ms after the last text, "
+        "growth %.1f MiB, %d of %d shown\n",
+        "", kMembers, kTextsPerSecond, kTextingSeconds, kLobbyRows, downloads, downloads, l[0].toInt(),
+        l[0].toDouble() / kAnswerMs, kAnswerMs, l[1].toInt(), l[2].toDouble(), l[3].toInt(), kLobbyRows);
+}
+
 int orchestrate(bool smoke) {
     QTemporaryDir folder;
     std::printf(
@@ -231,7 +413,8 @@ int orchestrate(bool smoke) {
                 "cpu ms", "decoded");
     int failures = 0;
     int index = 0;
-    for (const Picture& picture : pictures(smoke)) {
+    const QList<Picture> made = pictures(smoke);
+    for (const Picture& picture : made) {
         const QString path = folder.filePath(QString::number(index++));
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(picture.bytes) != picture.bytes.size())
@@ -251,23 +434,29 @@ int orchestrate(bool smoke) {
                     refused ? "refused" : qPrintable(QStringLiteral("%1x%2").arg(f[3], f[4])));
         if (smoke)
             continue;
-        for (const int addresses : {kListPictures, 1}) {
-            const QStringList l = runChild({QStringLiteral("--list"), path, QString::number(addresses)});
-            if (l.size() == 5)
-                std::printf(
-                    "%-40s %d bubbles of %d addresses: UI thread held at most %d ms (%.2fx of %.0f ms), "
-                    "all done after %d ms with %.0f processor ms of the UI thread, growth %.1f MiB, %d "
-                    "shown\n",
-                    "", kListPictures, addresses, l[0].toInt(), l[0].toDouble() / kAnswerMs, kAnswerMs,
-                    l[1].toInt(), l[2].toDouble(), l[3].toDouble(), l[4].toInt());
+        ServedPicture served(picture.bytes);
+        for (const int addresses : {kListPictures, 1})
+            reportList(served, kListPictures, addresses);
+        if (picture.longList) {
+            reportList(served, kLongList, kLongList);
+            reportLobby(served);
         }
     }
-    return failures == 0 ? 0 : 1;
+    // A decoding slow by construction, whatever the picture.
+    ServedPicture served(made.back().bytes);
+    const qint64 quitting = quittingMs(served.base());
+    if (quitting < 0)
+        std::printf("told to quit while decoding: did not end within %d s\n", kChildSeconds);
+    else
+        std::printf("told to quit while decoding: ended after %lld ms (%.3fx of %.0f ms)\n",
+                    static_cast<long long>(quitting), double(quitting) / kQuitMs, kQuitMs);
+    return failures == 0 && quitting >= 0 ? 0 : 1;
 }
 
 } // namespace
 
-// With --smoke, only the smaller pictures and no lists: the program is run as a test to show it still works.
+// With --smoke, only the smaller pictures, no lists and no lobby: the program is run as a test to show it
+// still works.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -276,7 +465,12 @@ int main(int argc, char** argv) {
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     if (mode == QLatin1String("--decode") && argc > 2)
         return decodeOne(QString::fromLocal8Bit(argv[2]));
-    if (mode == QLatin1String("--list") && argc > 3)
-        return showList(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])));
+    if (mode == QLatin1String("--list") && argc > 4)
+        return showList(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])),
+                        std::max(1, std::atoi(argv[4])));
+    if (mode == QLatin1String("--lobby") && argc > 2)
+        return showLobby(QString::fromLocal8Bit(argv[2]));
+    if (mode == QLatin1String("--quit") && argc > 2)
+        return quitWhileDecoding(QString::fromLocal8Bit(argv[2]));
     return orchestrate(mode == QLatin1String("--smoke"));
 }

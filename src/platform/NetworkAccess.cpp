@@ -3,10 +3,13 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkReply>
+#include <QSet>
 #include <QSslCertificate>
+#include <QThread>
 #include <QTimer>
 
 namespace platform {
@@ -29,9 +32,38 @@ void giveUp(QNetworkReply* reply, const QString& why) {
     reply->abort();
 }
 
+// Every manager alive, for the application's end.
+QMutex managersMutex;
+QSet<NetworkAccess*> managers;
+
+// Once the application has gone, no thread is handed its sockets' events any more: a connection kept open for
+// a next request, once its server closes it, would stay readable and keep its manager's HTTP thread spinning
+// until the process ends. While the application is still there, the managers close their connections and end
+// that thread.
+void closeConnections() {
+    QMutexLocker lock(&managersMutex);
+    for (NetworkAccess* manager : std::as_const(managers)) {
+        if (manager->thread() == QThread::currentThread())
+            manager->clearConnectionCache();
+    }
+}
+
 } // namespace
 
-NetworkAccess::NetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {}
+NetworkAccess::NetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {
+    static const bool closedAtTheEnd = [] {
+        qAddPostRoutine(closeConnections);
+        return true;
+    }();
+    Q_UNUSED(closedAtTheEnd);
+    QMutexLocker lock(&managersMutex);
+    managers.insert(this);
+}
+
+NetworkAccess::~NetworkAccess() {
+    QMutexLocker lock(&managersMutex);
+    managers.remove(this);
+}
 
 QSslConfiguration NetworkAccess::tlsConfiguration() {
     static QMutex mutex;

@@ -15,7 +15,8 @@ namespace platform {
 // - a reply body above the size limit is given up as soon as it is announced or more than that has arrived
 //   unread, so a reply that never ends costs no more memory than the limit;
 // - a request that has no complete answer within the time limit is given up.
-// A request given up ends like any failed one: finished() with an error; failureText() tells why.
+// A request given up ends like any failed one: finished() with an error; failureText() tells why. The
+// connections kept open for later requests are closed as the application ends.
 class NetworkAccess : public QNetworkAccessManager {
     Q_OBJECT
 
@@ -28,6 +29,7 @@ public:
     static constexpr const char* kCaFileKey = "VELTRANO_BACKEND_CA_FILE";
 
     explicit NetworkAccess(QObject* parent = nullptr);
+    ~NetworkAccess() override;
 
     // For the requests that start from now on.
     void setMaxReplyBytes(qint64 bytes) { maxReplyBytes_ = bytes; }

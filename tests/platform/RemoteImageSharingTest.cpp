@@ -6,7 +6,9 @@
 #include "support/PictureServer.h"
 #include "support/StallingServer.h"
 
+#include <QElapsedTimer>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -109,6 +111,44 @@ TEST(RemoteImageSharingTest, ARefusedPictureIsNotDownloadedAgain) {
     EXPECT_FALSE(again.loading());
     EXPECT_TRUE(again.views.front()->showsPlaceholder());
     EXPECT_EQ(server.requestsFor("/u/refused.jpeg"), 1);
+}
+
+// Runs the event loop until the condition holds, turning as soon as anything arrives (a guard against a
+// hang, not a timing check).
+bool settles(const std::function<bool()>& condition) {
+    QElapsedTimer waited;
+    waited.start();
+    QTimer turns;
+    turns.start(50);
+    while (!condition()) {
+        if (waited.elapsed() > kWait)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A long list of refused pictures, scrolled through and back: each address is downloaded once.
+TEST(RemoteImageSharingTest, AThousandRefusedPicturesAreEachDownloadedOnce) {
+    testsupport::PictureServer server(
+        testsupport::declaringSize(testsupport::encoded(filled({64, 64}), "JPEG", true), {30000, 30000}));
+    constexpr int kAddresses = 1000;
+    const auto path = [](int address) { return QStringLiteral("/refused/%1.jpeg").arg(address); };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::unique_ptr<RemoteImageView>> rows;
+        for (int address = 0; address < kAddresses; ++address) {
+            rows.push_back(std::make_unique<RemoteImageView>());
+            rows.back()->setImageUrl(QUrl(server.url(path(address))), "icon_user.jpeg");
+        }
+        ASSERT_TRUE(settles([&] {
+            return std::none_of(rows.begin(), rows.end(), [](auto& row) { return row->isLoading(); });
+        }));
+        EXPECT_TRUE(rows.back()->showsPlaceholder());
+    }
+    int downloadedAgain = 0;
+    for (int address = 0; address < kAddresses; ++address)
+        downloadedAgain += server.requestsFor(path(address)) - 1;
+    EXPECT_EQ(downloadedAgain, 0);
 }
 
 } // namespace

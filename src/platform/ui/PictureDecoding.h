@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QSize>
 
@@ -9,9 +8,8 @@ namespace platform {
 
 // Decoding pictures from outside so that they cost what they show. A picture whose header declares more
 // pixels than kMaxPicturePixels (PictureBound.h), or whose size cannot be read first, is refused before any
-// of it is decoded; the rest are decoded at most at the size they are shown, one at a time on a worker thread
-// of their own: a list of large pictures then holds one decoding's memory at a time and never holds the
-// window.
+// of it is decoded; the rest are decoded at most at the size they are shown, away from the UI thread
+// (PictureDecodingQueue.h).
 
 // What one decoding may allocate: a picture whose format cannot be decoded scaled down (GIF) is read
 // whole for a moment first. A picture within the pixel bound fits.
@@ -20,10 +18,5 @@ inline constexpr int kMaxDecodeMegabytes = 64;
 // The picture decoded to at most shownPixels in each direction, on the calling thread: a null image when it
 // is refused or cannot be decoded.
 QImage decodePicture(const QByteArray& bytes, const QSize& shownPixels);
-
-// Starts decodePicture on the pictures' worker thread. The watcher, a child of parent, reports finished on
-// parent's thread with the picture as its result; deleting it (or its parent) drops the picture.
-QFutureWatcher<QImage>* decodePictureLater(const QByteArray& bytes, const QSize& shownPixels,
-                                           QObject* parent);
 
 } // namespace platform

@@ -1,12 +1,14 @@
 #include "platform/ui/PictureLoad.h"
 
 #include "platform/NetworkAccess.h"
-#include "platform/ui/PictureDecoding.h"
+#include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/RemoteImageView.h"
 
 #include <QCache>
+#include <QContiguousCache>
 #include <QHash>
 #include <QNetworkReply>
+#include <QSet>
 
 namespace platform {
 
@@ -32,9 +34,30 @@ QCache<QUrl, DecodedPicture>& cache() {
     return pictures;
 }
 
-// The addresses lately refused, the least recently asked for forgotten first.
-QCache<QUrl, bool>& refusals() {
-    static QCache<QUrl, bool> addresses(256);
+// The addresses lately refused, each by a 64-bit hash of it, the oldest forgotten first. The hash is seeded
+// afresh in every process, so an address cannot be made on purpose to pass for another.
+class Refusals {
+public:
+    bool contains(const QUrl& url) const { return hashes_.contains(hashOf(url)); }
+    void insert(const QUrl& url) {
+        const size_t hash = hashOf(url);
+        if (hashes_.contains(hash))
+            return;
+        if (order_.isFull())
+            hashes_.remove(order_.takeFirst());
+        order_.append(hash);
+        hashes_.insert(hash);
+    }
+
+private:
+    static size_t hashOf(const QUrl& url) { return qHash(url.toEncoded(), QHashSeed::globalSeed()); }
+
+    QContiguousCache<size_t> order_{PictureLoad::kRememberedRefusals};
+    QSet<size_t> hashes_;
+};
+
+Refusals& refusals() {
+    static Refusals addresses;
     return addresses;
 }
 
@@ -42,6 +65,13 @@ QHash<QUrl, PictureLoad*>& underWay() {
     static QHash<QUrl, PictureLoad*> loads;
     return loads;
 }
+
+// The loads waiting for a turn to download, the earliest first, and how many loads hold one.
+QList<PictureLoad*>& waitingForTurn() {
+    static QList<PictureLoad*> loads;
+    return loads;
+}
+int loadsHoldingTurns = 0;
 
 } // namespace
 
@@ -51,22 +81,33 @@ QPixmap PictureLoad::cached(const QUrl& url, const QSize& pixels) {
 }
 
 bool PictureLoad::refused(const QUrl& url) {
-    return refusals().object(url) != nullptr;
+    return refusals().contains(url);
 }
 
 PictureLoad* PictureLoad::join(const QUrl& url, const QSize& pixels) {
-    PictureLoad*& load = underWay()[url];
-    if (!load)
+    PictureLoad* load = underWay().value(url);
+    if (!load) {
         load = new PictureLoad(url);
+        underWay().insert(url, load);
+        if (loadsHoldingTurns < kMaxLoadsHoldingBodies)
+            load->download();
+        else
+            waitingForTurn().append(load);
+    }
     ++load->waiting_;
     load->largest_ = load->largest_.expandedTo(pixels);
     return load;
 }
 
-PictureLoad::PictureLoad(const QUrl& url) : url_(url) {
-    QNetworkReply* reply = RemoteImageView::loader().get(QNetworkRequest(url));
+PictureLoad::PictureLoad(const QUrl& url) : url_(url) {}
+
+void PictureLoad::download() {
+    holdsTurn_ = true;
+    ++loadsHoldingTurns;
+    QNetworkReply* reply = RemoteImageView::loader().get(QNetworkRequest(url_));
     reply_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply_.clear();
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError)
             end({});
@@ -75,14 +116,15 @@ PictureLoad::PictureLoad(const QUrl& url) : url_(url) {
     });
 }
 
-void PictureLoad::decode(const QByteArray& bytes) {
-    QFutureWatcher<QImage>* decoding = decodePictureLater(bytes, largest_, this);
+void PictureLoad::decode(QByteArray bytes) {
+    PendingDecoding* decoding = decodePictureLater(std::move(bytes), largest_, this);
     decoding_ = decoding;
     const QSize asked = largest_;
-    connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, asked] {
-        const QPixmap picture = QPixmap::fromImage(decoding->result());
+    connect(decoding, &PendingDecoding::decoded, this, [this, asked](const QImage& decoded) {
+        decoding_.clear();
+        const QPixmap picture = QPixmap::fromImage(decoded);
         if (picture.isNull()) {
-            refusals().insert(url_, new bool(true));
+            refusals().insert(url_);
         } else {
             const qsizetype bytes = qsizetype(picture.width()) * picture.height() * picture.depth() / 8;
             cache().insert(url_, new DecodedPicture{picture, asked}, bytes);
@@ -95,20 +137,32 @@ void PictureLoad::leave() {
     if (waiting_ == 0 || --waiting_ > 0)
         return;
     underWay().remove(url_);
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
-    delete decoding_;
+    release();
     deleteLater();
 }
 
 void PictureLoad::end(const QPixmap& picture) {
     underWay().remove(url_);
     waiting_ = 0;
+    release();
     deleteLater();
     emit finished(picture);
+}
+
+void PictureLoad::release() {
+    waitingForTurn().removeOne(this);
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+    }
+    delete decoding_;
+    if (!holdsTurn_)
+        return;
+    holdsTurn_ = false;
+    --loadsHoldingTurns;
+    if (!waitingForTurn().isEmpty())
+        waitingForTurn().takeFirst()->download();
 }
 
 } // namespace platform

@@ -36,29 +36,43 @@ void RemoteImageView::stopLoading() {
 void RemoteImageView::setImage(const QPixmap& picture) {
     stopLoading();
     url_ = QUrl();
+    asked_ = QSize();
     display(picture, false);
 }
 
 void RemoteImageView::setImageUrl(const QUrl& url, const QString& placeholderName) {
-    stopLoading();
-    url_ = url;
     const QSize pixels = shownPixels();
+    // Tables set their rows again on every reload: the address on show or on its way, for a view no larger
+    // than it was asked for, is left as it is.
+    const bool covered = pixels.width() <= asked_.width() && pixels.height() <= asked_.height();
+    if (!url.isEmpty() && url == url_ && covered && (load_ || !showsPlaceholder_))
+        return;
+    // The load under way is left only after the new one is joined, so that a view that has grown keeps the
+    // load of its address going.
+    const QPointer<PictureLoad> previous = load_;
+    if (previous)
+        previous->disconnect(this);
+    load_.clear();
+    url_ = url;
+    asked_ = pixels;
     if (const QPixmap cached = PictureLoad::cached(url, pixels); !cached.isNull()) {
         display(cached, false);
-        return;
+    } else {
+        display(ImageStore::image(placeholderName), true);
+        // Most users have no picture: nothing to load, and nothing to log.
+        if (!url.isEmpty() && !PictureLoad::refused(url)) {
+            load_ = PictureLoad::join(url, pixels);
+            connect(load_, &PictureLoad::finished, this, [this](const QPixmap& picture) {
+                load_.clear();
+                if (picture.isNull())
+                    return;
+                display(picture, false);
+                emit imageLoaded();
+            });
+        }
     }
-    display(ImageStore::image(placeholderName), true);
-    // Most users have no picture: nothing to load, and nothing to log.
-    if (url.isEmpty() || PictureLoad::refused(url))
-        return;
-    load_ = PictureLoad::join(url, pixels);
-    connect(load_, &PictureLoad::finished, this, [this](const QPixmap& picture) {
-        load_.clear();
-        if (picture.isNull())
-            return;
-        display(picture, false);
-        emit imageLoaded();
-    });
+    if (previous)
+        previous->leave();
 }
 
 QSize RemoteImageView::shownPixels() const {

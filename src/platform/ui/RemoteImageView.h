@@ -35,7 +35,8 @@ public:
     explicit RemoteImageView(QWidget* parent = nullptr);
     ~RemoteImageView() override;
 
-    // Shows the placeholder, then the picture once it has loaded; a failed load keeps the placeholder.
+    // Shows the placeholder, then the picture once it has loaded; a failed load keeps the placeholder. Set
+    // again to the address it shows or loads, at no larger size, the view changes nothing.
     void setImageUrl(const QUrl& url, const QString& placeholderName);
     QUrl imageUrl() const { return url_; }
     // Shows a picture the program already has, in place of any load under way.
@@ -64,6 +65,8 @@ private:
     void display(const QPixmap& picture, bool placeholder);
 
     QUrl url_;
+    // The size url_ was asked for.
+    QSize asked_;
     QPixmap picture_;
     bool showsPlaceholder_ = true;
     qreal cornerRadius_ = 0;

@@ -5,7 +5,7 @@
 #include "platform/social/SocialNetworkClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
-#include "platform/ui/PictureDecoding.h"
+#include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/RemoteImageView.h"
 #include "platform/ui/TableView.h"
 #include "screens/common/BarButtons.h"
@@ -84,16 +84,18 @@ void ListPeopleViewController::fetchPeopleImages(int from) {
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row] {
         // A failed download decodes to no picture, and the next one starts all the same.
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         const int side = qCeil(PeopleTable::kPictureSide * devicePixelRatioF());
         // The decoding is a child of the list: one that ends after the list has gone brings nothing.
-        QFutureWatcher<QImage>* decoding = platform::decodePictureLater(bytes, {side, side}, this);
-        connect(decoding, &QFutureWatcherBase::finished, this, [this, decoding, row] {
-            decoding->deleteLater();
-            // A picture under way when the list was left still lands; the next one does not start.
-            people_->setPicture(row, QPixmap::fromImage(decoding->result()));
-            fetchPeopleImages(row + 1);
-        });
+        platform::PendingDecoding* decoding =
+            platform::decodePictureLater(std::move(bytes), {side, side}, this);
+        connect(decoding, &platform::PendingDecoding::decoded, this,
+                [this, decoding, row](const QImage& picture) {
+                    decoding->deleteLater();
+                    // A picture under way when the list was left still lands; the next one does not start.
+                    people_->setPicture(row, QPixmap::fromImage(picture));
+                    fetchPeopleImages(row + 1);
+                });
     });
 }
 

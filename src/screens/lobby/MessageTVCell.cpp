@@ -134,12 +134,15 @@ void MessageTVCell::setMessage(const std::shared_ptr<ChatMessage>& message,
         lblSender_->setText(message->fromName());
 
     // The last known picture of a sender is kept by display name, the name a message carries, so that a
-    // sender who has left the room still shows it.
+    // sender who has left the room still shows it. Rows are set again on every draw: only a new address is
+    // written.
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
     QString pictureUrl;
     if (user && !user->image_url().isEmpty()) {
         pictureUrl = user->image_url();
-        defaults.setValue(pictureKey(displayName(*user)), pictureUrl);
+        const QString key = pictureKey(displayName(*user));
+        if (defaults.string(key) != pictureUrl)
+            defaults.setValue(key, pictureUrl);
     } else if (!message->fromName().isEmpty()) {
         pictureUrl = defaults.string(pictureKey(message->fromName()));
     }

@@ -1,0 +1,143 @@
+#include "platform/ui/PictureDecodingQueue.h"
+
+#include "platform/ui/PictureDecoding.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+struct DecodingJob {
+    QByteArray bytes;
+    QSize shownPixels;
+    // Null once the decoding is given up; read and written under the decoding thread's mutex.
+    PendingDecoding* receiver;
+};
+
+namespace {
+
+// The decoding thread and the pictures waiting for it. Made once and never destroyed, so that a decoding
+// still under way when the program ends has its thread to end in.
+class DecodingThread {
+public:
+    using Job = std::shared_ptr<DecodingJob>;
+
+    static DecodingThread& shared() {
+        static DecodingThread* thread = new DecodingThread;
+        return *thread;
+    }
+
+    void add(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_)
+                return;
+            waiting_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    // The job's picture is not wanted any more: one waiting goes, bytes and all.
+    void giveUp(const Job& job) {
+        Job dropped;
+        std::lock_guard lock(mutex_);
+        job->receiver = nullptr;
+        if (const auto found = std::find(waiting_.begin(), waiting_.end(), job); found != waiting_.end()) {
+            dropped = std::move(*found);
+            waiting_.erase(found);
+        }
+    }
+
+    void setDecoder(PictureDecoder decoder) {
+        std::lock_guard lock(mutex_);
+        decoder_ = decoder ? std::move(decoder) : PictureDecoder(decodePicture);
+    }
+
+private:
+    DecodingThread() : decoder_(decodePicture) {
+        // The application's end is the program's: what waits is dropped, and a decoding under way is not
+        // waited for.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QObject::destroyed, [this] { close(); });
+        thread_ = std::thread([this] { run(); });
+    }
+
+    void close() {
+        std::deque<Job> dropped;
+        bool decoding = false;
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            dropped.swap(waiting_);
+            decoding = decoding_;
+        }
+        wake_.notify_all();
+        // An idle thread ends at once; a busy one ends after its decoding, unless the process has ended
+        // first.
+        if (!thread_.joinable())
+            return;
+        if (decoding)
+            thread_.detach();
+        else
+            thread_.join();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return closed_ || !waiting_.empty(); });
+            if (closed_)
+                return;
+            const Job job = std::move(waiting_.front());
+            waiting_.pop_front();
+            QByteArray bytes = std::move(job->bytes);
+            const PictureDecoder decode = decoder_;
+            decoding_ = true;
+            lock.unlock();
+
+            QImage picture = decode(bytes, job->shownPixels);
+            bytes = QByteArray();
+
+            lock.lock();
+            decoding_ = false;
+            // Delivered unless given up meanwhile; one given up while this is on its way is not delivered
+            // either, since a deleted receiver's queued calls are dropped.
+            if (PendingDecoding* receiver = job->receiver) {
+                QMetaObject::invokeMethod(
+                    receiver, [receiver, picture = std::move(picture)] { emit receiver->decoded(picture); },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> waiting_;
+    bool decoding_ = false;
+    bool closed_ = false;
+    PictureDecoder decoder_;
+    std::thread thread_;
+};
+
+} // namespace
+
+PendingDecoding::~PendingDecoding() {
+    DecodingThread::shared().giveUp(job_);
+}
+
+PendingDecoding* decodePictureLater(QByteArray bytes, const QSize& shownPixels, QObject* parent) {
+    auto* pending = new PendingDecoding(parent);
+    pending->job_ = std::make_shared<DecodingJob>(std::move(bytes), shownPixels, pending);
+    DecodingThread::shared().add(pending->job_);
+    return pending;
+}
+
+void setPictureDecoder(PictureDecoder decoder) {
+    DecodingThread::shared().setDecoder(std::move(decoder));
+}
+
+} // namespace platform

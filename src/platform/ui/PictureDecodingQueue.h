@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// Pictures from outside are decoded (decodePicture) on one thread of their own, one after another in the
+// order asked: pictures arriving together then hold one decoding's memory at a time and never hold the
+// window. Only pictures that someone still waits for are decoded: a decoding given up before its turn never
+// starts and its bytes go at once, one given up under way ends unseen. Quitting never waits for the decoding
+// under way: the thread is left to end with the process.
+
+// What the decoding thread holds of a picture.
+struct DecodingJob;
+
+// A picture on its way through the decoding thread. Deleting it gives the decoding up.
+class PendingDecoding : public QObject {
+    Q_OBJECT
+
+public:
+    ~PendingDecoding() override;
+
+signals:
+    // On the thread that asked, once: the picture as decodePicture gives it, a null image when it was refused
+    // or could not be decoded.
+    void decoded(const QImage& picture);
+
+private:
+    friend PendingDecoding* decodePictureLater(QByteArray bytes, const QSize& shownPixels, QObject* parent);
+
+    explicit PendingDecoding(QObject* parent) : QObject(parent) {}
+
+    std::shared_ptr<DecodingJob> job_;
+};
+
+// Queues the picture for the decoding thread, to be decoded at most at shownPixels. The pending decoding is a
+// child of parent, on parent's thread, which must run an event loop.
+PendingDecoding* decodePictureLater(QByteArray bytes, const QSize& shownPixels, QObject* parent);
+
+// What the decoding thread runs for each picture. Tests stand in a decoder that is slow by construction or
+// counts its runs; an empty one puts decodePicture back.
+using PictureDecoder = std::function<QImage(const QByteArray& bytes, const QSize& shownPixels)>;
+void setPictureDecoder(PictureDecoder decoder);
+
+} // namespace platform
