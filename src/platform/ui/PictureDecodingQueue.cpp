@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -25,6 +26,9 @@ namespace {
 class DecodingThread {
 public:
     using Job = std::shared_ptr<DecodingJob>;
+
+    // How long the program's end waits for a decoding under way.
+    static constexpr std::chrono::milliseconds kMaxWaitAtQuit{1200};
 
     static DecodingThread& shared() {
         static DecodingThread* thread = new DecodingThread;
@@ -70,14 +74,15 @@ private:
         std::deque<Job> dropped;
         bool decoding = false;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             closed_ = true;
             dropped.swap(waiting_);
-            decoding = decoding_;
+            wake_.notify_all();
+            // A decoding is bounded to about a second: the program lets it end in that time, so that its thread
+            // is not inside an image reader while the program's statics go. One that takes longer is left to
+            // end with the process.
+            decoding = !idle_.wait_for(lock, kMaxWaitAtQuit, [this] { return !decoding_; });
         }
-        wake_.notify_all();
-        // An idle thread ends at once; a busy one ends after its decoding, unless the process has ended
-        // first.
         if (!thread_.joinable())
             return;
         if (decoding)
@@ -104,6 +109,7 @@ private:
 
             lock.lock();
             decoding_ = false;
+            idle_.notify_all();
             // Delivered unless given up meanwhile; one given up while this is on its way is not delivered
             // either, since a deleted receiver's queued calls are dropped.
             if (PendingDecoding* receiver = job->receiver) {
@@ -116,6 +122,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
     std::deque<Job> waiting_;
     bool decoding_ = false;
     bool closed_ = false;
