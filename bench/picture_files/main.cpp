@@ -43,6 +43,12 @@ QImage photo(const QSize& size, QImage::Format format) {
     return picture;
 }
 
+QImage filled(const QSize& size) {
+    QImage picture(size, QImage::Format_Grayscale8);
+    picture.fill(Qt::gray);
+    return picture;
+}
+
 struct Picture {
     QString what;
     QByteArray bytes;
@@ -56,9 +62,10 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
     const QByteArray colour = encoded(photo(kBound, QImage::Format_RGB32), "JPEG", true);
     const QByteArray text = inflatingText(7);
     QList<Picture> made;
-    made.append({"progressive grey JPEG 3024^2, 10000 scans", withScans(grey, 10000)});
+    const QByteArray flat = encoded(filled(kBound), "JPEG", true);
+    made.append({"progressive flat JPEG 3024^2, 10000 scans", withScans(flat, 10000)});
     if (!smoke)
-        made.append({"progressive grey JPEG 3024^2, 415430 scans", withScans(grey, 415430)});
+        made.append({"progressive flat JPEG 3024^2, 415430 scans", withScans(flat, 415430)});
     made.append({"PNG 1x1, 50 zTXt of 7 MiB",
                  pngFile({1, 1}, 8, 0, zlibCompressed(greyRows({1, 1})), text.repeated(50))});
     if (!smoke)
@@ -83,9 +90,14 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
     // What is taken, at the bounds.
     made.append({"progressive grey JPEG 3024^2, as written", grey});
     made.append({"progressive colour JPEG 3024^2, as written", colour});
+    // The scans of the grey picture each pass over all of its blocks.
+    const int passes = int(platform::kMaxJpegScannedBlocks / (platform::kMaxPicturePixels / 64));
     made.append(
-        {"same, first scan repeated to the scan bound", withScans(colour, platform::kMaxJpegScans, true)});
-    made.append({"same, smallest scan repeated to the bound", withScans(colour, platform::kMaxJpegScans)});
+        {QStringLiteral("grey, smallest scan repeated to %1 passes").arg(passes), withScans(grey, passes)});
+    made.append({QStringLiteral("grey, first scan repeated to %1 passes").arg(passes),
+                 withScans(grey, passes, true)});
+    made.append({QStringLiteral("colour, smallest scan repeated to %1 scans").arg(passes),
+                 withScans(colour, passes)});
     return made;
 }
 

@@ -161,7 +161,7 @@ TEST_F(PictureUploadTest, APictureLargerThanTheProgramShowsIsRefused) {
 
 // The backend reads a JPEG the way the program's decoder does, and refuses what the program would not
 // decode: a frame hidden behind FF 00 and a would-be length (which the decoder passes over to the next
-// marker) is the frame read, and scans beyond the bound are refused.
+// marker) is the frame read, and scans beyond the bounds are refused.
 TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
     // The decoder: stray bytes, a frame of 30000 x 30000, a comment, a scan. Reading FF 00 as a marker
     // with a length skips to the frame of 16 x 16 inside the comment instead.
@@ -178,10 +178,14 @@ TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
         {"a frame behind FF 00", disguised,
          "The picture is too large: 30000 x 30000 pixels, at most 9144576 pixels are taken"},
         {"415430 scans", jpegDeclaring(3024, 3024, 415430),
-         "The picture has too many scans: 415430, at most 100 are taken"},
-        {"101 scans", jpegDeclaring(3024, 3024, 101),
-         "The picture has too many scans: 101, at most 100 are taken"},
-        {"100 scans", jpegDeclaring(3024, 3024, 100), ""},
+         "The picture has too many scans to decode: 415430"},
+        {"101 scans of a small picture", jpegDeclaring(256, 256, 101),
+         "The picture has too many scans to decode: 101"},
+        {"100 of them", jpegDeclaring(256, 256, 100), ""},
+        // Each scan of one component at the pixel bound passes over all of its blocks.
+        {"21 scans at the pixel bound", jpegDeclaring(3024, 3024, 21),
+         "The picture has too many scans to decode: 21"},
+        {"20 of them", jpegDeclaring(3024, 3024, 20), ""},
         {"a frame header and no scan", jpegDeclaring(3024, 3024, 0), "The picture is not a JPEG image"},
         {"four components at the pixel bound", jpegDeclaring(3024, 3024, 10, 4),
          "The picture takes more memory to decode than a full colour picture of 9144576 pixels"},

@@ -50,6 +50,13 @@ const QByteArray& progressiveAtBound() {
     return jpeg;
 }
 
+QByteArray smallProgressive() {
+    return encoded(filled({64, 64}, QImage::Format_Grayscale8), "JPEG", true);
+}
+
+// The scans of a grey picture at the pixel bound each pass over all of its blocks.
+const int kPassesTaken = int(platform::kMaxJpegScannedBlocks / (platform::kMaxPicturePixels / 64));
+
 TEST(PictureFileCostTest, AFileThatCostsBeyondItsPixelsIsRefusedBeforeDecoding) {
     QTemporaryDir folder;
     const QString local = folder.filePath(QStringLiteral("private.png"));
@@ -104,7 +111,10 @@ TEST(PictureFileCostTest, APictureIsShownWithoutWhatItNeedsNot) {
     } shown[] = {
         {"progressive JPEG as an encoder writes it", progressiveAtBound(), kView},
         {"progressive JPEG of as many scans as are taken",
-         withScans(progressiveAtBound(), platform::kMaxJpegScans), kView},
+         withScans(smallProgressive(), platform::kMaxJpegScans),
+         {64, 64}},
+        {"progressive JPEG at the pixel bound of as many passes over its picture as are taken",
+         withScans(progressiveAtBound(), kPassesTaken), kView},
         {"PNG of 50 text chunks inflating to 7 MiB each", onePixelPng(text.repeated(50)), {1, 1}},
         {"PNG of 200 of them", onePixelPng(text.repeated(200)), {1, 1}},
         {"PNG with a text and its picture data in two chunks, the first empty",

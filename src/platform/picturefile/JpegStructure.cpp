@@ -33,8 +33,10 @@ bool isSkippedSegment(unsigned marker) {
 }
 
 struct Component {
+    unsigned id = 0;
     int horizontal = 0;
     int vertical = 0;
+    std::int64_t blocks = 0;
 };
 
 std::int64_t roundedUp(std::int64_t value, std::int64_t step) {
@@ -42,25 +44,23 @@ std::int64_t roundedUp(std::int64_t value, std::int64_t step) {
 }
 
 // The coefficient blocks of each component, padded to whole sampling units as the decoder allocates them.
-std::int64_t blocksOf(const JpegStructure& frame, const std::array<Component, 4>& components) {
+void countBlocks(const JpegStructure& frame, std::array<Component, 4>& components) {
     int widest = 1;
     int tallest = 1;
     for (int at = 0; at < frame.components; ++at) {
         widest = std::max(widest, components[std::size_t(at)].horizontal);
         tallest = std::max(tallest, components[std::size_t(at)].vertical);
     }
-    std::int64_t blocks = 0;
     for (int at = 0; at < frame.components; ++at) {
-        const Component& component = components[std::size_t(at)];
+        Component& component = components[std::size_t(at)];
         const std::int64_t across =
             roundedUp(std::int64_t(frame.width) * component.horizontal, std::int64_t(widest) * kBlockSide) /
             (std::int64_t(widest) * kBlockSide);
         const std::int64_t down =
             roundedUp(std::int64_t(frame.height) * component.vertical, std::int64_t(tallest) * kBlockSide) /
             (std::int64_t(tallest) * kBlockSide);
-        blocks += roundedUp(across, component.horizontal) * roundedUp(down, component.vertical);
+        component.blocks = roundedUp(across, component.horizontal) * roundedUp(down, component.vertical);
     }
-    return blocks;
 }
 
 } // namespace
@@ -119,12 +119,14 @@ std::optional<JpegStructure> readJpegStructure(std::string_view jpeg) {
             structure.height = int(byte(body + 1)) << 8 | byte(body + 2);
             structure.width = int(byte(body + 3)) << 8 | byte(body + 4);
             for (int component = 0; component < structure.components; ++component) {
-                const unsigned sampling = byte(body + 6 + 3 * std::size_t(component) + 1);
-                components[std::size_t(component)] = {int(sampling >> 4), int(sampling & 0x0F)};
+                const std::size_t at = body + 6 + 3 * std::size_t(component);
+                const unsigned sampling = byte(at + 1);
+                components[std::size_t(component)] = {byte(at), int(sampling >> 4), int(sampling & 0x0F), 0};
                 if (sampling >> 4 < 1 || sampling >> 4 > 4 || (sampling & 0x0F) < 1 || (sampling & 0x0F) > 4)
                     return std::nullopt;
             }
             progressive = isProgressiveFrame(marker);
+            countBlocks(structure, components);
         } else if (marker == kStartOfScan) {
             const std::size_t scanComponents = length > 2 ? byte(body) : 0;
             if (structure.components == 0 || scanComponents < 1 || scanComponents > 4 ||
@@ -132,6 +134,17 @@ std::optional<JpegStructure> readJpegStructure(std::string_view jpeg) {
                 return std::nullopt;
             if (++structure.scans == 1)
                 firstScanComponents = int(scanComponents);
+            // Each scan goes over the blocks of the components it names.
+            for (std::size_t selector = 0; selector < scanComponents; ++selector) {
+                const auto named =
+                    std::find_if(components.begin(), components.begin() + structure.components,
+                                 [id = byte(body + 1 + 2 * selector)](const Component& component) {
+                                     return component.id == id;
+                                 });
+                if (named == components.begin() + structure.components)
+                    return std::nullopt;
+                structure.scannedBlocks += named->blocks;
+            }
             inScan = true;
         } else if (!isSkippedSegment(marker)) {
             return std::nullopt;
@@ -141,7 +154,8 @@ std::optional<JpegStructure> readJpegStructure(std::string_view jpeg) {
     if (structure.components == 0 || structure.scans == 0)
         return std::nullopt;
     if (progressive || firstScanComponents < structure.components)
-        structure.bufferedBlocks = blocksOf(structure, components);
+        for (int component = 0; component < structure.components; ++component)
+            structure.bufferedBlocks += components[std::size_t(component)].blocks;
     return structure;
 }
 

@@ -19,6 +19,8 @@ struct JpegStructure {
     // The coefficient blocks the decoder holds at once for a picture it cannot decode scan by scan
     // (progressive, or a first scan of fewer components than the frame's); 0 for one decoded as it is read.
     std::int64_t bufferedBlocks = 0;
+    // The blocks the scans go over, each scan those of the components it names: what decoding costs.
+    std::int64_t scannedBlocks = 0;
 };
 
 // Nothing when the decoder could not read the bytes as one JPEG picture: no start of image, a marker or

@@ -21,7 +21,7 @@ PictureFileCheck checkJpeg(std::string_view file) {
         check.refusal = PictureRefusal::SizeNotDeclared;
     else if (!fitsPictureBound(jpeg->width, jpeg->height))
         check.refusal = PictureRefusal::TooManyPixels;
-    else if (jpeg->scans > kMaxJpegScans)
+    else if (jpeg->scans > kMaxJpegScans || jpeg->scannedBlocks > kMaxJpegScannedBlocks)
         check.refusal = PictureRefusal::TooManyScans;
     else if (jpeg->bufferedBlocks > kMaxJpegBufferedBlocks)
         check.refusal = PictureRefusal::TooManyBlocks;

@@ -16,10 +16,14 @@ namespace platform {
 // decoder would inflate them whole) and picture data that inflates beyond what its declared pixels need.
 // Qt-free: the development backend checks uploads with it as well.
 
-// A JPEG made by an ordinary encoder has at most about 10 scans (progressive, three components); each scan
-// costs the decoder a pass over the blocks of its components. 100 scans of the costliest JPEG taken (full
-// colour resolution at the pixel bound) decode within a second (bench/picture_files).
+// The scans of a JPEG: an ordinary encoder writes at most about 10. Each scan costs the decoder a pass over
+// the blocks of the components it names: a pass over a component of full resolution at the pixel bound
+// (142 884 blocks) takes 2 to 10 ms when its data is small, and up to about 50 ms when it refines the
+// coefficients of a noisy picture (1.4 MB of data a pass, so that the reply limit holds few). So both the
+// scans and their passes are bounded: 20 passes over such a component, where the 10 scans of a progressive
+// full colour JPEG make 14 (bench/picture_files).
 inline constexpr int kMaxJpegScans = 100;
+inline constexpr std::int64_t kMaxJpegScannedBlocks = 20 * kMaxPicturePixels / 64;
 // The coefficient blocks (8 x 8 samples, 128 bytes) a JPEG decoded scan after scan makes the decoder hold at
 // once: those of three full-resolution components at the pixel bound, and a tenth more for the partial
 // blocks that a picture of another shape or sampling pads its edges to (5% for one of 145 x 63066). A fourth
@@ -37,7 +41,7 @@ enum class PictureRefusal {
     Unreadable,      // its decoder could not read the structure
     SizeNotDeclared, // a JPEG giving its height only after the first scan
     TooManyPixels,   // more than kMaxPicturePixels
-    TooManyScans,    // a JPEG of more than kMaxJpegScans scans
+    TooManyScans,    // a JPEG of more than kMaxJpegScans scans, or whose scans pass over more blocks
     TooManyBlocks,   // a JPEG of more than kMaxJpegBufferedBlocks held at once
     TooMuchData,     // a PNG whose picture data inflates beyond what its pixels need
 };

@@ -74,8 +74,7 @@ json UsersApi::handle(const ApiRequest& request) {
                            std::to_string(check.height) + " pixels, at most " +
                            std::to_string(platform::kMaxPicturePixels) + " pixels are taken");
         if (check.refusal == platform::PictureRefusal::TooManyScans)
-            throw ApiError("The picture has too many scans: " + std::to_string(check.scans) + ", at most " +
-                           std::to_string(platform::kMaxJpegScans) + " are taken");
+            throw ApiError("The picture has too many scans to decode: " + std::to_string(check.scans));
         if (check.refusal != platform::PictureRefusal::None)
             throw ApiError("The picture takes more memory to decode than a full colour picture of " +
                            std::to_string(platform::kMaxPicturePixels) + " pixels");
