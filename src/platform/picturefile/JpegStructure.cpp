@@ -119,9 +119,10 @@ std::optional<JpegStructure> readJpegStructure(std::string_view jpeg) {
             structure.height = int(byte(body + 1)) << 8 | byte(body + 2);
             structure.width = int(byte(body + 3)) << 8 | byte(body + 4);
             for (int component = 0; component < structure.components; ++component) {
-                const std::size_t at = body + 6 + 3 * std::size_t(component);
-                const unsigned sampling = byte(at + 1);
-                components[std::size_t(component)] = {byte(at), int(sampling >> 4), int(sampling & 0x0F), 0};
+                const std::size_t record = body + 6 + 3 * std::size_t(component);
+                const unsigned sampling = byte(record + 1);
+                components[std::size_t(component)] = {byte(record), int(sampling >> 4), int(sampling & 0x0F),
+                                                      0};
                 if (sampling >> 4 < 1 || sampling >> 4 > 4 || (sampling & 0x0F) < 1 || (sampling & 0x0F) > 4)
                     return std::nullopt;
             }
