@@ -28,12 +28,17 @@ function(veltrano_existing_deps out)
   set(${out} ${deps} PARENT_SCOPE)
 endfunction()
 
-# veltrano_library(<folder> [DEPS targets...])
-# Builds every .cpp under src/<folder> into the static library veltrano_<folder>.
+# veltrano_library(<folder> [EXCLUDE subfolder/] [DEPS targets...])
+# Builds every .cpp under src/<folder> into the static library veltrano_<folder>, but those of a subfolder
+# that makes a library of its own.
 function(veltrano_library folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE}")
+    list(FILTER headers EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${ARG_EXCLUDE}")
+  endif()
   # A folder's own main.cpp belongs to the program its CMakeLists.txt builds, not to the library.
   list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/main\\.cpp$")
   if(NOT sources)

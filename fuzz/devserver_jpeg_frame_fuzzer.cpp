@@ -1,9 +1,10 @@
-// Reads arbitrary bytes as an uploaded picture whose frame header the development backend looks for.
-#include "rest/JpegFrame.h"
+// Reads arbitrary bytes as an uploaded JPEG, whose markers the development backend walks as the program's
+// decoder does.
+#include "platform/picturefile/JpegStructure.h"
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    devserver::jpegFrame(std::string_view(reinterpret_cast<const char*>(data), size));
+    platform::readJpegStructure(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -91,12 +91,19 @@ TEST_F(RestServerTest, ReadsEachEncodingByItsContentTypeOnly) {
     }
 }
 
-// The head of a JPEG: start of image, a frame header declaring the size (one component), end of image. The
-// backend reads no further.
-std::string jpegDeclaring(int width, int height) {
+// A JPEG's markers: start of image, a frame header declaring the size (progressive, each component at full
+// resolution), each scan's header (its data left out, which the decoder reads as zeros), end of image. The
+// backend reads no further than the markers.
+std::string jpegDeclaring(int width, int height, int scans = 1, int components = 1) {
     const auto byte = [](int value) { return static_cast<char>(value & 0xFF); };
-    return std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC2\x00\x0B\x08", 13) + byte(height >> 8) +
-           byte(height) + byte(width >> 8) + byte(width) + std::string("\x01\x01\x11\x00\xFF\xD9", 6);
+    std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC2\x00", 11) +
+                       byte(8 + 3 * components) + '\x08' + byte(height >> 8) + byte(height) +
+                       byte(width >> 8) + byte(width) + byte(components);
+    for (int component = 1; component <= components; ++component)
+        jpeg += std::string{byte(component), '\x11', '\x00'};
+    for (int scan = 0; scan < scans; ++scan)
+        jpeg += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    return jpeg + "\xFF\xD9";
 }
 
 class PictureUploadTest : public RestServerTest {
@@ -149,6 +156,49 @@ TEST_F(PictureUploadTest, APictureLargerThanTheProgramShowsIsRefused) {
         const json reply = upload(row.jpeg);
         EXPECT_EQ(reply.value("success", true), false) << row.error;
         EXPECT_EQ(reply.value("error", ""), row.error);
+    }
+}
+
+// The backend reads a JPEG the way the program's decoder does, and refuses what the program would not
+// decode: a frame hidden behind FF 00 and a would-be length (which the decoder passes over to the next
+// marker) is the frame read, and scans beyond the bounds are refused.
+TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
+    // The decoder: stray bytes, a frame of 30000 x 30000, a comment, a scan. Reading FF 00 as a marker
+    // with a length skips to the frame of 16 x 16 inside the comment instead.
+    const std::string disguised = std::string("\xFF\xD8\xFF\x00\x00\x13", 6) +
+                                  std::string("\xFF\xC0\x00\x0B\x08\x75\x30\x75\x30\x01\x01\x11\x00", 13) +
+                                  std::string("\xFF\xFE\x00\x0F", 4) +
+                                  std::string("\xFF\xC0\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 13) +
+                                  std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x00\xFF\xD9", 13);
+    const struct {
+        const char* what;
+        std::string jpeg;
+        std::string error; // empty: taken
+    } cases[] = {
+        {"a frame behind FF 00", disguised,
+         "The picture is too large: 30000 x 30000 pixels, at most 9144576 pixels are taken"},
+        {"415430 scans", jpegDeclaring(3024, 3024, 415430),
+         "The picture has too many scans to decode: 415430"},
+        {"101 scans of a small picture", jpegDeclaring(256, 256, 101),
+         "The picture has too many scans to decode: 101"},
+        {"100 of them", jpegDeclaring(256, 256, 100), ""},
+        // Each scan of one component at the pixel bound passes over all of its blocks.
+        {"21 scans at the pixel bound", jpegDeclaring(3024, 3024, 21),
+         "The picture has too many scans to decode: 21"},
+        {"20 of them", jpegDeclaring(3024, 3024, 20), ""},
+        {"a frame header and no scan", jpegDeclaring(3024, 3024, 0), "The picture is not a JPEG image"},
+        {"four components at the pixel bound", jpegDeclaring(3024, 3024, 10, 4),
+         "The picture takes more memory to decode than a full colour picture of 9144576 pixels"},
+        {"four components within it", jpegDeclaring(2048, 2048, 10, 4), ""},
+        {"two frames", jpegDeclaring(16, 16).insert(21, jpegDeclaring(16, 16).substr(8, 13)),
+         "The picture is not a JPEG image"},
+    };
+    for (const auto& row : cases) {
+        const json reply = upload(row.jpeg);
+        EXPECT_EQ(reply.value("success", false), row.error.empty()) << row.what;
+        if (!row.error.empty()) {
+            EXPECT_EQ(reply.value("error", ""), row.error) << row.what;
+        }
     }
 }
 

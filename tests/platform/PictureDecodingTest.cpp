@@ -5,6 +5,7 @@
 
 #include "platform/PictureBound.h"
 #include "platform/ui/RemoteImageView.h"
+#include "support/HostilePictureFiles.h"
 #include "support/PictureFiles.h"
 #include "support/PictureServer.h"
 
@@ -23,8 +24,19 @@ namespace {
 using testsupport::declaringSize;
 using testsupport::encoded;
 
-// A picture format of this test: "GATE", whose decoding waits until the test opens the gate, as a picture
-// that takes long to decode does. It declares 64 x 64 pixels and decodes to green at the size asked for.
+// A picture of this test: a PNG of 64 x 64 pixels holding a chunk "gaTe", whose decoding waits until the test
+// opens the gate, as a picture that takes long to decode does, and then gives green at the size asked for.
+// Qt asks a plugin for a format before its own reader, so this one reads the PNGs that hold the chunk.
+bool isGated(QIODevice* device) {
+    return device && device->peek(64).contains("gaTe");
+}
+
+QByteArray gatedPng() {
+    const QSize size(64, 64);
+    return testsupport::pngFile(size, 8, 0, testsupport::zlibCompressed(testsupport::greyRows(size)),
+                                testsupport::pngChunk("gaTe", {}));
+}
+
 struct Gate {
     QSemaphore entered;
     QSemaphore open;
@@ -34,7 +46,7 @@ Gate gate;
 
 class GatedPictureHandler : public QImageIOHandler {
 public:
-    bool canRead() const override { return device()->peek(4) == "GATE"; }
+    bool canRead() const override { return isGated(device()); }
     bool read(QImage* image) override {
         gate.decodingThread = QThread::currentThread();
         gate.entered.release();
@@ -61,7 +73,7 @@ class GatedPicturePlugin : public QImageIOPlugin {
     Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "GatedPicture.json")
 public:
     Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
-        return format == "gate" || (device && device->peek(4) == "GATE") ? CanRead : Capabilities();
+        return format == "png" && isGated(device) ? CanRead : Capabilities();
     }
     QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override {
         auto* handler = new GatedPictureHandler;
@@ -105,20 +117,19 @@ TEST(PictureDecodingTest, APictureDeclaringMorePixelsThanACameraPhotoIsRefused) 
 
     const QImage taken = platform::decodePicture(atBound, bubble);
     EXPECT_EQ(taken.size(), bubble) << "a picture at the bound, at the size shown";
-    EXPECT_EQ(platform::decodePicture(testsupport::flatGif({64, 64}), bubble).size(), bubble);
 }
 
 // A view whose picture takes long to decode leaves the window answering; the picture lands when decoded, and
 // a view gone meanwhile gets nothing.
 TEST(PictureDecodingTest, APictureThatTakesLongToDecodeLeavesTheWindowFree) {
     gate.entered.tryAcquire(gate.entered.available());
-    testsupport::PictureServer server("GATE");
+    testsupport::PictureServer server(gatedPng());
     platform::RemoteImageView shown;
     auto gone = std::make_unique<platform::RemoteImageView>();
     for (platform::RemoteImageView* view : {&shown, gone.get()})
         view->setFixedSize(35, 35);
-    shown.setImageUrl(QUrl(server.url("/u/shown.gate")), "icon_user.jpeg");
-    gone->setImageUrl(QUrl(server.url("/u/gone.gate")), "icon_user.jpeg");
+    shown.setImageUrl(QUrl(server.url("/u/shown.png")), "icon_user.jpeg");
+    gone->setImageUrl(QUrl(server.url("/u/gone.png")), "icon_user.jpeg");
 
     ASSERT_TRUE(QTest::qWaitFor([] { return gate.entered.available() > 0; }, 10000));
     EXPECT_NE(gate.decodingThread.load(), QThread::currentThread()) << "decoded on the UI thread";

@@ -1,28 +1,41 @@
 #include "platform/ui/PictureDecoding.h"
 
-#include "platform/PictureBound.h"
+#include "platform/picturefile/PictureFileCheck.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <exception>
+#include <string_view>
 
 namespace platform {
 
-// JPEG decodes scaled down directly; a format that cannot is read whole for a moment, within
-// kMaxDecodeMegabytes. The painter stretches the picture over the view, so the size need not keep the
-// picture's aspect ratio.
+// Only a file that passed the check is decoded, by the reader of the format it was found to be: no reader
+// ever guesses a format from what the file holds. JPEG decodes scaled down directly; a PNG is read whole for
+// a moment, within kMaxDecodeMegabytes. The painter stretches the picture over the view, so the size need not
+// keep the picture's aspect ratio.
 QImage decodePicture(const QByteArray& bytes, const QSize& shownPixels) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kMaxDecodeMegabytes);
-    // Reads the header only.
-    const QSize whole = reader.size();
-    if (!fitsPictureBound(whole.width(), whole.height()))
+    try {
+        const PictureFileCheck check = checkPictureFile(std::string_view(bytes.constData(), bytes.size()));
+        if (check.refusal != PictureRefusal::None)
+            return {};
+        QByteArray readable = check.readable.empty() ? bytes : QByteArray::fromStdString(check.readable);
+        QBuffer buffer(&readable);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, check.format == PictureFormat::Jpeg ? "jpeg" : "png");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAllocationLimit(kMaxDecodeMegabytes);
+        // The reader's own reading of the header must find the size the check found.
+        const QSize whole = reader.size();
+        if (whole != QSize(check.width, check.height))
+            return {};
+        if (!shownPixels.isEmpty())
+            reader.setScaledSize(whole.boundedTo(shownPixels));
+        return reader.read();
+    } catch (const std::exception&) {
+        // An allocation that failed (std::bad_alloc) or anything else a reader throws refuses the picture;
+        // the thread that decodes goes on.
         return {};
-    if (!shownPixels.isEmpty())
-        reader.setScaledSize(whole.boundedTo(shownPixels));
-    return reader.read();
+    }
 }
 
 } // namespace platform

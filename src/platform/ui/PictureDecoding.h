@@ -6,17 +6,18 @@
 
 namespace platform {
 
-// Decoding pictures from outside so that they cost what they show. A picture whose header declares more
-// pixels than kMaxPicturePixels (PictureBound.h), or whose size cannot be read first, is refused before any
-// of it is decoded; the rest are decoded at most at the size they are shown, away from the UI thread
+// Decoding pictures from outside so that they cost what they show. A picture that is not a JPEG or a PNG,
+// whose header declares more pixels than kMaxPicturePixels (PictureBound.h), whose size cannot be read first,
+// or that holds more than its pixels cost (picturefile/PictureFileCheck.h) is refused before any of it is
+// decoded; the rest are decoded at most at the size they are shown, away from the UI thread
 // (PictureDecodingQueue.h).
 
-// What one decoding may allocate: a picture whose format cannot be decoded scaled down (GIF) is read
+// What one decoding may allocate: a picture whose format cannot be decoded scaled down (PNG) is read
 // whole for a moment first. A picture within the pixel bound fits.
 inline constexpr int kMaxDecodeMegabytes = 64;
 
 // The picture decoded to at most shownPixels in each direction, on the calling thread: a null image when it
-// is refused or cannot be decoded.
+// is refused, cannot be decoded, or its decoding fails to allocate.
 QImage decodePicture(const QByteArray& bytes, const QSize& shownPixels);
 
 } // namespace platform

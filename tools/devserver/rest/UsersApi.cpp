@@ -1,8 +1,7 @@
 #include "rest/UsersApi.h"
 
-#include "platform/PictureBound.h"
+#include "platform/picturefile/PictureFileCheck.h"
 #include "rest/ApiError.h"
-#include "rest/JpegFrame.h"
 #include "rest/PersonalData.h"
 
 namespace devserver {
@@ -61,16 +60,24 @@ json UsersApi::handle(const ApiRequest& request) {
                                           [](const UploadedFile& file) { return file.field == "image"; });
         if (picture == request.files.end())
             throw ApiError("Missing picture");
-        const std::optional<JpegFrame> frame = jpegFrame(picture->content);
-        if (picture->contentType != "image/jpeg" || !frame)
+        // Read the way the program reads it, and refused for what the program would refuse to decode.
+        const platform::PictureFileCheck check = platform::checkPictureFile(picture->content);
+        if (picture->contentType != "image/jpeg" || check.format != platform::PictureFormat::Jpeg ||
+            check.refusal == platform::PictureRefusal::UnknownFormat ||
+            check.refusal == platform::PictureRefusal::Unreadable)
             throw ApiError("The picture is not a JPEG image");
-        if (frame->width == 0 || frame->height == 0)
+        if (check.refusal == platform::PictureRefusal::SizeNotDeclared)
             throw ApiError("The picture does not declare its size");
         // The bound the program decodes pictures within: a picture beyond it would show to no one.
-        if (!platform::fitsPictureBound(frame->width, frame->height))
-            throw ApiError("The picture is too large: " + std::to_string(frame->width) + " x " +
-                           std::to_string(frame->height) + " pixels, at most " +
+        if (check.refusal == platform::PictureRefusal::TooManyPixels)
+            throw ApiError("The picture is too large: " + std::to_string(check.width) + " x " +
+                           std::to_string(check.height) + " pixels, at most " +
                            std::to_string(platform::kMaxPicturePixels) + " pixels are taken");
+        if (check.refusal == platform::PictureRefusal::TooManyScans)
+            throw ApiError("The picture has too many scans to decode: " + std::to_string(check.scans));
+        if (check.refusal != platform::PictureRefusal::None)
+            throw ApiError("The picture takes more memory to decode than a full colour picture of " +
+                           std::to_string(platform::kMaxPicturePixels) + " pixels");
         return json{{"image_url", accounts_.setPicture(userId, picture->content, publicBase_)}};
     }
     if (action == "rate") {

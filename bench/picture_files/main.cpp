@@ -1,0 +1,196 @@
+// What a picture file costs the program beyond its pixels: each shape whose cost comes from elsewhere (scans
+// without end, text that inflates to gigabytes, picture data beyond the rows, formats the program does not
+// show) decoded with decodePicture for a 70 x 70 view, its peak memory growth and time printed beside those
+// of an ordinary baseline JPEG of 3024 x 3024 pixels decoded the same way in the same run, as ratios. Each
+// file is decoded in a process of its own (this program started again with --decode), so that its peak
+// memory is its own, and one that does not finish within the time given (--timeout seconds, 120 by
+// default) or aborts is shown so.
+
+#include "PeakMemory.h"
+#include "ThreadClock.h"
+#include "platform/picturefile/PictureFileCheck.h"
+#include "platform/ui/PictureDecoding.h"
+#include "support/HostilePictureFiles.h"
+#include "support/PictureFiles.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace testsupport;
+
+constexpr QSize kView(70, 70);
+constexpr QSize kBound(3024, 3024);
+
+// A picture of the size with some detail, so that its encoding is not trivially small.
+QImage photo(const QSize& size, QImage::Format format) {
+    QImage picture(size, format);
+    for (int y = 0; y < size.height(); ++y) {
+        if (format == QImage::Format_Grayscale8) {
+            std::fill_n(picture.scanLine(y), size.width(), uchar((y * 7) % 256));
+            continue;
+        }
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x * 3) % 256, (y * 5) % 256, ((x + y) * 2) % 256);
+    }
+    return picture;
+}
+
+QImage filled(const QSize& size) {
+    QImage picture(size, QImage::Format_Grayscale8);
+    picture.fill(Qt::gray);
+    return picture;
+}
+
+struct Picture {
+    QString what;
+    QByteArray bytes;
+};
+
+QList<Picture> pictures(bool smoke, const QString& folder) {
+    const QByteArray svgHead =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+        "width='64' height='64'>";
+    const QByteArray grey = encoded(photo(kBound, QImage::Format_Grayscale8), "JPEG", true);
+    const QByteArray colour = encoded(photo(kBound, QImage::Format_RGB32), "JPEG", true);
+    const QByteArray text = inflatingText(7);
+    QList<Picture> made;
+    const QByteArray flat = encoded(filled(kBound), "JPEG", true);
+    made.append({"progressive flat JPEG 3024^2, 10000 scans", withScans(flat, 10000)});
+    if (!smoke)
+        made.append({"progressive flat JPEG 3024^2, 415430 scans", withScans(flat, 415430)});
+    made.append({"PNG 1x1, 50 zTXt of 7 MiB",
+                 pngFile({1, 1}, 8, 0, zlibCompressed(greyRows({1, 1})), text.repeated(50))});
+    if (!smoke)
+        made.append({"PNG 1x1, 200 zTXt of 7 MiB",
+                     pngFile({1, 1}, 8, 0, zlibCompressed(greyRows({1, 1})), text.repeated(200))});
+    made.append(
+        {"PNG 1x1, picture data of 8 GiB", pngFile({1, 1}, 8, 0, deflatedRepeating({}, '\0', 8192, {}))});
+    if (!smoke)
+        made.append({"SVGZ 64^2 inflating to 1.5 GiB",
+                     deflatedRepeating(svgHead + "<!--", ' ', 1536, "--></svg>", true)});
+    QByteArray paths = svgHead;
+    for (int path = 0; path < 180000; ++path)
+        paths += "<path d='M0 0L64 64' stroke='blue'/>";
+    made.append({"SVG 64^2 of 180000 paths", paths + "</svg>"});
+    const QString local = folder + QStringLiteral("/local.png");
+    QFile file(local);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(encoded(photo({10, 10}, QImage::Format_RGB32), "PNG"));
+    made.append(
+        {"SVG 10^2 whose image is a local file",
+         svgHead + "<image width='10' height='10' xlink:href='file://" + local.toUtf8() + "'/></svg>"});
+    // What is taken, at the bounds.
+    made.append({"progressive grey JPEG 3024^2, as written", grey});
+    made.append({"progressive colour JPEG 3024^2, as written", colour});
+    // The scans of the grey picture each pass over all of its blocks.
+    const int passes = int(platform::kMaxJpegScannedBlocks / (platform::kMaxPicturePixels / 64));
+    made.append(
+        {QStringLiteral("grey, smallest scan repeated to %1 passes").arg(passes), withScans(grey, passes)});
+    made.append({QStringLiteral("grey, first scan repeated to %1 passes").arg(passes),
+                 withScans(grey, passes, true)});
+    made.append({QStringLiteral("colour, smallest scan repeated to %1 scans").arg(passes),
+                 withScans(colour, passes)});
+    return made;
+}
+
+// Decodes the file for the view: prints "growthMiB wallMs processorMs decodedWidth decodedHeight".
+int decodeOne(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray bytes = file.readAll();
+    // The image readers are loaded before the baseline.
+    platform::decodePicture(encoded(photo({8, 8}, QImage::Format_RGB32), "JPEG"), kView);
+    const double base = peakMiB();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = threadMilliseconds();
+    const QImage decoded = platform::decodePicture(bytes, kView);
+    std::printf("%f %lld %f %d %d\n", peakMiB() - base, static_cast<long long>(wall.elapsed()),
+                threadMilliseconds() - cpu, decoded.width(), decoded.height());
+    return 0;
+}
+
+struct Cost {
+    bool finished = false;
+    double growthMiB = 0;
+    double wallMs = 0;
+    double cpuMs = 0;
+    bool refused = true;
+};
+
+Cost decodeInChild(const QString& path, int timeoutSeconds) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--decode"), path});
+    const bool finished = child.waitForFinished(timeoutSeconds * 1000) &&
+                          child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput().trimmed().split('\n').last())
+                                   .split(QLatin1Char(' '));
+    if (!finished || fields.size() != 5)
+        return {};
+    return {true, fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toInt() <= 0};
+}
+
+int orchestrate(bool smoke, int timeoutSeconds) {
+    QTemporaryDir folder;
+    const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+    };
+    const Cost reference = decodeInChild(
+        write(QStringLiteral("reference"), encoded(photo(kBound, QImage::Format_RGB32), "JPEG")),
+        timeoutSeconds);
+    if (!reference.finished)
+        return 1;
+    std::printf(
+        "decoding for a %dx%d view, each in a process of its own; reference: a baseline colour JPEG of "
+        "3024^2, %.1f MiB growth, %.0f ms (%.0f ms processor)\n",
+        kView.width(), kView.height(), reference.growthMiB, reference.wallMs, reference.cpuMs);
+    std::printf("%-46s %9s %9s %9s %9s %9s %9s %s\n", "file", "file KiB", "growth", "x ref", "wall ms",
+                "cpu ms", "x ref", "decoded");
+    int index = 0;
+    for (const Picture& picture : pictures(smoke, folder.path())) {
+        const Cost cost = decodeInChild(write(QString::number(index++), picture.bytes), timeoutSeconds);
+        if (!cost.finished) {
+            std::printf("%-46s %9lld did not finish within %d s, or aborted\n", qPrintable(picture.what),
+                        static_cast<long long>(picture.bytes.size() / 1024), timeoutSeconds);
+            continue;
+        }
+        std::printf("%-46s %9lld %9.1f %8.2fx %9.0f %9.0f %8.2fx %s\n", qPrintable(picture.what),
+                    static_cast<long long>(picture.bytes.size() / 1024), cost.growthMiB,
+                    cost.growthMiB / std::max(reference.growthMiB, 0.1), cost.wallMs, cost.cpuMs,
+                    cost.cpuMs / std::max(reference.cpuMs, 0.1), cost.refused ? "refused" : "shown");
+    }
+    return 0;
+}
+
+} // namespace
+
+// With --smoke, the smaller files only: the program is run as a test to show it still works.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 2 && arguments[1] == QLatin1String("--decode"))
+        return decodeOne(arguments[2]);
+    const qsizetype timeout = arguments.indexOf(QStringLiteral("--timeout"));
+    const int timeoutSeconds =
+        timeout > 0 && timeout + 1 < arguments.size() ? arguments[timeout + 1].toInt() : 120;
+    return orchestrate(arguments.contains(QStringLiteral("--smoke")), timeoutSeconds);
+}
