@@ -6,17 +6,15 @@
 // memory is its own, and one that does not finish within the time given (--timeout seconds, 120 by
 // default) or aborts is shown so.
 
-#include "PeakMemory.h"
-#include "ThreadClock.h"
+#include "BenchmarkProcess.h"
+#include "DecodeInChild.h"
+#include "platform/PictureBound.h"
 #include "platform/picturefile/PictureFileCheck.h"
-#include "platform/ui/PictureDecoding.h"
 #include "support/HostilePictureFiles.h"
 #include "support/PictureFiles.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -101,49 +99,6 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
     return made;
 }
 
-// Decodes the file for the view: prints "growthMiB wallMs processorMs decodedWidth decodedHeight".
-int decodeOne(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray bytes = file.readAll();
-    // The image readers are loaded before the baseline.
-    platform::decodePicture(encoded(photo({8, 8}, QImage::Format_RGB32), "JPEG"), kView);
-    const double base = peakMiB();
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = threadMilliseconds();
-    const QImage decoded = platform::decodePicture(bytes, kView);
-    std::printf("%f %lld %f %d %d\n", peakMiB() - base, static_cast<long long>(wall.elapsed()),
-                threadMilliseconds() - cpu, decoded.width(), decoded.height());
-    return 0;
-}
-
-struct Cost {
-    bool finished = false;
-    double growthMiB = 0;
-    double wallMs = 0;
-    double cpuMs = 0;
-    bool refused = true;
-};
-
-Cost decodeInChild(const QString& path, int timeoutSeconds) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--decode"), path});
-    const bool finished = child.waitForFinished(timeoutSeconds * 1000) &&
-                          child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-    }
-    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput().trimmed().split('\n').last())
-                                   .split(QLatin1Char(' '));
-    if (!finished || fields.size() != 5)
-        return {};
-    return {true, fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toInt() <= 0};
-}
-
 int orchestrate(bool smoke, int timeoutSeconds) {
     QTemporaryDir folder;
     const auto write = [&folder](const QString& name, const QByteArray& bytes) {
@@ -151,20 +106,21 @@ int orchestrate(bool smoke, int timeoutSeconds) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
     };
-    const Cost reference = decodeInChild(
-        write(QStringLiteral("reference"), encoded(photo(kBound, QImage::Format_RGB32), "JPEG")),
+    const DecodeCost reference = decodeInChild(
+        write(QStringLiteral("reference"), encoded(photo(kBound, QImage::Format_RGB32), "JPEG")), kView,
         timeoutSeconds);
     if (!reference.finished)
         return 1;
     std::printf(
         "decoding for a %dx%d view, each in a process of its own; reference: a baseline colour JPEG of "
         "3024^2, %.1f MiB growth, %.0f ms (%.0f ms processor)\n",
-        kView.width(), kView.height(), reference.growthMiB, reference.wallMs, reference.cpuMs);
+        kView.width(), kView.height(), reference.growthMiB, reference.wallMs, reference.processorMs);
     std::printf("%-46s %9s %9s %9s %9s %9s %9s %s\n", "file", "file KiB", "growth", "x ref", "wall ms",
                 "cpu ms", "x ref", "decoded");
     int index = 0;
     for (const Picture& picture : pictures(smoke, folder.path())) {
-        const Cost cost = decodeInChild(write(QString::number(index++), picture.bytes), timeoutSeconds);
+        const DecodeCost cost =
+            decodeInChild(write(QString::number(index++), picture.bytes), kView, timeoutSeconds);
         if (!cost.finished) {
             std::printf("%-46s %9lld did not finish within %d s, or aborted\n", qPrintable(picture.what),
                         static_cast<long long>(picture.bytes.size() / 1024), timeoutSeconds);
@@ -172,8 +128,9 @@ int orchestrate(bool smoke, int timeoutSeconds) {
         }
         std::printf("%-46s %9lld %9.1f %8.2fx %9.0f %9.0f %8.2fx %s\n", qPrintable(picture.what),
                     static_cast<long long>(picture.bytes.size() / 1024), cost.growthMiB,
-                    cost.growthMiB / std::max(reference.growthMiB, 0.1), cost.wallMs, cost.cpuMs,
-                    cost.cpuMs / std::max(reference.cpuMs, 0.1), cost.refused ? "refused" : "shown");
+                    cost.growthMiB / std::max(reference.growthMiB, 0.1), cost.wallMs, cost.processorMs,
+                    cost.processorMs / std::max(reference.processorMs, 0.1),
+                    cost.decoded.isEmpty() ? "refused" : "shown");
     }
     return 0;
 }
@@ -182,13 +139,11 @@ int orchestrate(bool smoke, int timeoutSeconds) {
 
 // With --smoke, the smaller files only: the program is run as a test to show it still works.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareBenchmarkProcess();
     QGuiApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 2 && arguments[1] == QLatin1String("--decode"))
-        return decodeOne(arguments[2]);
+    if (const std::optional<int> decoded = decodeIfAsked(arguments))
+        return *decoded;
     const qsizetype timeout = arguments.indexOf(QStringLiteral("--timeout"));
     const int timeoutSeconds =
         timeout > 0 && timeout + 1 < arguments.size() ? arguments[timeout + 1].toInt() : 120;

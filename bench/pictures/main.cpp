@@ -1,17 +1,21 @@
 // What a picture from outside costs the program: for each shape of picture that costs the most for its pixels
-// (a progressive JPEG without chroma subsampling, an RGBA PNG, a GIF), the growth of peak memory and the time
-// of decoding it for a 35-point bubble, beside the bound they must stay within; how long the UI thread is
-// held and how much memory grows while such pictures arrive in a list of bubbles (20 rows of 20 addresses or
-// of one, and 100 rows of 100 addresses for the pictures at the bound), beside the 100 ms the window must
-// answer within and the 64 MiB and the pictures shown that memory may grow by; how many times each picture is
-// downloaded while the lobby's rows are set again on every text at 12 texts a second; and how long the
-// program takes to end when told to quit with a decoding under way, beside the 2 s it may take. Each
-// measurement runs in a process of its own (this program started again with --decode, --list, --lobby or
-// --quit), so that its peak memory is its own; the pictures are served from this process.
+// (a progressive JPEG without chroma subsampling, an RGBA PNG), and for a GIF, which is refused, the growth
+// of peak memory and the time of decoding it for a 35-point bubble, beside the bound they must stay within;
+// how long the UI thread is held and how much memory grows while each shape that is shown arrives in a list
+// of bubbles (20 rows of 20 addresses or of one, and, for the costliest, a camera-sized photo at the bound,
+// 100 rows of 100 addresses), beside the 100 ms the window must answer within and the 64 MiB and the pictures
+// shown that memory may grow by; how many times that photo is downloaded while the lobby's rows are set again
+// on every text at 12 texts a second; and how long the program takes to end when told to quit with a decoding
+// under way, beside the 2 s it may take. Each measurement runs in a process of its own (this program started
+// again with --decode, --list, --lobby or --quit), so that its peak memory is its own; the pictures are
+// served from this process.
 
+#include "BenchmarkProcess.h"
+#include "DecodeInChild.h"
+#include "PeakMemory.h"
+#include "RunAgain.h"
 #include "ThreadClock.h"
 #include "platform/PictureBound.h"
-#include "platform/ui/PictureDecoding.h"
 #include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureFiles.h"
@@ -49,24 +53,13 @@ constexpr int kMembers = 10;
 constexpr int kLobbyRows = 9;
 constexpr int kTextsPerSecond = 12;
 constexpr int kTextingSeconds = 5;
-
-// The peak resident memory of this process image: unlike getrusage's, it starts afresh at exec, not at the
-// peak of the program that started it.
-double peakMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
+// The noise that makes a progressive 4:4:4 JPEG at the bound about 5 MB.
+constexpr int kPhotoNoise = 88;
 
 // A progressive JPEG with every component at full resolution (4:4:4), the shape a JPEG decoder holds most
-// for: Qt writes 4:2:0 only, so libjpeg writes it. Of one colour, or of noise as a photo's fine detail, which
-// makes the file as large as a camera's.
-QByteArray progressiveFullColourJpeg(const QSize& size, bool noisy = false) {
+// for: Qt writes 4:2:0 only, so libjpeg writes it. Of one colour, or with noise of that amplitude over a grey
+// as a photo's fine detail: kPhotoNoise makes a picture at the bound as large as a camera's photo.
+QByteArray progressiveFullColourJpeg(const QSize& size, int noise = 0) {
     jpeg_compress_struct compress{};
     jpeg_error_mgr errors{};
     compress.err = jpeg_std_error(&errors);
@@ -92,11 +85,11 @@ QByteArray progressiveFullColourJpeg(const QSize& size, bool noisy = false) {
         row[at + 2] = JSAMPLE(at % 256);
     }
     JSAMPROW rows[] = {row.data()};
-    quint32 noise = 1;
+    quint32 random = 1;
     while (compress.next_scanline < compress.image_height) {
-        for (std::size_t at = 0; noisy && at < row.size(); ++at) {
-            noise = noise * 1664525 + 1013904223;
-            row[at] = JSAMPLE(noise >> 24);
+        for (std::size_t at = 0; noise > 0 && at < row.size(); ++at) {
+            random = random * 1664525 + 1013904223;
+            row[at] = JSAMPLE(96 + int((random >> 24) * quint32(noise) >> 8));
         }
         jpeg_write_scanlines(&compress, rows, 1);
     }
@@ -116,7 +109,7 @@ QImage filled(const QSize& size, QImage::Format format, QColor colour) {
 struct Picture {
     QString what;
     QByteArray bytes;
-    // Whether a long list of its addresses is measured too.
+    // Whether a long list of its addresses and the lobby are measured too, when it is shown.
     bool longList = false;
 };
 
@@ -140,36 +133,16 @@ QList<Picture> pictures(bool smoke) {
     made.append(
         {"progressive JPEG 5700x5700, grey",
          testsupport::encoded(filled({5700, 5700}, QImage::Format_Grayscale8, Qt::gray), "JPEG", true)});
-    made.append({"GIF 4000x4000", testsupport::flatGif({4000, 4000})});
     made.append({"progressive 4:4:4 JPEG 4032x3024", progressiveFullColourJpeg(photo)});
     const QString at = QStringLiteral("%1x%2").arg(side).arg(side);
     made.append({"progressive 4:4:4 JPEG " + at, progressiveFullColourJpeg(bound)});
     made.append({"RGBA PNG " + at,
                  testsupport::encoded(filled(bound, QImage::Format_ARGB32, QColor(0, 90, 200, 128)), "PNG")});
-    made.append({"GIF " + at, testsupport::flatGif(bound), true});
-    if (!smoke)
-        made.append({"noisy progressive 4:4:4 JPEG " + at, progressiveFullColourJpeg(bound, true), true});
+    made.append({"GIF " + at, testsupport::flatGif(bound)});
+    // The costliest shown: the most coefficients to decode, in the file size of a camera's photo. Last, as
+    // the picture of the quitting's measurement.
+    made.append({"noisy progressive 4:4:4 JPEG " + at, progressiveFullColourJpeg(bound, kPhotoNoise), true});
     return made;
-}
-
-// Decodes the file for a bubble: prints "growthMiB wallMs processorMs decodedWidth decodedHeight".
-int decodeOne(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray bytes = file.readAll();
-    // The image plugins are loaded before the baseline.
-    platform::decodePicture(testsupport::flatGif({2, 2}), kBubble);
-    platform::decodePicture(testsupport::encoded(filled({8, 8}, QImage::Format_RGB32, Qt::red), "JPEG"),
-                            kBubble);
-    const double base = peakMiB();
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = threadMilliseconds();
-    const QImage decoded = platform::decodePicture(bytes, kBubble);
-    std::printf("%f %lld %f %d %d\n", peakMiB() - base, static_cast<long long>(wall.elapsed()),
-                threadMilliseconds() - cpu, decoded.width(), decoded.height());
-    return 0;
 }
 
 // The picture served over HTTP from a thread of this process: its writing is no part of what the measured
@@ -328,23 +301,6 @@ int quitWhileDecoding(const QString& base) {
     return QApplication::exec();
 }
 
-// Runs this program again; gives the fields of its last line of output, empty when it did not finish.
-QStringList runChild(const QStringList& arguments) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    const bool finished = child.waitForFinished(kChildSeconds * 1000) &&
-                          child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-    }
-    if (!finished)
-        return {};
-    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-    return QString::fromLatin1(lines.last()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 // The milliseconds from the program's being told to quit to its end; negative when it did not end.
 qint64 quittingMs(const QString& base) {
     QProcess child;
@@ -370,9 +326,11 @@ double listBoundMiB(int rows) {
 }
 
 void reportList(ServedPicture& served, int rows, int addresses) {
-    const QStringList l = runChild(
-        {QStringLiteral("--list"), served.base(), QString::number(rows), QString::number(addresses)});
-    if (l.size() != 5) {
+    const ChildRun run =
+        runAgain({QStringLiteral("--list"), served.base(), QString::number(rows), QString::number(addresses)},
+                 kChildSeconds);
+    const QStringList& l = run.lastLine;
+    if (!run.finished || l.size() != 5) {
         std::printf("%-40s %d bubbles of %d addresses did not finish\n", "", rows, addresses);
         return;
     }
@@ -390,8 +348,9 @@ void reportLobby(ServedPicture& served) {
     for (int member = 0; member < kMembers; ++member)
         paths.append(picturePath(member));
     const int before = served.requests(paths);
-    const QStringList l = runChild({QStringLiteral("--lobby"), served.base()});
-    if (l.size() != 4) {
+    const ChildRun run = runAgain({QStringLiteral("--lobby"), served.base()}, kChildSeconds);
+    const QStringList& l = run.lastLine;
+    if (!run.finished || l.size() != 4) {
         std::printf("%-40s the lobby's rows did not finish\n", "");
         return;
     }
@@ -420,19 +379,22 @@ int orchestrate(bool smoke) {
         if (!file.open(QIODevice::WriteOnly) || file.write(picture.bytes) != picture.bytes.size())
             return 1;
         file.close();
-        const QStringList f = runChild({QStringLiteral("--decode"), path});
-        if (f.size() != 5) {
+        const DecodeCost cost = decodeInChild(path, kBubble, kChildSeconds);
+        if (!cost.finished) {
             std::printf("%-40s did not finish within %d s\n", qPrintable(picture.what), kChildSeconds);
             ++failures;
             continue;
         }
-        const double growth = f[0].toDouble();
-        const bool refused = f[3].toInt() <= 0;
-        std::printf("%-40s %9lld %9.1f %8.2fx %9d %9.1f %s\n", qPrintable(picture.what),
-                    static_cast<long long>(picture.bytes.size() / 1024), growth, growth / kBoundMiB,
-                    f[1].toInt(), f[2].toDouble(),
-                    refused ? "refused" : qPrintable(QStringLiteral("%1x%2").arg(f[3], f[4])));
-        if (smoke)
+        const bool refused = cost.decoded.isEmpty();
+        std::printf(
+            "%-40s %9lld %9.1f %8.2fx %9.0f %9.1f %s\n", qPrintable(picture.what),
+            static_cast<long long>(picture.bytes.size() / 1024), cost.growthMiB, cost.growthMiB / kBoundMiB,
+            cost.wallMs, cost.processorMs,
+            refused
+                ? "refused"
+                : qPrintable(QStringLiteral("%1x%2").arg(cost.decoded.width()).arg(cost.decoded.height())));
+        // Lists of a picture refused would measure nothing.
+        if (smoke || refused)
             continue;
         ServedPicture served(picture.bytes);
         for (const int addresses : {kListPictures, 1})
@@ -458,13 +420,11 @@ int orchestrate(bool smoke) {
 // With --smoke, only the smaller pictures, no lists and no lobby: the program is run as a test to show it
 // still works.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareBenchmarkProcess();
     QApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (const std::optional<int> decoded = decodeIfAsked(QCoreApplication::arguments()))
+        return *decoded;
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
-    if (mode == QLatin1String("--decode") && argc > 2)
-        return decodeOne(QString::fromLocal8Bit(argv[2]));
     if (mode == QLatin1String("--list") && argc > 4)
         return showList(QString::fromLocal8Bit(argv[2]), std::max(1, std::atoi(argv[3])),
                         std::max(1, std::atoi(argv[4])));

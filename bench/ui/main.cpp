@@ -3,7 +3,10 @@
 // texts. Every size runs in a process of its own (this program started again with --rooms or --lobby), so
 // that its peak memory is its own; the figures come back on one line of standard output.
 
+#include "BenchmarkProcess.h"
+#include "PeakMemory.h"
 #include "RoomListReply.h"
+#include "RunAgain.h"
 #include "ThreadClock.h"
 #include "model/ChatMessage.h"
 #include "model/ChatRoom.h"
@@ -20,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTextStream>
 #include <cstdio>
 #include <sys/resource.h>
@@ -46,12 +48,6 @@ double residentMiB() {
         std::fclose(statm);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-double peakMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024;
 }
 
 // Processor milliseconds that work takes on this thread.
@@ -144,21 +140,6 @@ int runLobby(int texts) {
     return 0;
 }
 
-// Runs this program again for one size; gives its last line of output, or why there is none.
-QStringList runChild(const QStringList& arguments, bool& finished) {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    finished = child.waitForFinished(kChildSeconds * 1000) && child.exitStatus() == QProcess::NormalExit &&
-               child.exitCode() == 0;
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished();
-    }
-    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
-    return QString::fromLatin1(lines.last()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 int orchestrate(bool smoke) {
     const QList<int> sizes = smoke ? QList<int>{100, 1000} : QList<int>{1000, 10000, 100000};
     const int texts = smoke ? 200 : 10000;
@@ -172,9 +153,9 @@ int orchestrate(bool smoke) {
     QList<double> growth;
     int failures = 0;
     for (int rooms : sizes) {
-        bool finished = false;
-        const QStringList f = runChild({QStringLiteral("--rooms"), QString::number(rooms)}, finished);
-        if (!finished || f.size() != 8) {
+        const ChildRun run = runAgain({QStringLiteral("--rooms"), QString::number(rooms)}, kChildSeconds);
+        const QStringList& f = run.lastLine;
+        if (!run.finished || f.size() != 8) {
             std::printf("%8d did not finish within %d s and %llu GiB\n", rooms, kChildSeconds,
                         static_cast<unsigned long long>(kChildMemory >> 30));
             ++failures;
@@ -195,9 +176,9 @@ int orchestrate(bool smoke) {
                     sizes.last(), sizes.first(), growth.last() / std::max(1.0, growth.first()), sizeRatio);
     }
 
-    bool finished = false;
-    const QStringList f = runChild({QStringLiteral("--lobby"), QString::number(texts)}, finished);
-    if (!finished || f.size() != 5) {
+    const ChildRun run = runAgain({QStringLiteral("--lobby"), QString::number(texts)}, kChildSeconds);
+    const QStringList& f = run.lastLine;
+    if (!run.finished || f.size() != 5) {
         std::printf("lobby, %d texts: did not finish within %d s (%s processor ms)\n", texts, kChildSeconds,
                     qPrintable(f.join(QLatin1Char(' '))));
         return 1;
@@ -214,9 +195,7 @@ int orchestrate(bool smoke) {
 
 // With --smoke, small sizes: the program is run as a test to show it still works.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    prepareBenchmarkProcess();
     const QString mode = argc > 1 ? QString::fromLatin1(argv[1]) : QString();
     const int count = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
     if (count > 0) {
