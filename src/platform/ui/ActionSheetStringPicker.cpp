@@ -95,13 +95,12 @@ void ActionSheetStringPicker::cancel() {
 }
 
 void ActionSheetStringPicker::dismiss() {
-    const QWidget* focused = window()->focusWidget();
-    const bool hadFocus = focused == this || isAncestorOf(focused);
+    const bool hadFocus = OverlayInputGuard::holdsFocus(this);
     presented_ = false;
     hide();
     deleteLater();
-    if (hadFocus && focusBefore_ && focusBefore_->isVisible()) {
-        focusBefore_->setFocus(Qt::OtherFocusReason);
+    if (hadFocus) {
+        OverlayInputGuard::giveFocusBack(focusBefore_);
     }
     OverlayInputGuard::overlayAnswered();
 }

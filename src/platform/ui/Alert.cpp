@@ -105,8 +105,8 @@ void Alert::passFocusOn(bool hadFocus) {
     const QList<Alert*> stillUp = presentedIn(window());
     if (!stillUp.isEmpty()) {
         stillUp.last()->takeFocus();
-    } else if (focusBefore_ && focusBefore_->isVisible()) {
-        focusBefore_->setFocus(Qt::OtherFocusReason);
+    } else {
+        OverlayInputGuard::giveFocusBack(focusBefore_);
     }
 }
 
@@ -222,8 +222,7 @@ void Alert::withdraw() {
     if (!presented_) {
         return;
     }
-    const QWidget* focused = window()->focusWidget();
-    const bool hadFocus = focused == this || isAncestorOf(focused);
+    const bool hadFocus = OverlayInputGuard::holdsFocus(this);
     presented_ = false;
     hide();
     deleteLater();

@@ -84,6 +84,17 @@ bool OverlayInputGuard::eventFilter(QObject* watched, QEvent* event) {
     return swallow;
 }
 
+bool OverlayInputGuard::holdsFocus(const QWidget* overlay) {
+    const QWidget* focused = overlay->window()->focusWidget();
+    return focused == overlay || overlay->isAncestorOf(focused);
+}
+
+void OverlayInputGuard::giveFocusBack(QWidget* before) {
+    if (before && before->isVisible()) {
+        before->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 bool OverlayInputGuard::focusNextPrevWithin(QWidget* overlay, bool next) {
     QWidget* from = overlay->window()->focusWidget();
     if (!from || !overlay->isAncestorOf(from)) {

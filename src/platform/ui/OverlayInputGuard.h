@@ -23,6 +23,10 @@ public:
     // Tab and Backtab move among the overlay's own widgets, never to those it covers. For the overlays'
     // focusNextPrevChild.
     static bool focusNextPrevWithin(QWidget* overlay, bool next);
+    // Whether the keyboard is with the overlay: the overlay itself or one of its widgets.
+    static bool holdsFocus(const QWidget* overlay);
+    // Gives the keyboard back to the widget that had it before the overlay came, if that is still on show.
+    static void giveFocusBack(QWidget* before);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

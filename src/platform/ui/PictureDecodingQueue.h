@@ -12,8 +12,9 @@ namespace platform {
 // Pictures from outside are decoded (decodePicture) on one thread of their own, one after another in the
 // order asked: pictures arriving together then hold one decoding's memory at a time and never hold the
 // window. Only pictures that someone still waits for are decoded: a decoding given up before its turn never
-// starts and its bytes go at once, one given up under way ends unseen. Quitting never waits for the decoding
-// under way: the thread is left to end with the process.
+// starts and its bytes go at once, one given up under way ends unseen. Quitting drops what waits and gives
+// the decoding under way at most about a second, its bound, to end; one that takes longer is left to end with
+// the process.
 
 // What the decoding thread holds of a picture.
 struct DecodingJob;

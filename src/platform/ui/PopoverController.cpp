@@ -51,15 +51,14 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     if (!presented_) {
         return;
     }
-    const QWidget* focused = window()->focusWidget();
-    const bool hadFocus = focused == this || isAncestorOf(focused);
+    const bool hadFocus = OverlayInputGuard::holdsFocus(this);
     presented_ = false;
     QCoreApplication::instance()->removeEventFilter(this);
     content_->beginAppearanceTransition(false, animated);
     hide();
     content_->endAppearanceTransition();
-    if (hadFocus && focusBefore_ && focusBefore_->isVisible()) {
-        focusBefore_->setFocus(Qt::OtherFocusReason);
+    if (hadFocus) {
+        OverlayInputGuard::giveFocusBack(focusBefore_);
     }
     emit dismissed();
     deleteLater();
