@@ -52,6 +52,14 @@ public:
         return true;
     }
 
+    // What reached the peer from this switch until nothing more came within timeoutMillis. Datagrams from
+    // elsewhere (a switch of another test still knocking at a port the peer now has) do not count.
+    std::vector<RawPeer::Received> sentTo(RawPeer& peer, std::int64_t timeoutMillis = 100) const {
+        std::vector<RawPeer::Received> sent = peer.drain(timeoutMillis);
+        std::erase_if(sent, [&](const RawPeer::Received& received) { return received.from != address(); });
+        return sent;
+    }
+
     // What reached the peer from this switch before the switch's answer to a knock from the peer, or nothing
     // when that answer never came. The switch sends from one socket, in order, so once the answer is in,
     // nothing it sent earlier is still on its way. Datagrams from elsewhere (a switch of another test still

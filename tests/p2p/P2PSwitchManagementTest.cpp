@@ -23,7 +23,7 @@ protected:
     void round(std::int64_t now) { node.sw->_manageHost(*host, now, scan); }
     std::size_t pingsReceived() {
         std::size_t pings = 0;
-        for (const RawPeer::Received& packet : peer.drain(50))
+        for (const RawPeer::Received& packet : node.sentTo(peer, 50))
             if (packet.type == static_cast<std::uint8_t>(P2PSwitchPacketType::PingRequest))
                 ++pings;
         return pings;
@@ -70,7 +70,7 @@ TEST_F(P2PSwitchManagementTest, ANewHostIsKnockedAtInTheNextRound) {
     auto fresh = std::static_pointer_cast<_P2PSwitch_Impl::_Host>(node.sw->addHost("C"));
     node.sw->_setAnnouncedAddresses(fresh, {other.address()});
     node.sw->_manageHost(*fresh, kStart, scan);
-    auto knocks = other.drain(50);
+    auto knocks = node.sentTo(other, 50);
     ASSERT_EQ(knocks.size(), 1u);
     EXPECT_EQ(knocks[0].kind, P2PDatagram::Kind::Knock);
     EXPECT_EQ(fresh->lastKnockTime, kStart);

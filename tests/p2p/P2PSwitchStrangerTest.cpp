@@ -48,11 +48,11 @@ TEST(P2PSwitchStrangerTest, KnocksFromOneSourceGetABurstOfAnswersThenNoneUntilTh
     RawPeer knocker;
     for (int i = 0; i < 50; ++i)
         node.deliver(knocker.address(), {0x01});
-    EXPECT_EQ(countOf(knocker.drain(), kPingRequestType),
+    EXPECT_EQ(countOf(node.sentTo(knocker), kPingRequestType),
               static_cast<std::size_t>(P2PKnockLimiter::kAnswerBurstPerSource));
     node.clock->advanceMillis(1000);
     node.deliver(knocker.address(), {0x01});
-    EXPECT_EQ(countOf(knocker.drain(), kPingRequestType), 1u);
+    EXPECT_EQ(countOf(node.sentTo(knocker), kPingRequestType), 1u);
 }
 
 TEST(P2PSwitchStrangerTest, SilentStrangerHostsExpireAfterHostTimeoutAndNewPeersJoinAFullTable) {
@@ -116,19 +116,19 @@ TEST(P2PSwitchStrangerTest, AnAliveSessionIsPingedUntilItHasThePeersSessionId) {
 
     node.sw->_manageHost(*host, now, scan);
     EXPECT_TRUE(session->alive);
-    EXPECT_EQ(countOf(peer.drain(), kPingRequestType), 1u);
+    EXPECT_EQ(countOf(node.sentTo(peer), kPingRequestType), 1u);
 
     const std::int64_t later = now + (node.sw->getCheckInterval() + 1) * 1000;
     session->lastReceiveTime = later;
     node.sw->_manageHost(*host, later, scan);
-    EXPECT_EQ(countOf(peer.drain(), kPingRequestType), 1u) << "again after checkInterval";
+    EXPECT_EQ(countOf(node.sentTo(peer), kPingRequestType), 1u) << "again after checkInterval";
 
     node.deliver(peer.address(), RawPeer::datagram(kPingResponseType, PingResponse{"me", "B", 1, 2, 77}));
     EXPECT_EQ(session->peerSessionId, 77u);
     const std::int64_t latest = later + (node.sw->getCheckInterval() + 1) * 1000;
     session->lastReceiveTime = latest;
     node.sw->_manageHost(*host, latest, scan);
-    EXPECT_EQ(countOf(peer.drain(), kPingRequestType), 0u) << "alive with the id: no more pings";
+    EXPECT_EQ(countOf(node.sentTo(peer), kPingRequestType), 0u) << "alive with the id: no more pings";
 }
 
 // Every name a stranger sends from makes a host; were the round to look each up, knock at it and scan its
@@ -156,14 +156,14 @@ TEST(P2PSwitchStrangerTest, TheRoundWorksForAStrangersHostOnlyOnceTheApplication
     node.sw->_manageHost(*host, now, scan);
     EXPECT_TRUE(relayed->alive) << "the flags are kept";
     EXPECT_FALSE(session->alive);
-    EXPECT_TRUE(peer.drain(50).empty()) << "neither knocked at nor pinged";
+    EXPECT_TRUE(node.sentTo(peer, 50).empty()) << "neither knocked at nor pinged";
     EXPECT_EQ(scan.offset(publicAddress), 0u) << "not scanned";
     EXPECT_EQ(host->lastKnockTime, 0);
     EXPECT_EQ(host->lastFindTime, 0);
 
     node.sw->addHost("B");
     node.sw->_manageHost(*host, now, scan);
-    const std::vector<RawPeer::Received> sent = peer.drain(50);
+    const std::vector<RawPeer::Received> sent = node.sentTo(peer, 50);
     EXPECT_EQ(countOf(sent, kPingRequestType), 1u) << "its dead session is pinged";
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
                             [](const auto& packet) { return packet.kind == P2PDatagram::Kind::Knock; }),
