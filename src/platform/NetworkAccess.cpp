@@ -11,17 +11,23 @@
 #include <QSslCertificate>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace platform {
 
 namespace {
 
-// Where a reply given up by a rule keeps the rule's text.
+// Where a reply given up by a rule keeps the rule's text, and where it keeps the size limit it was made with.
 constexpr const char* kFailureProperty = "veltranoFailure";
+constexpr const char* kMaxBytesProperty = "veltranoMaxBytes";
 
 // An address fit for a log line: no query, user or fragment, which may carry what the log must not hold.
 QString loggable(const QUrl& url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+}
+
+QString tooLargeText(qint64 maxBytes) {
+    return NetworkAccess::tr("The reply is larger than %1 bytes").arg(maxBytes);
 }
 
 void giveUp(QNetworkReply* reply, const QString& why) {
@@ -85,6 +91,25 @@ QSslConfiguration NetworkAccess::tlsConfiguration() {
     return configuration;
 }
 
+bool NetworkAccess::takeArrived(QNetworkReply* reply, QByteArray& body) {
+    const qint64 arrived = reply->bytesAvailable();
+    if (arrived <= 0)
+        return true;
+    const qint64 maxBytes = reply->property(kMaxBytesProperty).toLongLong();
+    if (body.size() + arrived > maxBytes) {
+        giveUp(reply, tooLargeText(maxBytes));
+        return false;
+    }
+    if (body.isEmpty()) {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        body.reserve(qsizetype(std::clamp(announced, arrived, maxBytes)));
+    }
+    const qsizetype had = body.size();
+    body.resize(had + qsizetype(arrived));
+    body.resize(had + qsizetype(std::max<qint64>(reply->read(body.data() + had, arrived), 0)));
+    return true;
+}
+
 QString NetworkAccess::failureText(const QNetworkReply* reply) {
     const QVariant failure = reply->property(kFailureProperty);
     return failure.isValid() ? failure.toString() : reply->errorString();
@@ -113,7 +138,8 @@ QNetworkReply* NetworkAccess::createRequest(Operation operation, const QNetworkR
     }
 
     const qint64 maxBytes = maxReplyBytes_;
-    const QString tooLarge = tr("The reply is larger than %1 bytes").arg(maxBytes);
+    reply->setProperty(kMaxBytesProperty, maxBytes);
+    const QString tooLarge = tooLargeText(maxBytes);
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, tooLarge] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBytes)
             giveUp(reply, tooLarge);

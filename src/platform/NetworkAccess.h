@@ -13,7 +13,7 @@ namespace platform {
 // - only http and https addresses are fetched: a file: or qrc: address that came in with outside data fails
 //   as an unreachable one does;
 // - a reply body above the size limit is given up as soon as it is announced or more than that has arrived
-//   unread, so a reply that never ends costs no more memory than the limit;
+//   unread, or taken by takeArrived(), so a reply that never ends costs no more memory than the limit;
 // - a request that has no complete answer within the time limit is given up.
 // A request given up ends like any failed one: finished() with an error; failureText() tells why. The
 // connections kept open for later requests are closed as the application ends.
@@ -42,6 +42,11 @@ public:
     static QSslConfiguration tlsConfiguration();
     // Why a finished reply failed: the rule it broke, else the transport's own text.
     static QString failureText(const QNetworkReply* reply);
+    // Moves what has arrived of a reply of this class to the end of body, first reserving the length the
+    // reply announced: a client that takes a large body as it arrives holds it once and at its size, where
+    // reading it whole at the end holds the arrived pieces and a copy grown past its size. Gives the reply
+    // up, and returns false, once the body would pass the size limit.
+    static bool takeArrived(QNetworkReply* reply, QByteArray& body);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,

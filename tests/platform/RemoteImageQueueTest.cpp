@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMutex>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProcess>
 #include <QSemaphore>
 #include <QTimer>
@@ -183,6 +184,39 @@ TEST(RemoteImageQueueTest, AListOfManyAddressesHoldsAFewBodiesAtOnce) {
         EXPECT_FALSE(rows[std::size_t(row)]->showsPlaceholder()) << row;
         EXPECT_EQ(server.requestsFor(QStringLiteral("/many/%1.jpeg").arg(row)), 1) << row;
     }
+}
+
+// Two large pictures: the second body waits at a small size, the rest of it in the network's buffers, until
+// the first has been decoded, so that a decoding at its bound is never joined by two bodies at theirs.
+TEST(RemoteImageQueueTest, ALargeBodyWaitsWhileAnotherIsDecoded) {
+    HeldDecoder decoder;
+    testsupport::PictureServer server(QByteArray(4 * PictureLoad::kSmallBody, 'x'));
+    const auto path = [](int row) { return QStringLiteral("/large/%1.jpeg").arg(row); };
+    RemoteImageView first;
+    RemoteImageView second;
+    first.setImageUrl(QUrl(server.url(path(0))), "icon_user.jpeg");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.entered.available() > 0; }, kWait));
+    second.setImageUrl(QUrl(server.url(path(1))), "icon_user.jpeg");
+    QPointer<QNetworkReply> download;
+    for (QNetworkReply* reply : RemoteImageView::loader().findChildren<QNetworkReply*>()) {
+        if (reply->url().path() == path(1))
+            download = reply;
+    }
+    ASSERT_TRUE(download);
+    // The network fills what it may read ahead, or the whole body comes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !download || !download->isRunning() ||
+                   download->bytesAvailable() >= PictureLoad::kReadAhead / 2;
+        },
+        kWait));
+    EXPECT_TRUE(download && download->isRunning())
+        << "the second body waits for the first picture's decoding";
+
+    decoder.open.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && !second.isLoading(); }, kWait));
+    EXPECT_FALSE(second.showsPlaceholder());
+    EXPECT_EQ(server.requestsFor(path(1)), 1);
 }
 
 // The program quits as a user quits it while a picture is decoded and another downloaded: the decoding here

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <thread>
 
@@ -29,6 +32,8 @@ public:
 
     // How long the program's end waits for a decoding under way.
     static constexpr std::chrono::milliseconds kMaxWaitAtQuit{1200};
+    // Blocks of this size and more are taken from the system and given back to it when freed.
+    static constexpr int kReturnedBlockBytes = 1024 * 1024;
 
     static DecodingThread& shared() {
         static DecodingThread* thread = new DecodingThread;
@@ -63,6 +68,13 @@ public:
 
 private:
     DecodingThread() : decoder_(decodePicture) {
+#ifdef __GLIBC__
+        // A decoding's buffers and the bodies of large pictures go back to the system as they are freed. Left
+        // to itself, the allocator raises its threshold for that to the largest block freed, a decoding's
+        // tens of megabytes, and from then on keeps every freed body and buffer for reuse, on every thread's
+        // heap apart: memory would grow past the bound of a decoding by what the other threads once held.
+        mallopt(M_MMAP_THRESHOLD, kReturnedBlockBytes);
+#endif
         // The application's end is the program's: what waits is dropped, and a decoding under way is not
         // waited for.
         if (QCoreApplication* application = QCoreApplication::instance())
@@ -78,9 +90,9 @@ private:
             closed_ = true;
             dropped.swap(waiting_);
             wake_.notify_all();
-            // A decoding is bounded to about a second: the program lets it end in that time, so that its thread
-            // is not inside an image reader while the program's statics go. One that takes longer is left to
-            // end with the process.
+            // A decoding is bounded to about a second: the program lets it end in that time, so that its
+            // thread is not inside an image reader while the program's statics go. One that takes longer is
+            // left to end with the process.
             decoding = !idle_.wait_for(lock, kMaxWaitAtQuit, [this] { return !decoding_; });
         }
         if (!thread_.joinable())

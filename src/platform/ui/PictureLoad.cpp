@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QNetworkReply>
 #include <QSet>
+#include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -66,12 +68,17 @@ QHash<QUrl, PictureLoad*>& underWay() {
     return loads;
 }
 
-// The loads waiting for a turn to download, the earliest first, and how many loads hold one.
+// The loads waiting for a turn to download, the earliest first, and those that hold one.
 QList<PictureLoad*>& waitingForTurn() {
     static QList<PictureLoad*> loads;
     return loads;
 }
-int loadsHoldingTurns = 0;
+QList<PictureLoad*>& holdingTurns() {
+    static QList<PictureLoad*> loads;
+    return loads;
+}
+// The one load whose body may grow past kSmallBody, until it ends.
+PictureLoad* largeBody = nullptr;
 
 } // namespace
 
@@ -89,7 +96,7 @@ PictureLoad* PictureLoad::join(const QUrl& url, const QSize& pixels) {
     if (!load) {
         load = new PictureLoad(url);
         underWay().insert(url, load);
-        if (loadsHoldingTurns < kMaxLoadsHoldingBodies)
+        if (holdingTurns().size() < kMaxLoadsHoldingBodies)
             load->download();
         else
             waitingForTurn().append(load);
@@ -102,18 +109,41 @@ PictureLoad* PictureLoad::join(const QUrl& url, const QSize& pixels) {
 PictureLoad::PictureLoad(const QUrl& url) : url_(url) {}
 
 void PictureLoad::download() {
-    holdsTurn_ = true;
-    ++loadsHoldingTurns;
+    holdingTurns().append(this);
     QNetworkReply* reply = RemoteImageView::loader().get(QNetworkRequest(url_));
     reply_ = reply;
+    // The network thread reads no further ahead of what the body has taken than this: unbounded, it would
+    // hold a large picture a second time in its pieces on their way to this thread.
+    reply->setReadBufferSize(kReadAhead);
+    connect(reply, &QNetworkReply::readyRead, this, &PictureLoad::takeArrived);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply_.clear();
         reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
+        if (reply->error() != QNetworkReply::NoError || !NetworkAccess::takeArrived(reply, body_))
             end({});
         else
-            decode(reply->readAll());
+            decode(std::exchange(body_, {}));
     });
+}
+
+void PictureLoad::takeArrived() {
+    if (!reply_)
+        return;
+    if (largeBody != this && body_.size() + reply_->bytesAvailable() > kSmallBody) {
+        if (largeBody)
+            return;
+        largeBody = this;
+    }
+    NetworkAccess::takeArrived(reply_, body_);
+}
+
+void PictureLoad::resumeBodies() {
+    // Taking what arrived may end a load, and so change the list.
+    const QList<QPointer<PictureLoad>> loads(holdingTurns().begin(), holdingTurns().end());
+    for (const QPointer<PictureLoad>& load : loads) {
+        if (load)
+            load->takeArrived();
+    }
 }
 
 void PictureLoad::decode(QByteArray bytes) {
@@ -156,13 +186,16 @@ void PictureLoad::release() {
         reply_->abort();
         reply_->deleteLater();
     }
+    body_ = {};
     delete decoding_;
-    if (!holdsTurn_)
+    if (!holdingTurns().removeOne(this))
         return;
-    holdsTurn_ = false;
-    --loadsHoldingTurns;
     if (!waitingForTurn().isEmpty())
         waitingForTurn().takeFirst()->download();
+    if (largeBody == this) {
+        largeBody = nullptr;
+        resumeBodies();
+    }
 }
 
 } // namespace platform

@@ -18,16 +18,21 @@ class PendingDecoding;
 // goes to the cache of decoded pictures once. A load that no view waits for any more is given up: its
 // download aborted, its body dropped before its decoding. Only kMaxLoadsHoldingBodies loads download or hold
 // a downloaded body at once, the others waiting their turn without asking anything of the network, so that
-// a long list of large pictures holds a few bodies, not one per row. Addresses whose picture was refused or
-// could not be decoded are remembered, the latest tens of thousands, so that rows scrolled back into view do
-// not download them again.
+// a long list of large pictures holds a few bodies, not one per row; and only one of those grows large at a
+// time. Addresses whose picture was refused or could not be decoded are remembered, the latest tens of
+// thousands, so that rows scrolled back into view do not download them again.
 class PictureLoad : public QObject {
     Q_OBJECT
 
 public:
-    // One picture arrives while another is decoded; two bodies at the size limit stay small beside the
-    // memory of a decoding (bench/pictures).
+    // One picture arrives while another is decoded.
     static constexpr int kMaxLoadsHoldingBodies = 2;
+    // How far the network thread reads ahead of the body taken.
+    static constexpr qint64 kReadAhead = 64 * 1024;
+    // One body at a time grows past this, until its picture is decoded: the others wait at this size, the
+    // rest of them in the network's buffers, so that a decoding at its bound and the body it decodes have the
+    // memory bound nearly to themselves (bench/pictures).
+    static constexpr qsizetype kSmallBody = 1024 * 1024;
     // The refused addresses remembered, at 8 bytes and some of bookkeeping each.
     static constexpr qsizetype kRememberedRefusals = 32768;
 
@@ -52,17 +57,21 @@ private:
 
     // Starts the download: the load now holds one of the turns.
     void download();
+    // Takes what arrived of the body, unless that makes it large while another load's is.
+    void takeArrived();
     void decode(QByteArray bytes);
     // Ends the load: no longer under way, and its callers told.
     void end(const QPixmap& picture);
     // Gives up the download, the body and the turn the load holds, if any; the next load waiting starts.
     void release();
+    // Once no body is large, the bodies that waited take what arrived meanwhile.
+    static void resumeBodies();
 
     QUrl url_;
     int waiting_ = 0;
     QSize largest_;
-    bool holdsTurn_ = false;
     QPointer<QNetworkReply> reply_;
+    QByteArray body_; // what has arrived of the picture
     QPointer<PendingDecoding> decoding_;
 };
 
