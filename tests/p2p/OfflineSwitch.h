@@ -52,6 +52,16 @@ public:
         return true;
     }
 
+    // The next datagram that reached the peer from this switch within timeoutMillis of the previous one,
+    // passing over datagrams from elsewhere.
+    std::optional<RawPeer::Received> nextSentTo(RawPeer& peer, std::int64_t timeoutMillis = 1000) const {
+        while (std::optional<RawPeer::Received> received = peer.receive(timeoutMillis)) {
+            if (received->from == address())
+                return received;
+        }
+        return std::nullopt;
+    }
+
     // What reached the peer from this switch until nothing more came within timeoutMillis. Datagrams from
     // elsewhere (a switch of another test still knocking at a port the peer now has) do not count.
     std::vector<RawPeer::Received> sentTo(RawPeer& peer, std::int64_t timeoutMillis = 100) const {
@@ -67,9 +77,7 @@ public:
     std::optional<std::vector<RawPeer::Received>> receivedBeforeKnockAnswer(RawPeer& peer) {
         deliver(peer.address(), {0x01});
         std::vector<RawPeer::Received> before;
-        while (std::optional<RawPeer::Received> received = peer.receive(5000)) {
-            if (received->from != address())
-                continue;
+        while (std::optional<RawPeer::Received> received = nextSentTo(peer, 5000)) {
             const std::optional<PingRequest> ping =
                 received->type == static_cast<std::uint8_t>(P2PSwitchPacketType::PingRequest)
                     ? PingRequest::read(received->body)

@@ -25,7 +25,7 @@ protected:
     std::uint64_t introduce(RawPeer& from) {
         node.sw->_setReportedAddress(node.sw->_addPeerHost("B"), "GS", from.address());
         node.deliver(from.address(), RawPeer::datagram(kPingRequestType, PingRequest{"B", "", 42}));
-        auto reply = from.receive();
+        auto reply = node.nextSentTo(from);
         EXPECT_TRUE(reply && reply->type == static_cast<std::uint8_t>(kPingResponseType));
         auto response = PingResponse::read(reply->body);
         return response ? response->responderSessionId : 0;
@@ -56,7 +56,7 @@ TEST_F(P2PSwitchPacketHandlerTest, PingRequestFromANewNameMakesAHostAndIsAnswere
     EXPECT_FALSE(sessions[0]->alive);
     EXPECT_EQ(sessions[0]->lastReceiveTime, 0);
 
-    auto reply = peer.receive();
+    auto reply = node.nextSentTo(peer);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->type, static_cast<std::uint8_t>(kPingResponseType));
     auto response = PingResponse::read(reply->body);
@@ -158,7 +158,7 @@ TEST_F(P2PSwitchPacketHandlerTest, AddressRequestIsAnsweredWithTheFirstSixteenUs
 
     // Code 1 with trailing bytes is still a request.
     node.deliver(peer.address(), dataTo(id, "B", "me", 0, {1, 0xFF, 0xFF}));
-    auto reply = peer.receive();
+    auto reply = node.nextSentTo(peer);
     ASSERT_TRUE(reply);
     auto message = DataMessage::read(reply->body);
     ASSERT_TRUE(message);
@@ -215,7 +215,7 @@ TEST_F(P2PSwitchPacketHandlerTest, KnockIsAnsweredWithAPingThatNamesNoTarget) {
     EXPECT_TRUE(beforeAnswer->empty()) << "a single byte other than 01 is ignored";
 
     node.deliver(peer.address(), {0x01});
-    auto ping = peer.receive();
+    auto ping = node.nextSentTo(peer);
     ASSERT_TRUE(ping);
     ASSERT_EQ(ping->type, static_cast<std::uint8_t>(kPingRequestType));
     auto request = PingRequest::read(ping->body);
@@ -239,7 +239,7 @@ TEST_F(P2PSwitchPacketHandlerTest, SecondAddressOfAHostIsASecondSessionAndTheFir
         session->alive = true;
 
     EXPECT_TRUE(node.sw->sendMessage("B", 3, "x", 1, P2PSwitchSendMode::Direct));
-    auto arrived = second.receive();
+    auto arrived = node.nextSentTo(second);
     ASSERT_TRUE(arrived);
     auto message = DataMessage::read(arrived->body);
     ASSERT_TRUE(message);
