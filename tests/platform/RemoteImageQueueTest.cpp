@@ -187,14 +187,15 @@ TEST(RemoteImageQueueTest, AListOfManyAddressesHoldsAFewBodiesAtOnce) {
 }
 
 // Two large pictures: the second body waits at a small size, the rest of it in the network's buffers, until
-// the first has been decoded, so that a decoding at its bound is never joined by two bodies at theirs.
+// the first has been decoded, so that a decoding at its bound is never joined by two bodies at theirs; also
+// when the first row goes while its picture is decoded.
 TEST(RemoteImageQueueTest, ALargeBodyWaitsWhileAnotherIsDecoded) {
     HeldDecoder decoder;
     testsupport::PictureServer server(QByteArray(4 * PictureLoad::kSmallBody, 'x'));
     const auto path = [](int row) { return QStringLiteral("/large/%1.jpeg").arg(row); };
-    RemoteImageView first;
+    auto first = std::make_unique<RemoteImageView>();
     RemoteImageView second;
-    first.setImageUrl(QUrl(server.url(path(0))), "icon_user.jpeg");
+    first->setImageUrl(QUrl(server.url(path(0))), "icon_user.jpeg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.entered.available() > 0; }, kWait));
     second.setImageUrl(QUrl(server.url(path(1))), "icon_user.jpeg");
     QPointer<QNetworkReply> download;
@@ -210,11 +211,13 @@ TEST(RemoteImageQueueTest, ALargeBodyWaitsWhileAnotherIsDecoded) {
                    download->bytesAvailable() >= PictureLoad::kReadAhead / 2;
         },
         kWait));
-    EXPECT_TRUE(download && download->isRunning())
-        << "the second body waits for the first picture's decoding";
+    ASSERT_TRUE(download && download->isRunning()) << "the second body waits for the first picture's decoding";
 
+    first.reset();
+    EXPECT_GE(download->bytesAvailable(), PictureLoad::kReadAhead / 2)
+        << "the first body is still being decoded, so the second goes on waiting";
     decoder.open.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isLoading() && !second.isLoading(); }, kWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.isLoading(); }, kWait));
     EXPECT_FALSE(second.showsPlaceholder());
     EXPECT_EQ(server.requestsFor(path(1)), 1);
 }

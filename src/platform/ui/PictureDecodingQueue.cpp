@@ -55,10 +55,17 @@ public:
         Job dropped;
         std::lock_guard lock(mutex_);
         job->receiver = nullptr;
-        if (const auto found = std::find(waiting_.begin(), waiting_.end(), job); found != waiting_.end()) {
-            dropped = std::move(*found);
-            waiting_.erase(found);
-        }
+        dropped = takeWaiting(job);
+    }
+
+    // A job still waiting goes, bytes and all, and is never delivered: true then.
+    bool dropIfWaiting(const Job& job) {
+        Job dropped;
+        std::lock_guard lock(mutex_);
+        dropped = takeWaiting(job);
+        if (dropped)
+            job->receiver = nullptr;
+        return bool(dropped);
     }
 
     void setDecoder(PictureDecoder decoder) {
@@ -80,6 +87,16 @@ private:
         if (QCoreApplication* application = QCoreApplication::instance())
             QObject::connect(application, &QObject::destroyed, [this] { close(); });
         thread_ = std::thread([this] { run(); });
+    }
+
+    // Under the mutex.
+    Job takeWaiting(const Job& job) {
+        Job taken;
+        if (const auto found = std::find(waiting_.begin(), waiting_.end(), job); found != waiting_.end()) {
+            taken = std::move(*found);
+            waiting_.erase(found);
+        }
+        return taken;
     }
 
     void close() {
@@ -146,6 +163,10 @@ private:
 
 PendingDecoding::~PendingDecoding() {
     DecodingThread::shared().giveUp(job_);
+}
+
+bool PendingDecoding::dropIfWaiting() {
+    return DecodingThread::shared().dropIfWaiting(job_);
 }
 
 PendingDecoding* decodePictureLater(QByteArray bytes, const QSize& shownPixels, QObject* parent) {

@@ -26,6 +26,10 @@ class PendingDecoding : public QObject {
 public:
     ~PendingDecoding() override;
 
+    // Takes the picture off the queue if its decoding has not begun: true then, and decoded() never comes.
+    // False once it has begun: decoded() still comes when it ends.
+    bool dropIfWaiting();
+
 signals:
     // On the thread that asked, once: the picture as decodePicture gives it, a null image when it was refused
     // or could not be decoded.

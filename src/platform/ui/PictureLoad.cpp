@@ -77,8 +77,9 @@ QList<PictureLoad*>& holdingTurns() {
     static QList<PictureLoad*> loads;
     return loads;
 }
-// The one load whose body may grow past kSmallBody, until it ends.
-PictureLoad* largeBody = nullptr;
+// What holds the one body that may grow past kSmallBody: a load, until it ends, or the decoding under way of
+// a load given up, until that ends.
+const QObject* largeBody = nullptr;
 
 } // namespace
 
@@ -187,7 +188,21 @@ void PictureLoad::release() {
         reply_->deleteLater();
     }
     body_ = {};
-    delete decoding_;
+    if (decoding_ && largeBody == this && !decoding_->dropIfWaiting()) {
+        // The large body stays in the decoding thread until the decoding under way ends, and its place with
+        // it.
+        PendingDecoding* underWay = decoding_;
+        underWay->disconnect(this);
+        underWay->setParent(nullptr);
+        largeBody = underWay;
+        connect(underWay, &PendingDecoding::decoded, underWay, [underWay] {
+            largeBody = nullptr;
+            underWay->deleteLater();
+            resumeBodies();
+        });
+    } else {
+        delete decoding_;
+    }
     if (!holdingTurns().removeOne(this))
         return;
     if (!waitingForTurn().isEmpty())
