@@ -20,6 +20,8 @@ namespace {
 // Where a reply given up by a rule keeps the rule's text, and where it keeps the size limit it was made with.
 constexpr const char* kFailureProperty = "veltranoFailure";
 constexpr const char* kMaxBytesProperty = "veltranoMaxBytes";
+// The name of the timer that gives a reply up at its time limit.
+constexpr const char* kDeadlineName = "veltranoDeadline";
 
 // An address fit for a log line: no query, user or fragment, which may carry what the log must not hold.
 QString loggable(const QUrl& url) {
@@ -110,6 +112,16 @@ bool NetworkAccess::takeArrived(QNetworkReply* reply, QByteArray& body) {
     return true;
 }
 
+void NetworkAccess::holdTimeLimit(QNetworkReply* reply, bool held) {
+    auto* deadline = reply->findChild<QTimer*>(QLatin1String(kDeadlineName), Qt::FindDirectChildrenOnly);
+    if (!deadline)
+        return;
+    if (held)
+        deadline->stop();
+    else
+        deadline->start();
+}
+
 QString NetworkAccess::failureText(const QNetworkReply* reply) {
     const QVariant failure = reply->property(kFailureProperty);
     return failure.isValid() ? failure.toString() : reply->errorString();
@@ -152,6 +164,7 @@ QNetworkReply* NetworkAccess::createRequest(Operation operation, const QNetworkR
             giveUp(reply, tooLarge);
     });
     auto* deadline = new QTimer(reply);
+    deadline->setObjectName(QLatin1String(kDeadlineName));
     deadline->setSingleShot(true);
     const QString tooSlow =
         tr("No complete answer came within %1 seconds").arg(double(timeLimit_.count()) / 1000.0);

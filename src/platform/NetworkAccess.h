@@ -47,6 +47,9 @@ public:
     // reading it whole at the end holds the arrived pieces and a copy grown past its size. Gives the reply
     // up, and returns false, once the body would pass the size limit.
     static bool takeArrived(QNetworkReply* reply, QByteArray& body);
+    // For a client that makes a reply wait on purpose, so that the wait is not the server's: held, the
+    // reply's time limit stops counting; let go, it counts afresh from then.
+    static void holdTimeLimit(QNetworkReply* reply, bool held);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,

@@ -188,7 +188,7 @@ TEST(RemoteImageQueueTest, AListOfManyAddressesHoldsAFewBodiesAtOnce) {
 
 // Two large pictures: the second body waits at a small size, the rest of it in the network's buffers, until
 // the first has been decoded, so that a decoding at its bound is never joined by two bodies at theirs; also
-// when the first row goes while its picture is decoded.
+// when the first row goes while its picture is decoded. The wait does not count towards its time limit.
 TEST(RemoteImageQueueTest, ALargeBodyWaitsWhileAnotherIsDecoded) {
     HeldDecoder decoder;
     testsupport::PictureServer server(QByteArray(4 * PictureLoad::kSmallBody, 'x'));
@@ -211,12 +211,21 @@ TEST(RemoteImageQueueTest, ALargeBodyWaitsWhileAnotherIsDecoded) {
                    download->bytesAvailable() >= PictureLoad::kReadAhead / 2;
         },
         kWait));
-    ASSERT_TRUE(download && download->isRunning()) << "the second body waits for the first picture's decoding";
+    ASSERT_TRUE(download && download->isRunning())
+        << "the second body waits for the first picture's decoding";
+    const auto timed = [&] {
+        const QList<QTimer*> timers = download->findChildren<QTimer*>();
+        return std::any_of(timers.begin(), timers.end(),
+                           [](const QTimer* timer) { return timer->isActive(); });
+    };
+    EXPECT_FALSE(timed()) << "the wait is not the server's, and no time limit runs out meanwhile";
 
     first.reset();
     EXPECT_GE(download->bytesAvailable(), PictureLoad::kReadAhead / 2)
         << "the first body is still being decoded, so the second goes on waiting";
     decoder.open.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !download || timed(); }, kWait))
+        << "its time limit counts again";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second.isLoading(); }, kWait));
     EXPECT_FALSE(second.showsPlaceholder());
     EXPECT_EQ(server.requestsFor(path(1)), 1);

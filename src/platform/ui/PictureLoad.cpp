@@ -131,9 +131,17 @@ void PictureLoad::takeArrived() {
     if (!reply_)
         return;
     if (largeBody != this && body_.size() + reply_->bytesAvailable() > kSmallBody) {
-        if (largeBody)
+        // The wait is this program's, not the server's: it does not count towards the time limit.
+        if (largeBody) {
+            if (!waitsForLargeBody_)
+                NetworkAccess::holdTimeLimit(reply_, true);
+            waitsForLargeBody_ = true;
             return;
+        }
         largeBody = this;
+        if (waitsForLargeBody_)
+            NetworkAccess::holdTimeLimit(reply_, false);
+        waitsForLargeBody_ = false;
     }
     NetworkAccess::takeArrived(reply_, body_);
 }

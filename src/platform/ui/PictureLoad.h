@@ -72,6 +72,7 @@ private:
     QSize largest_;
     QPointer<QNetworkReply> reply_;
     QByteArray body_; // what has arrived of the picture
+    bool waitsForLargeBody_ = false;
     QPointer<PendingDecoding> decoding_;
 };
 
