@@ -33,7 +33,7 @@ bool isGated(QIODevice* device) {
 
 QByteArray gatedPng() {
     const QSize size(64, 64);
-    return testsupport::pngFile(size, 8, 0, testsupport::zlibCompressed(testsupport::greyRows(size)),
+    return testsupport::pngFile(size, testsupport::zlibCompressed(testsupport::greyRows(size)),
                                 testsupport::pngChunk("gaTe", {}));
 }
 
@@ -94,8 +94,9 @@ QImage filled(const QSize& size, QImage::Format format) {
 
 // The shapes that cost the most to decode for their pixels, at sizes members have sent: refused whatever
 // their data holds, since each header declares more than a camera photo. Those declaring a size their data
-// lacks would cost on decoding what they declare all the same: a progressive JPEG's coefficients, a PNG's or
-// a GIF's whole picture. A picture at the bound is taken, at the size shown.
+// lacks would cost on decoding what they declare all the same: a progressive JPEG's coefficients, a PNG's
+// whole picture. The GIF is refused as a format the program does not show. A picture at the bound is taken,
+// at the size shown.
 TEST(PictureDecodingTest, APictureDeclaringMorePixelsThanACameraPhotoIsRefused) {
     const QSize bubble(35, 35);
     const QByteArray progressive = encoded(filled({64, 64}, QImage::Format_Grayscale8), "JPEG", true);

@@ -37,7 +37,7 @@ const QByteArray kSvgHead =
 
 // A grey 1 x 1 PNG with the chunks given before its picture data.
 QByteArray onePixelPng(const QByteArray& chunksBefore = {}) {
-    return pngFile({1, 1}, 8, 0, zlibCompressed(greyRows({1, 1})), chunksBefore);
+    return pngFile({1, 1}, zlibCompressed(greyRows({1, 1})), chunksBefore);
 }
 
 QByteArray withEmptyDataChunkFirst(QByteArray png) {
@@ -77,9 +77,9 @@ TEST(PictureFileCostTest, AFileThatCostsBeyondItsPixelsIsRefusedBeforeDecoding) 
         {"progressive JPEG of one scan more than taken",
          withScans(progressiveAtBound(), platform::kMaxJpegScans + 1)},
         {"PNG whose picture data inflates to 8 GiB",
-         pngFile({1, 1}, 8, 0, deflatedRepeating({}, '\0', 8192, {}))},
+         pngFile({1, 1}, deflatedRepeating({}, '\0', 8192, {}))},
         {"PNG whose picture data inflates beyond its rows",
-         pngFile({64, 64}, 8, 0,
+         pngFile({64, 64},
                  zlibCompressed(greyRows({64, 64}) + QByteArray(platform::kPngDataMargin + 1, '\0')))},
         {"SVGZ inflating to 1.5 GiB", deflatedRepeating(kSvgHead + "<!--", ' ', 1536, "--></svg>", true)},
         {"SVG of 180000 paths", paths + "</svg>"},
@@ -120,7 +120,7 @@ TEST(PictureFileCostTest, APictureIsShownWithoutWhatItNeedsNot) {
         {"PNG with a text and its picture data in two chunks, the first empty",
          withEmptyDataChunkFirst(encoded(texted, "PNG")),
          {64, 64}},
-        {"interlaced PNG", pngFile({5, 3}, 8, 0, zlibCompressed(QByteArray(22, '\0')), {}, true), {5, 3}},
+        {"interlaced PNG", pngFile({5, 3}, zlibCompressed(QByteArray(22, '\0')), {}, true), {5, 3}},
     };
     for (const auto& row : shown) {
         const QImage picture = platform::decodePicture(row.bytes, kView);
@@ -137,7 +137,7 @@ TEST(PictureFileCostTest, AFailedAllocationRefusesThePictureAndDecodingGoesOn) {
     // Adam7 passes 1, 3, 5 and 7 hold the one column: rows of 2 bytes, one in every 8, 8, 4 and 2 rows.
     const qsizetype rowBytes =
         2 * (thin.height() / 8 + thin.height() / 8 + thin.height() / 4 + thin.height() / 2);
-    const QByteArray interlaced = pngFile(thin, 8, 0, zlibCompressed(QByteArray(rowBytes, '\0')), {}, true);
+    const QByteArray interlaced = pngFile(thin, zlibCompressed(QByteArray(rowBytes, '\0')), {}, true);
 
     allocationLimit = 4 << 20;
     QImage picture;
