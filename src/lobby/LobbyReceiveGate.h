@@ -48,7 +48,8 @@ public:
     static constexpr int kReadsPerStranger = 2;
     static constexpr int kMaxStrangersPerSecond = 1024;
     static constexpr int kMaxWaitingJoins = 1024;
-    // A join is a few hundred bytes; one that is larger is not kept.
+    // A join is a few hundred bytes; a waiting message of either kind (a stranger's join, anything a leaver
+    // sent) that is larger is not kept.
     static constexpr qsizetype kMaxJoinBytes = 2048;
     static constexpr std::int64_t kKnockIntervalMicros = 1'000'000;
 
@@ -89,8 +90,9 @@ public:
     bool holdJoin(const QString& sender, const QByteArray& payload);
     // The room is being looked up: the joins waiting now are answered by the next room given.
     void roomLookedUp();
-    // The room as the backend gave it: the waiting joins of the senders it lists, in the order they came,
-    // to be taken as those peers' joins; the joins it answers and does not list go.
+    // The room as the backend gave it: the waiting messages (a stranger's join, or anything a leaver sent) of
+    // the senders it lists, in the order they came, to be taken as those peers' messages; those it answers
+    // and does not list go.
     QList<Join> joinsListedIn(const QStringList& sessionIDs);
     // Whether the sender's join waits and the room has been looked up since it came.
     bool lookedUpSinceJoinOf(const QString& sender);

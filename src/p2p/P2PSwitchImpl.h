@@ -97,8 +97,8 @@ public:
         std::atomic<std::int64_t> lastFindTime{0};  // steady µs; 0: never
         std::atomic<std::int64_t> lastKnockTime{0}; // steady µs; 0: never
         // Made by a packet of a stranger rather than by addHost: such a host goes once it stays silent for
-        // hostTimeout, so forged senders cannot fill the host table for good, and the management round does
-        // no work for it (see _manageHost). Written under the switch's object lock.
+        // hostTimeout, so forged senders cannot fill the host table for good, and the management round only
+        // keeps its sessions' alive flags (see _manageHost). Written under the switch's object lock.
         std::atomic<bool> madeByPeer{false};
         std::int64_t createdTime = 0; // steady µs
 

@@ -62,7 +62,6 @@ protected:
     // and keeps only its seed.
     static void restartServer() {
         const int port = server->port();
-        server->stop();
         server.reset();
         startServer(port);
     }

@@ -39,10 +39,11 @@ QJsonObject controlMessage(int type, const QString& fromId) {
             {"to", "All"},         {"message", "control"},  {"isComingMsg", false}};
 }
 
-// The payload fed to the controller as its listener would, from the sender.
-void receiveFrom(ChatController& controller, const std::string& sender, const QByteArray& payload) {
+// The payload fed to the controller as its listener would, from the sender, directly or relayed.
+void receiveFrom(ChatController& controller, const std::string& sender, const QByteArray& payload,
+                 bool relayed = false) {
     controller.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(payload.constData()),
-                                 static_cast<std::uint32_t>(payload.size()), sender.c_str(), false);
+                                 static_cast<std::uint32_t>(payload.size()), sender.c_str(), relayed);
 }
 
 std::set<QString> keysOf(const QJsonObject& object) {
@@ -555,8 +556,7 @@ TEST_F(ChatControllerTest, AForgedLeaveDoesNotSilenceAListedMemberWhileRealLeave
     // hers: it is shown, and the room looked up after it still lists her, as it would after a leave that
     // reached the lobby before the backend took it.
     const QByteArray forged = jsonOf(controlMessage(ChatController::Leave, carolID));
-    host.onReceivedMessage(reinterpret_cast<const std::uint8_t*>(forged.constData()),
-                           static_cast<std::uint32_t>(forged.size()), carolID.toUtf8().constData(), true);
+    receiveFrom(host, carolID.toStdString(), forged, true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     ASSERT_EQ(heard.ofType(ChatController::Leave).size(), 1u);
     // What the lobby screen does with a leave: the user goes, and the room is looked up.

@@ -105,6 +105,14 @@ template <typename Cell> Cell* made(const std::function<void(Cell&)>& fill) {
     return cell;
 }
 
+// A row whose cell shows the record made of the text.
+template <typename Cell, typename Record>
+Row valueRow(const char* name, QSize size, Record (*record)(const QString&)) {
+    return {name, size, [record](const QString& t) -> QWidget* {
+                return made<Cell>([&](auto& c) { c.setValue(record(t)); });
+            }};
+}
+
 class UserTextRowsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testsupport::useTemporaryProfile(); }
@@ -112,29 +120,13 @@ protected:
 
 TEST_F(UserTextRowsTest, EveryRowAndTileEndsALongTextInAnEllipsisInsideItself) {
     const Row rows[] = {
-        {"saved rooms",
-         {320, 60},
-         [](const QString& t) { return made<MyRoomTVCell>([&](auto& c) { c.setValue(roomWith(t)); }); }},
-        {"chats",
-         {320, 91},
-         [](const QString& t) { return made<ChatTVCell>([&](auto& c) { c.setValue(roomWith(t)); }); }},
-        {"servers",
-         {320, 91},
-         [](const QString& t) { return made<ServerTVCell>([&](auto& c) { c.setValue(roomWith(t)); }); }},
-        {"PocketMine servers",
-         {320, 91},
-         [](const QString& t) { return made<HostedTVCell>([&](auto& c) { c.setValue(roomWith(t)); }); }},
-        {"rooms",
-         {320, 65},
-         [](const QString& t) { return made<RoomTVCell>([&](auto& c) { c.setValue(roomWith(t)); }); }},
-        {"friends' rooms",
-         {320, 80},
-         [](const QString& t) { return made<FriendsChatTVCell>([&](auto& c) { c.setValue(roomWith(t)); }); }},
-        {"friends' hosts",
-         {320, 80},
-         [](const QString& t) {
-             return made<FriendsSectionTVCell>([&](auto& c) { c.setValue(roomWith(t)); });
-         }},
+        valueRow<MyRoomTVCell>("saved rooms", {320, 60}, roomWith),
+        valueRow<ChatTVCell>("chats", {320, 91}, roomWith),
+        valueRow<ServerTVCell>("servers", {320, 91}, roomWith),
+        valueRow<HostedTVCell>("PocketMine servers", {320, 91}, roomWith),
+        valueRow<RoomTVCell>("rooms", {320, 65}, roomWith),
+        valueRow<FriendsChatTVCell>("friends' rooms", {320, 80}, roomWith),
+        valueRow<FriendsSectionTVCell>("friends' hosts", {320, 80}, roomWith),
         {"categories",
          {320, 65},
          [](const QString& t) {
@@ -143,9 +135,7 @@ TEST_F(UserTextRowsTest, EveryRowAndTileEndsALongTextInAnEllipsisInsideItself) {
                      JsonMapper::recordFromJson<ChatRoomCategory>(QJsonObject{{"title", t}, {"desc", t}}));
              });
          }},
-        {"room users",
-         {320, 60},
-         [](const QString& t) { return made<UserTVCell>([&](auto& c) { c.setValue(userWith(t)); }); }},
+        valueRow<UserTVCell>("room users", {320, 60}, userWith),
         {"invitations",
          {320, 70},
          [](const QString& t) {
@@ -154,9 +144,7 @@ TEST_F(UserTextRowsTest, EveryRowAndTileEndsALongTextInAnEllipsisInsideItself) {
                      QJsonObject{{"user_from", userJson(t)}, {"chat_room", QJsonObject{{"topic", t}}}}));
              });
          }},
-        {"friends",
-         {320, 60},
-         [](const QString& t) { return made<FriendTVCell>([&](auto& c) { c.setValue(friendWith(t)); }); }},
+        valueRow<FriendTVCell>("friends", {320, 60}, friendWith),
         {"friend tiles",
          {80, 100},
          [](const QString& t) {
