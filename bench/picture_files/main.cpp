@@ -64,13 +64,12 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
     made.append({"progressive flat JPEG 3024^2, 10000 scans", withScans(flat, 10000)});
     if (!smoke)
         made.append({"progressive flat JPEG 3024^2, 415430 scans", withScans(flat, 415430)});
-    made.append({"PNG 1x1, 50 zTXt of 7 MiB",
-                 pngFile({1, 1}, 8, 0, zlibCompressed(greyRows({1, 1})), text.repeated(50))});
+    made.append(
+        {"PNG 1x1, 50 zTXt of 7 MiB", pngFile({1, 1}, zlibCompressed(greyRows({1, 1})), text.repeated(50))});
     if (!smoke)
         made.append({"PNG 1x1, 200 zTXt of 7 MiB",
-                     pngFile({1, 1}, 8, 0, zlibCompressed(greyRows({1, 1})), text.repeated(200))});
-    made.append(
-        {"PNG 1x1, picture data of 8 GiB", pngFile({1, 1}, 8, 0, deflatedRepeating({}, '\0', 8192, {}))});
+                     pngFile({1, 1}, zlibCompressed(greyRows({1, 1})), text.repeated(200))});
+    made.append({"PNG 1x1, picture data of 8 GiB", pngFile({1, 1}, deflatedRepeating({}, '\0', 8192, {}))});
     if (!smoke)
         made.append({"SVGZ 64^2 inflating to 1.5 GiB",
                      deflatedRepeating(svgHead + "<!--", ' ', 1536, "--></svg>", true)});

@@ -79,8 +79,8 @@ inline QByteArray deflatedRepeating(const QByteArray& prefix, char fill, qint64 
 }
 
 // A grey 8-bit PNG of the size whose picture data is the zlib stream given, with the chunks given before it.
-inline QByteArray pngFile(const QSize& size, const QByteArray& pictureData, const QByteArray& chunksBefore = {},
-                          bool interlaced = false) {
+inline QByteArray pngFile(const QSize& size, const QByteArray& pictureData,
+                          const QByteArray& chunksBefore = {}, bool interlaced = false) {
     const QByteArray header = bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height())) +
                               char(8) + char(0) + QByteArray(2, '\0') + char(interlaced ? 1 : 0);
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", header) + chunksBefore +
@@ -110,9 +110,9 @@ inline QByteArray inflatingText(qint64 mebibytes) {
     return pngChunk("zTXt", QByteArray("Comment\0\0", 9) + deflatedRepeating({}, 'a', mebibytes, {}));
 }
 
-// The JPEG with its smallest scan (its header and entropy-coded data) repeated until it holds scans scans.
-// The decoder goes over the blocks of the scan's components for each.
-inline QByteArray withScans(const QByteArray& jpeg, int scans) {
+// The JPEG with its smallest scan (its header and entropy-coded data), or its first, repeated until it holds
+// scans scans. The decoder goes over the blocks of the scan's components for each.
+inline QByteArray withScans(const QByteArray& jpeg, int scans, bool repeatFirst = false) {
     int found = 0;
     QByteArray repeated;
     for (qsizetype at = jpeg.indexOf("\xFF\xDA"); at >= 0; at = jpeg.indexOf("\xFF\xDA", at + 2)) {
@@ -124,7 +124,7 @@ inline QByteArray withScans(const QByteArray& jpeg, int scans) {
                 break;
         }
         ++found;
-        if (repeated.isEmpty() || end - at < repeated.size())
+        if (repeated.isEmpty() || (!repeatFirst && end - at < repeated.size()))
             repeated = jpeg.mid(at, end - at);
     }
     const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
