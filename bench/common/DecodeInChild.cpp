@@ -4,26 +4,17 @@
 #include "RunAgain.h"
 #include "ThreadClock.h"
 #include "platform/ui/PictureDecoding.h"
+#include "support/PictureFiles.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
 
 const QString kDecode = QStringLiteral("--decode");
-
-QByteArray small(const char* format) {
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return bytes;
-}
 
 // Prints "growthMiB wallMs processorMs decodedWidth decodedHeight".
 int decodeOne(const QString& path, const QSize& view) {
@@ -33,7 +24,8 @@ int decodeOne(const QString& path, const QSize& view) {
     const QByteArray bytes = file.readAll();
     // The image readers of the formats taken are loaded before the baseline.
     for (const char* format : {"JPEG", "PNG"})
-        platform::decodePicture(small(format), view);
+        platform::decodePicture(
+            testsupport::encoded(testsupport::filled({8, 8}, QImage::Format_RGB32, Qt::red), format), view);
     const double base = peakMiB();
     QElapsedTimer wall;
     wall.start();
@@ -45,6 +37,12 @@ int decodeOne(const QString& path, const QSize& view) {
 }
 
 } // namespace
+
+QString writtenFile(QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
+}
 
 DecodeCost decodeInChild(const QString& path, const QSize& view, int timeoutSeconds) {
     const ChildRun run = runAgain(

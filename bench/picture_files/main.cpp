@@ -17,14 +17,13 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 using namespace testsupport;
 
 constexpr QSize kView(70, 70);
-constexpr QSize kBound(3024, 3024);
+constexpr QSize kBound(int(platform::kMaxPictureSquareSide), int(platform::kMaxPictureSquareSide));
 
 // A picture of the size with some detail, so that its encoding is not trivially small.
 QImage photo(const QSize& size, QImage::Format format) {
@@ -41,12 +40,6 @@ QImage photo(const QSize& size, QImage::Format format) {
     return picture;
 }
 
-QImage filled(const QSize& size) {
-    QImage picture(size, QImage::Format_Grayscale8);
-    picture.fill(Qt::gray);
-    return picture;
-}
-
 struct Picture {
     QString what;
     QByteArray bytes;
@@ -60,7 +53,7 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
     const QByteArray colour = encoded(photo(kBound, QImage::Format_RGB32), "JPEG", true);
     const QByteArray text = inflatingText(7);
     QList<Picture> made;
-    const QByteArray flat = encoded(filled(kBound), "JPEG", true);
+    const QByteArray flat = encoded(filled(kBound, QImage::Format_Grayscale8, Qt::gray), "JPEG", true);
     made.append({"progressive flat JPEG 3024^2, 10000 scans", withScans(flat, 10000)});
     if (!smoke)
         made.append({"progressive flat JPEG 3024^2, 415430 scans", withScans(flat, 415430)});
@@ -100,14 +93,10 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
 
 int orchestrate(bool smoke, int timeoutSeconds) {
     QTemporaryDir folder;
-    const auto write = [&folder](const QString& name, const QByteArray& bytes) {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() ? path : QString();
-    };
-    const DecodeCost reference = decodeInChild(
-        write(QStringLiteral("reference"), encoded(photo(kBound, QImage::Format_RGB32), "JPEG")), kView,
-        timeoutSeconds);
+    const DecodeCost reference =
+        decodeInChild(writtenFile(folder, QStringLiteral("reference"),
+                                  encoded(photo(kBound, QImage::Format_RGB32), "JPEG")),
+                      kView, timeoutSeconds);
     if (!reference.finished)
         return 1;
     std::printf(
@@ -118,8 +107,8 @@ int orchestrate(bool smoke, int timeoutSeconds) {
                 "cpu ms", "x ref", "decoded");
     int index = 0;
     for (const Picture& picture : pictures(smoke, folder.path())) {
-        const DecodeCost cost =
-            decodeInChild(write(QString::number(index++), picture.bytes), kView, timeoutSeconds);
+        const DecodeCost cost = decodeInChild(writtenFile(folder, QString::number(index++), picture.bytes),
+                                              kView, timeoutSeconds);
         if (!cost.finished) {
             std::printf("%-46s %9lld did not finish within %d s, or aborted\n", qPrintable(picture.what),
                         static_cast<long long>(picture.bytes.size() / 1024), timeoutSeconds);

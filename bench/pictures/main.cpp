@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,7 +30,6 @@
 #include <QVBoxLayout>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -100,12 +98,6 @@ QByteArray progressiveFullColourJpeg(const QSize& size, int noise = 0) {
     return jpeg;
 }
 
-QImage filled(const QSize& size, QImage::Format format, QColor colour) {
-    QImage picture(size, format);
-    picture.fill(colour);
-    return picture;
-}
-
 struct Picture {
     QString what;
     QByteArray bytes;
@@ -116,28 +108,31 @@ struct Picture {
 QList<Picture> pictures(bool smoke) {
     // A 12-megapixel phone camera photo, and the largest square picture taken.
     const QSize photo(4032, 3024);
-    const int side = int(std::sqrt(double(platform::kMaxPicturePixels)));
+    const int side = int(platform::kMaxPictureSquareSide);
     const QSize bound(side, side);
     QList<Picture> made;
     if (!smoke) {
-        made.append({"progressive JPEG 16000x16000, grey",
-                     testsupport::encoded(filled({16000, 16000}, QImage::Format_Grayscale8, Qt::gray), "JPEG",
-                                          true)});
+        made.append(
+            {"progressive JPEG 16000x16000, grey",
+             testsupport::encoded(testsupport::filled({16000, 16000}, QImage::Format_Grayscale8, Qt::gray),
+                                  "JPEG", true)});
         made.append({"RGBA PNG 16384x16384",
                      testsupport::encoded(
-                         filled({16384, 16384}, QImage::Format_ARGB32, QColor(0, 90, 200, 128)), "PNG")});
-        made.append(
-            {"baseline JPEG 16000x16000, grey",
-             testsupport::encoded(filled({16000, 16000}, QImage::Format_Grayscale8, Qt::gray), "JPEG")});
+                         testsupport::filled({16384, 16384}, QImage::Format_ARGB32, QColor(0, 90, 200, 128)),
+                         "PNG")});
+        made.append({"baseline JPEG 16000x16000, grey",
+                     testsupport::encoded(
+                         testsupport::filled({16000, 16000}, QImage::Format_Grayscale8, Qt::gray), "JPEG")});
     }
-    made.append(
-        {"progressive JPEG 5700x5700, grey",
-         testsupport::encoded(filled({5700, 5700}, QImage::Format_Grayscale8, Qt::gray), "JPEG", true)});
+    made.append({"progressive JPEG 5700x5700, grey",
+                 testsupport::encoded(testsupport::filled({5700, 5700}, QImage::Format_Grayscale8, Qt::gray),
+                                      "JPEG", true)});
     made.append({"progressive 4:4:4 JPEG 4032x3024", progressiveFullColourJpeg(photo)});
     const QString at = QStringLiteral("%1x%2").arg(side).arg(side);
     made.append({"progressive 4:4:4 JPEG " + at, progressiveFullColourJpeg(bound)});
     made.append({"RGBA PNG " + at,
-                 testsupport::encoded(filled(bound, QImage::Format_ARGB32, QColor(0, 90, 200, 128)), "PNG")});
+                 testsupport::encoded(
+                     testsupport::filled(bound, QImage::Format_ARGB32, QColor(0, 90, 200, 128)), "PNG")});
     made.append({"GIF " + at, testsupport::flatGif(bound)});
     // The costliest shown: the most coefficients to decode, in the file size of a camera's photo. Last, as
     // the picture of the quitting's measurement.
@@ -374,11 +369,9 @@ int orchestrate(bool smoke) {
     int index = 0;
     const QList<Picture> made = pictures(smoke);
     for (const Picture& picture : made) {
-        const QString path = folder.filePath(QString::number(index++));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(picture.bytes) != picture.bytes.size())
+        const QString path = writtenFile(folder, QString::number(index++), picture.bytes);
+        if (path.isEmpty())
             return 1;
-        file.close();
         const DecodeCost cost = decodeInChild(path, kBubble, kChildSeconds);
         if (!cost.finished) {
             std::printf("%-40s did not finish within %d s\n", qPrintable(picture.what), kChildSeconds);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,11 @@ void ChildProcess::finish() {
     commandFd_ = -1;
 }
 
+double ChildProcess::Times::cpuMillis() const {
+    return std::accumulate(threads.begin(), threads.end(), 0.0,
+                           [](double sum, const ThreadTime& thread) { return sum + thread.cpuMillis; });
+}
+
 ChildProcess::Times ChildProcess::times() const {
     Times times;
     const std::string task = "/proc/" + std::to_string(pid_) + "/task/";
@@ -68,7 +74,6 @@ ChildProcess::Times ChildProcess::times() const {
         std::ifstream(path + "/schedstat") >> nanos;
         thread.name += "/" + entry.path().filename().string();
         thread.cpuMillis = nanos / 1e6;
-        times.cpuMillis += thread.cpuMillis;
         times.threads.push_back(thread);
     }
     return times;
@@ -81,7 +86,6 @@ ChildProcess::Times ChildProcess::elapsed(const Times& before, const Times& afte
     Times difference;
     for (ThreadTime thread : after.threads) {
         thread.cpuMillis -= start.count(thread.name) ? start[thread.name] : 0;
-        difference.cpuMillis += thread.cpuMillis;
         difference.threads.push_back(thread);
     }
     std::sort(difference.threads.begin(), difference.threads.end(),

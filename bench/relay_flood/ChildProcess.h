@@ -18,8 +18,9 @@ public:
         double cpuMillis = 0;
     };
     struct Times {
-        double cpuMillis = 0; // of the threads below
         std::vector<ThreadTime> threads;
+        // Of all the threads.
+        double cpuMillis() const;
     };
     // Runs in the child with its ends of the pipes; its result is the child's exit status.
     using Body = std::function<int(int commandFd, int replyFd)>;

@@ -8,11 +8,13 @@
 //
 //   bench_relay_flood [--smoke] [--seconds N (default 20)] [--case NAMES:RATE (instead of the three)]...
 
+#include "BenchmarkProcess.h"
 #include "ChildProcess.h"
 #include "MemberProcess.h"
 #include "ReferenceProcess.h"
 #include "StrangerCrowd.h"
 #include "kit/Logger.h"
+#include "lobby/LobbySettings.h"
 #include "nameservice/NameServiceServer.h"
 
 #include <algorithm>
@@ -35,18 +37,26 @@ struct Case {
 // Threads below this share of a core are left out of the listing.
 constexpr double kListedShare = 0.002;
 constexpr std::uint32_t kNoSessionTimeoutMillis = 3600 * 1000;
-// The member's host timeout (20 s) and a management round or two.
-constexpr double kHostsGoneSeconds = 25;
+// A management round or two past the member's host timeout, after which it has let silent hosts go.
+constexpr double kManagementSeconds = 5;
+
+double hostsGoneSeconds() {
+    return LobbySettings().hostTimeout / 1000.0 + kManagementSeconds;
+}
+
+double shareOfCore(double cpuMillis, double seconds) {
+    return cpuMillis / 1000 / seconds;
+}
 
 double shareOfCore(const ChildProcess::Times& times, double seconds) {
-    return times.cpuMillis / 1000 / seconds;
+    return shareOfCore(times.cpuMillis(), seconds);
 }
 
 void printThreads(const ChildProcess::Times& times, double seconds) {
     std::printf("      threads:");
     for (const ChildProcess::ThreadTime& thread : times.threads)
-        if (thread.cpuMillis / 1000 / seconds >= kListedShare)
-            std::printf("  %s %.2f %%", thread.name.c_str(), 100 * thread.cpuMillis / 1000 / seconds);
+        if (shareOfCore(thread.cpuMillis, seconds) >= kListedShare)
+            std::printf("  %s %.2f %%", thread.name.c_str(), 100 * shareOfCore(thread.cpuMillis, seconds));
     std::printf("\n");
 }
 
@@ -95,7 +105,7 @@ int main(int argc, char** argv) {
     for (std::size_t index = 0; index < cases.size(); ++index)
         references.push_back(std::make_unique<ChildProcess>(runReference));
 
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    prepareBenchmarkProcess();
     kit::setLogSink([](std::string_view, std::string_view) {});
     devserver::NameServiceConfig config;
     config.listen = {kit::SocketAddress(kit::IPAddress::loopbackIPv4(), 0)};
@@ -155,14 +165,14 @@ int main(int argc, char** argv) {
         // been silent for its host timeout.
         if (index > 0)
             std::this_thread::sleep_for(
-                std::chrono::duration<double>(std::max(0.0, kHostsGoneSeconds - seconds)));
+                std::chrono::duration<double>(std::max(0.0, hostsGoneSeconds() - seconds)));
 
         long sent = 0;
         const ChildProcess::Times spent =
             timed(member, [&] { sent = crowds[index]->flood(*memberName, c.rate, seconds); });
         const double referenceMicros =
-            received > 0 ? 1000 * floor.cpuMillis / static_cast<double>(received) : 0;
-        const double memberMicros = 1000 * spent.cpuMillis / static_cast<double>(sent);
+            received > 0 ? 1000 * floor.cpuMillis() / static_cast<double>(received) : 0;
+        const double memberMicros = 1000 * spent.cpuMillis() / static_cast<double>(sent);
         std::printf("%7d %7d %16.1f %16.1f %7.2f %13.2f %%\n", c.names, c.rate, referenceMicros, memberMicros,
                     referenceMicros > 0 ? memberMicros / referenceMicros : 0,
                     100 * shareOfCore(spent, seconds));

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QImageWriter>
 #include <QSize>
@@ -12,6 +13,13 @@ namespace testsupport {
 
 // Pictures made at test time in the shapes whose decoding costs the most for their pixels, and pictures whose
 // header declares more pixels than their data holds, as a hostile server sends them.
+
+// A picture of the size and format, all of the colour.
+inline QImage filled(const QSize& size, QImage::Format format, const QColor& colour) {
+    QImage picture(size, format);
+    picture.fill(colour);
+    return picture;
+}
 
 // The picture in the format (Qt's writers: "PNG", "JPEG"); progressive writes a JPEG in progressive scans,
 // which a decoder can only finish once it holds the coefficients of the whole picture.
