@@ -118,8 +118,7 @@ void AuthenticationManager::registerPlayer(const QString& playerID, const QStrin
             if (error == duplicateNameText) {
                 VLOG(QStringLiteral("User %1 already signed up").arg(playerID));
                 storeAccount(playerID, passwordForPlayer(playerID));
-                logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false,
-                      callback);
+                logInDerivedAccount(playerID, alias, callback);
                 return;
             }
             VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2")
@@ -130,17 +129,24 @@ void AuthenticationManager::registerPlayer(const QString& playerID, const QStrin
 }
 
 void AuthenticationManager::loginUser(const QString& playerID, const QString& alias, Callback callback) {
+    logInDerivedAccount(playerID, alias,
+                        [this, playerID, alias, callback](const std::optional<ChatAPIError>& error) {
+                            // A backend that restarted without its accounts refuses a player it no longer
+                            // knows: the player is registered again, as on a first start. Not reaching the
+                            // backend is no reason to.
+                            if (error && error->localizedDescription != ChatAPIHandler::genericErrorText) {
+                                registerPlayer(playerID, alias, error, callback);
+                                return;
+                            }
+                            if (callback)
+                                callback(error);
+                        });
+}
+
+void AuthenticationManager::logInDerivedAccount(const QString& playerID, const QString& alias,
+                                                Callback callback) {
     logIn(playerID, emailForPlayer(playerID), keychain_.getString(passwordKey), alias, false,
-          [this, playerID, alias, callback](const std::optional<ChatAPIError>& error) {
-              // A backend that restarted without its accounts refuses a player it no longer knows: the
-              // player is registered again, as on a first start. Not reaching the backend is no reason to.
-              if (error && error->localizedDescription != ChatAPIHandler::genericErrorText) {
-                  registerPlayer(playerID, alias, error, callback);
-                  return;
-              }
-              if (callback)
-                  callback(error);
-          });
+          std::move(callback));
 }
 
 void AuthenticationManager::logIn(const QString& account, const QString& loginName, const QString& password,

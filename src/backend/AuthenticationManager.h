@@ -86,6 +86,8 @@ private:
     // sign-up does.
     void logIn(const QString& account, const QString& loginName, const QString& password,
                const QString& alias, bool keepCredentials, Callback callback);
+    // Logs the player's derived account in with the password the keychain holds for it.
+    void logInDerivedAccount(const QString& playerID, const QString& alias, Callback callback);
     // The alias a form's account goes by: the Game Center player's, else the account name.
     QString formAlias(const QString& name) const;
     void storeAccount(const QString& name, const QString& password);

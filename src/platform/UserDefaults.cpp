@@ -31,6 +31,9 @@ bool UserDefaults::contains(const QString& key) const {
 
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
     QMutexLocker lock(&mutex_);
+    // Rows drawn again set what they already hold: the file is written only when a value changes.
+    if (settings_.contains(key) && settings_.value(key) == value)
+        return;
     settings_.setValue(key, value);
     settings_.sync();
 }

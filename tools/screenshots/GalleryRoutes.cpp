@@ -215,15 +215,8 @@ Screen* ScreenGallery::pickGooglePlusPeople(FriendsVC* friends) {
     // The add button's sheet offers Google+, whose import signs in through the browser, links the account and
     // pushes the people's list.
     friends->barBtnAddFriends()->click();
-    platform::Alert* sheet = nullptr;
-    gallery::waitUntil(
-        [&] {
-            const QList<platform::Alert*> shown = platform::Alert::presentedIn(friends->window());
-            sheet = shown.isEmpty() ? nullptr : shown.last();
-            return sheet != nullptr;
-        },
-        gallery::kLoadLimit);
-    if (!sheet || !sheet->tapButton(QStringLiteral("Google+")))
+    const QList<platform::Alert*> shown = platform::Alert::presentedIn(friends->window());
+    if (shown.isEmpty() || !shown.last()->tapButton(QStringLiteral("Google+")))
         return nullptr;
     ListPeopleViewController* people = nullptr;
     gallery::waitUntil(

@@ -140,9 +140,7 @@ void MessageTVCell::setMessage(const std::shared_ptr<ChatMessage>& message,
     QString pictureUrl;
     if (user && !user->image_url().isEmpty()) {
         pictureUrl = user->image_url();
-        const QString key = pictureKey(displayName(*user));
-        if (defaults.string(key) != pictureUrl)
-            defaults.setValue(key, pictureUrl);
+        defaults.setValue(pictureKey(displayName(*user)), pictureUrl);
     } else if (!message->fromName().isEmpty()) {
         pictureUrl = defaults.string(pictureKey(message->fromName()));
     }
