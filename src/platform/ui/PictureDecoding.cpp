@@ -18,7 +18,10 @@ QImage decodePicture(const QByteArray& bytes, const QSize& shownPixels) {
         const PictureFileCheck check = checkPictureFile(std::string_view(bytes.constData(), bytes.size()));
         if (check.refusal != PictureRefusal::None)
             return {};
-        QByteArray readable = check.readable.empty() ? bytes : QByteArray::fromStdString(check.readable);
+        // Not copied: check outlives the reader.
+        QByteArray readable = check.readable.empty()
+                                  ? bytes
+                                  : QByteArray::fromRawData(check.readable.data(), check.readable.size());
         QBuffer buffer(&readable);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, check.format == PictureFormat::Jpeg ? "jpeg" : "png");
