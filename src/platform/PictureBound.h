@@ -8,10 +8,10 @@ namespace platform {
 // 12-megapixel phone camera photo (4032 x 3024) and uploads. The costliest shapes of picture at this size
 // stay within 64 MiB and a second of decoding (bench/pictures): a progressive JPEG with full colour
 // resolution, whose decoder holds the coefficients of the whole picture (6 bytes a pixel), grows memory by 53
-// MiB, an RGBA PNG (decoded row by row) by less than 1 MiB. The whole 12-megapixel photo
-// would not: as such a JPEG it takes 71 MiB. The program refuses a larger picture before decoding any of it,
-// and the development backend refuses to store one (tools/devserver/rest/UsersApi.cpp), as a real backend
-// would.
+// MiB, an RGBA PNG that is not interlaced (decoded row by row) by less than 1 MiB. The whole 12-megapixel
+// photo would not: as such a JPEG it takes 71 MiB. The program refuses a larger picture before decoding any
+// of it, and the development backend refuses to store one (tools/devserver/rest/UsersApi.cpp), as a real
+// backend would.
 inline constexpr std::int64_t kMaxPictureSquareSide = 3024;
 inline constexpr std::int64_t kMaxPicturePixels = kMaxPictureSquareSide * kMaxPictureSquareSide;
 

@@ -10,15 +10,18 @@
 namespace platform {
 
 // Only a file that passed the check is decoded, by the reader of the format it was found to be: no reader
-// ever guesses a format from what the file holds. JPEG decodes scaled down directly; a PNG is read whole for
-// a moment, within kMaxDecodeMegabytes. The painter stretches the picture over the view, so the size need not
-// keep the picture's aspect ratio.
+// ever guesses a format from what the file holds. A JPEG and a PNG decode scaled down directly; an interlaced
+// PNG is read whole for a moment, within kMaxDecodeMegabytes. The painter stretches the picture over the
+// view, so the size need not keep the picture's aspect ratio.
 QImage decodePicture(const QByteArray& bytes, const QSize& shownPixels) {
     try {
         const PictureFileCheck check = checkPictureFile(std::string_view(bytes.constData(), bytes.size()));
         if (check.refusal != PictureRefusal::None)
             return {};
-        QByteArray readable = check.readable.empty() ? bytes : QByteArray::fromStdString(check.readable);
+        // Not copied: check outlives the reader.
+        QByteArray readable = check.readable.empty()
+                                  ? bytes
+                                  : QByteArray::fromRawData(check.readable.data(), check.readable.size());
         QBuffer buffer(&readable);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, check.format == PictureFormat::Jpeg ? "jpeg" : "png");

@@ -12,7 +12,7 @@ namespace platform {
 // decoded; the rest are decoded at most at the size they are shown, away from the UI thread
 // (PictureDecodingQueue.h).
 
-// What one decoding may allocate: a picture whose format cannot be decoded scaled down (PNG) is read
+// What one decoding may allocate: a picture that cannot be decoded scaled down (an interlaced PNG) is read
 // whole for a moment first. A picture within the pixel bound fits.
 inline constexpr int kMaxDecodeMegabytes = 64;
 

@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QNetworkReply>
 #include <QSet>
-#include <algorithm>
 #include <utility>
 
 namespace platform {

@@ -36,7 +36,6 @@ void RemoteImageView::stopLoading() {
 void RemoteImageView::setImage(const QPixmap& picture) {
     stopLoading();
     url_ = QUrl();
-    asked_ = QSize();
     display(picture, false);
 }
 

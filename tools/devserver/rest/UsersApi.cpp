@@ -60,11 +60,11 @@ json UsersApi::handle(const ApiRequest& request) {
                                           [](const UploadedFile& file) { return file.field == "image"; });
         if (picture == request.files.end())
             throw ApiError("Missing picture");
+        if (picture->contentType != "image/jpeg" || !picture->content.starts_with("\xFF\xD8"))
+            throw ApiError("The picture is not a JPEG image");
         // Read the way the program reads it, and refused for what the program would refuse to decode.
         const platform::PictureFileCheck check = platform::checkPictureFile(picture->content);
-        if (picture->contentType != "image/jpeg" || check.format != platform::PictureFormat::Jpeg ||
-            check.refusal == platform::PictureRefusal::UnknownFormat ||
-            check.refusal == platform::PictureRefusal::Unreadable)
+        if (check.refusal == platform::PictureRefusal::Unreadable)
             throw ApiError("The picture is not a JPEG image");
         if (check.refusal == platform::PictureRefusal::SizeNotDeclared)
             throw ApiError("The picture does not declare its size");
