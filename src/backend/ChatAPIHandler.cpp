@@ -16,6 +16,8 @@
 const QString ChatAPIHandler::genericErrorText =
     QStringLiteral("Couldn't connect to the server. Please try again a bit later.");
 const QString ChatAPIHandler::outdatedErrorText = QStringLiteral("The app is outdated and should be updated");
+const QString ChatAPIHandler::tooLargeErrorText =
+    QStringLiteral("The server refused the picture: it is too large.");
 
 namespace {
 
@@ -252,7 +254,10 @@ void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, c
     }
     if (reply->error() != QNetworkReply::NoError) {
         VLOG(platform::NetworkAccess::failureText(reply));
-        onError(genericErrorText);
+        constexpr int kContentTooLarge = 413;
+        const bool tooLarge =
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == kContentTooLarge;
+        onError(tooLarge ? tooLargeErrorText : genericErrorText);
         return;
     }
     QJsonParseError parseError;

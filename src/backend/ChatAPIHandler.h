@@ -53,6 +53,8 @@ public:
 
     static const QString genericErrorText;  // "Couldn't connect to the server. Please try again a bit later."
     static const QString outdatedErrorText; // "The app is outdated and should be updated"
+    // A request the server refused for its size (HTTP 413): in practice a picture upload.
+    static const QString tooLargeErrorText; // "The server refused the picture: it is too large."
     // "Could not find server. Please, try again later or choose another server."
     static const QString pmServerNotFoundText;
     // The backend's refusal of a session token it does not know (it restarted, or the session ended).

@@ -9,6 +9,9 @@ namespace platform {
 // folder
 // ("veltrano.log", owner-only) and to standard error. The time is local, to the millisecond. Never pass
 // passwords, tokens, salts or keys.
+// A burst of one message (the same place, the same text) is counted rather than written: past a few lines a
+// second, the repeats are only counted, and their number is written once the second has passed, so no input
+// can flood the log or rotate the earlier log away. Any thread may log until the process ends.
 void logLine(const char* function, int line, const QString& message);
 
 // How far the log file grows: a line that would take it past maxFileSize first moves it to "veltrano.log.1"
@@ -18,6 +21,10 @@ struct LogRotation {
     int keptFiles = 3;
 };
 void setLogRotation(const LogRotation& rotation);
+
+// The clock that bursts are measured by, in milliseconds; null restores the steady clock. For tests.
+using LogClock = qint64 (*)();
+void setLogClock(LogClock clock);
 
 } // namespace platform
 

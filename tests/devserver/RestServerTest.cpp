@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <jpeglib.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
@@ -106,6 +107,33 @@ std::string jpegDeclaring(int width, int height, int scans = 1, int components =
     return jpeg + "\xFF\xD9";
 }
 
+// A real grey JPEG of that size, as an encoder writes it.
+std::string encodedJpeg(int side) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &out, &length);
+    info.image_width = JDIMENSION(side);
+    info.image_height = JDIMENSION(side);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(side), 0x80);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), length);
+    std::free(out);
+    return bytes;
+}
+
 class PictureUploadTest : public RestServerTest {
 protected:
     // Uploads the picture as the signed-in user's; gives the reply's envelope.
@@ -130,7 +158,7 @@ protected:
 };
 
 TEST_F(PictureUploadTest, PictureIsServedAfterUpload) {
-    const std::string jpeg = jpegDeclaring(3024, 3024);
+    const std::string jpeg = encodedJpeg(64);
     const std::string url = upload(jpeg).at("data").at("image_url");
     const auto picture = clientFor(server->port())->Get(url.substr(url.find("/images/")).c_str());
     ASSERT_TRUE(picture);
@@ -161,7 +189,8 @@ TEST_F(PictureUploadTest, APictureLargerThanTheProgramShowsIsRefused) {
 
 // The backend reads a JPEG the way the program's decoder does, and refuses what the program would not
 // decode: a frame hidden behind FF 00 and a would-be length (which the decoder passes over to the next
-// marker) is the frame read, and scans beyond the bounds are refused.
+// marker) is the frame read, and scans beyond the bounds are refused. A file that passes those bounds is then
+// decoded as the program decodes it: these, made of headers alone, stop the decoder at their missing tables.
 TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
     // The decoder: stray bytes, a frame of 30000 x 30000, a comment, a scan. Reading FF 00 as a marker
     // with a length skips to the frame of 16 x 16 inside the comment instead.
@@ -173,7 +202,7 @@ TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
     const struct {
         const char* what;
         std::string jpeg;
-        std::string error; // empty: taken
+        std::string error; // empty: past the bounds, to the decoder
     } cases[] = {
         {"a frame behind FF 00", disguised,
          "The picture is too large: 30000 x 30000 pixels, at most 9144576 pixels are taken"},
@@ -195,10 +224,11 @@ TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
     };
     for (const auto& row : cases) {
         const json reply = upload(row.jpeg);
-        EXPECT_EQ(reply.value("success", false), row.error.empty()) << row.what;
-        if (!row.error.empty()) {
+        EXPECT_FALSE(reply.value("success", true)) << row.what;
+        if (row.error.empty())
+            EXPECT_TRUE(reply.value("error", "").starts_with("The picture cannot be decoded: ")) << row.what;
+        else
             EXPECT_EQ(reply.value("error", ""), row.error) << row.what;
-        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/FontStore.h"
 #include "platform/ui/ImageStore.h"
 #include "platform/ui/MainWindow.h"
+#include "platform/ui/OverlayInputGuard.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Screen.h"
 #include "support/TemporaryProfile.h"
@@ -81,6 +82,8 @@ TEST(AlertTest, EscapeAndEnterAnswerTheNewestAlert) {
 
     QTest::keyClick(keys, Qt::Key_Escape);
     EXPECT_EQ(answers, QStringList{"OK"}) << "Escape presses the only button";
+    // The user's next press of the key, after a pause: one right behind the last is its repeat.
+    QTest::qWait(int(OverlayInputGuard::kRepeatGapMs));
     QTest::keyClick(keys, Qt::Key_Escape);
     EXPECT_EQ(answers, (QStringList{"OK", "0"})) << "Escape presses the cancel button";
     QTest::keyClick(keys, Qt::Key_Return);

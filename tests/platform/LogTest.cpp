@@ -64,4 +64,29 @@ TEST(LogTest, TheFileMovesAsideAtItsSizeLimitKeepingAFewOldOnes) {
     EXPECT_EQ(recent.count(QLatin1Char('\n')), recent.count(QStringLiteral(" $ ")));
 }
 
+qint64 fakeNowMs = 0;
+
+TEST(LogTest, ABurstOfOneMessageIsCountedAndKeepsTheEarlierLog) {
+    testsupport::useTemporaryProfile();
+    platform::setLogClock([] { return fakeNowMs; });
+    VLOG(QStringLiteral("before the burst"));
+    constexpr int kRepeats = 1000000;
+    for (int i = 0; i < kRepeats; ++i) {
+        VLOG(QStringLiteral("libpng warning: bad CRC"));
+    }
+    const QString during = logText();
+    fakeNowMs += 1000;
+    VLOG(QStringLiteral("after the burst"));
+    platform::setLogClock(nullptr);
+
+    EXPECT_TRUE(during.contains(QStringLiteral("before the burst")));
+    EXPECT_LE(during.count(QStringLiteral("bad CRC")), 3);
+    const QString after = logText();
+    const qsizetype counted =
+        after.indexOf(QStringLiteral("bad CRC [repeated %1 more times]").arg(kRepeats - 3));
+    EXPECT_GE(counted, 0) << after.toStdString();
+    EXPECT_GT(after.indexOf(QStringLiteral("after the burst")), counted) << "the count comes first";
+    EXPECT_TRUE(after.contains(QStringLiteral("before the burst"))) << "the earlier log stays";
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MainWindow.h"
+#include "platform/ui/OverlayInputGuard.h"
 #include "platform/ui/Screen.h"
 
 #include <QLineEdit>
@@ -108,29 +109,51 @@ TEST_F(OverlayInputTest, ADoubleClickOnAnOverlaysButtonReachesNothingUnderIt) {
 
 // Enter answers the alert; its repeats and its release stay with the alert, and Tab never leaves it. The
 // next press of the key goes to the field again.
-TEST_F(OverlayInputTest, TheKeysThatAnswerAnAlertNeverReachTheFieldUnderIt) {
-    field->setFocus();
-    auto* alert = new Alert(QStringLiteral("Invitation"), QStringLiteral("Will you?"));
-    alert->addAction({QStringLiteral("No"), AlertAction::Style::Cancel, {}});
-    alert->addAction({QStringLiteral("Yes"), AlertAction::Style::Default, {}});
-    alert->present(screen, true);
-    for (int tab = 0; tab < 4; ++tab) {
-        QTest::keyClick(handle(), Qt::Key_Tab);
-        EXPECT_TRUE(alert->isAncestorOf(window.focusWidget())) << tab;
-    }
+TEST_F(OverlayInputTest, AHeldKeyThatAnswersAnAlertNeverReachesWhatLiesUnderIt) {
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QString text;
+        // Whether the window system flags the repeats; some report a held key as presses and releases of its
+        // own, with no flag.
+        bool flaggedRepeats;
+        QWidget* focusedUnder;
+        int* actedUnder;
+    };
+    const Case cases[] = {
+        {"Enter on the default button, into the field", Qt::Key_Return, QStringLiteral("\r"), true, field,
+         &returnsInField},
+        {"Space on the focused button, repeats unflagged, onto the button", Qt::Key_Space,
+         QStringLiteral(" "), false, under, &clicksUnder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.focusedUnder->setFocus();
+        const int before = *c.actedUnder;
+        auto* alert = new Alert(QStringLiteral("Invitation"), QStringLiteral("Will you?"));
+        alert->addAction({QStringLiteral("No"), AlertAction::Style::Cancel, {}});
+        alert->addAction({QStringLiteral("Yes"), AlertAction::Style::Default, {}});
+        alert->present(screen, true);
+        for (int tab = 0; tab < 4; ++tab) {
+            QTest::keyClick(handle(), Qt::Key_Tab);
+            EXPECT_TRUE(alert->isAncestorOf(window.focusWidget())) << tab;
+        }
 
-    key(handle(), true, false);
-    EXPECT_TRUE(Alert::presentedIn(&window).isEmpty());
-    EXPECT_EQ(window.focusWidget(), field);
-    for (int repeat = 0; repeat < 3; ++repeat) {
-        key(handle(), false, true);
-        key(handle(), true, true);
-    }
-    key(handle(), false, false);
-    EXPECT_EQ(returnsInField, 0);
+        QTest::simulateEvent(handle(), true, c.key, {}, c.text, false);
+        EXPECT_TRUE(Alert::presentedIn(&window).isEmpty());
+        EXPECT_EQ(window.focusWidget(), c.focusedUnder);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            QTest::simulateEvent(handle(), false, c.key, {}, c.text, c.flaggedRepeats);
+            QTest::simulateEvent(handle(), true, c.key, {}, c.text, c.flaggedRepeats);
+        }
+        QTest::simulateEvent(handle(), false, c.key, {}, c.text, false);
+        EXPECT_EQ(*c.actedUnder, before);
 
-    QTest::keyClick(handle(), Qt::Key_Return);
-    EXPECT_EQ(returnsInField, 1);
+        // The user's next press, after a pause, goes where it lands.
+        QTest::qWait(int(OverlayInputGuard::kRepeatGapMs));
+        QTest::keyClick(handle(), c.key);
+        EXPECT_EQ(*c.actedUnder, before + 1);
+    }
 }
 
 } // namespace

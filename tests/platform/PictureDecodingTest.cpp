@@ -1,19 +1,17 @@
 // Pictures from outside cost what they show: one that declares more pixels than a camera photo is refused
 // before it is decoded, the rest are decoded at the size shown, and away from the UI thread.
-#define QT_STATICPLUGIN // the test's own picture format below, built into this program
 #include "platform/ui/PictureDecoding.h"
 
 #include "platform/PictureBound.h"
+#include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/HostilePictureFiles.h"
 #include "support/PictureFiles.h"
 #include "support/PictureServer.h"
 
-#include <QImageIOPlugin>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
-#include <QtPlugin>
 #include <QtTest/QTest>
 #include <atomic>
 #include <cmath>
@@ -26,11 +24,6 @@ using testsupport::encoded;
 
 // A picture of this test: a PNG of 64 x 64 pixels holding a chunk "gaTe", whose decoding waits until the test
 // opens the gate, as a picture that takes long to decode does, and then gives green at the size asked for.
-// Qt asks a plugin for a format before its own reader, so this one reads the PNGs that hold the chunk.
-bool isGated(QIODevice* device) {
-    return device && device->peek(64).contains("gaTe");
-}
-
 QByteArray gatedPng() {
     const QSize size(64, 64);
     return testsupport::pngFile(size, testsupport::zlibCompressed(testsupport::greyRows(size)),
@@ -44,44 +37,19 @@ struct Gate {
 };
 Gate gate;
 
-class GatedPictureHandler : public QImageIOHandler {
-public:
-    bool canRead() const override { return isGated(device()); }
-    bool read(QImage* image) override {
-        gate.decodingThread = QThread::currentThread();
-        gate.entered.release();
-        // A gate never opened ends the decoding within the test's time rather than never.
-        if (!gate.open.tryAcquire(1, 10000))
-            return false;
-        *image = QImage(scaled.isValid() ? scaled : QSize(64, 64), QImage::Format_RGB32);
-        image->fill(Qt::green);
-        return true;
-    }
-    bool supportsOption(ImageOption option) const override { return option == Size || option == ScaledSize; }
-    QVariant option(ImageOption option) const override { return option == Size ? QSize(64, 64) : QVariant(); }
-    void setOption(ImageOption option, const QVariant& value) override {
-        if (option == ScaledSize)
-            scaled = value.toSize();
-    }
-
-private:
-    QSize scaled;
-};
-
-class GatedPicturePlugin : public QImageIOPlugin {
-    Q_OBJECT
-    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "GatedPicture.json")
-public:
-    Capabilities capabilities(QIODevice* device, const QByteArray& format) const override {
-        return format == "png" && isGated(device) ? CanRead : Capabilities();
-    }
-    QImageIOHandler* create(QIODevice* device, const QByteArray& format) const override {
-        auto* handler = new GatedPictureHandler;
-        handler->setDevice(device);
-        handler->setFormat(format);
-        return handler;
-    }
-};
+// Stands in for the program's decoder on the decoding thread: the gated picture waits at the gate.
+QImage gatedDecoder(const QByteArray& bytes, const QSize& shownPixels) {
+    if (!bytes.contains("gaTe"))
+        return platform::decodePicture(bytes, shownPixels);
+    gate.decodingThread = QThread::currentThread();
+    gate.entered.release();
+    // A gate never opened ends the decoding within the test's time rather than never.
+    if (!gate.open.tryAcquire(1, 10000))
+        return {};
+    QImage image(QSize(64, 64).boundedTo(shownPixels), QImage::Format_RGB32);
+    image.fill(Qt::green);
+    return image;
+}
 
 // The side of the largest square picture taken.
 const int kBoundSide = int(std::sqrt(double(platform::kMaxPicturePixels)));
@@ -124,6 +92,7 @@ TEST(PictureDecodingTest, APictureDeclaringMorePixelsThanACameraPhotoIsRefused) 
 // a view gone meanwhile gets nothing.
 TEST(PictureDecodingTest, APictureThatTakesLongToDecodeLeavesTheWindowFree) {
     gate.entered.tryAcquire(gate.entered.available());
+    platform::setPictureDecoder(gatedDecoder);
     testsupport::PictureServer server(gatedPng());
     platform::RemoteImageView shown;
     auto gone = std::make_unique<platform::RemoteImageView>();
@@ -146,10 +115,7 @@ TEST(PictureDecodingTest, APictureThatTakesLongToDecodeLeavesTheWindowFree) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isLoading(); }, 10000));
     ASSERT_FALSE(shown.showsPlaceholder());
     EXPECT_EQ(shown.picture().toImage().pixelColor(17, 17), QColor(Qt::green));
+    platform::setPictureDecoder({});
 }
 
 } // namespace
-
-Q_IMPORT_PLUGIN(GatedPicturePlugin)
-
-#include "PictureDecodingTest.moc"

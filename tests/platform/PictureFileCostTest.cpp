@@ -75,9 +75,8 @@ TEST(PictureFileCostTest, AFileThatCostsBeyondItsPixelsIsRefusedBeforeDecoding) 
         {"progressive JPEG of 10000 scans", withScans(progressiveAtBound(), 10000)},
         {"progressive JPEG of 415430 scans", withScans(progressiveAtBound(), 415430)},
         {"progressive JPEG of one scan more than taken",
-         withScans(progressiveAtBound(), platform::kMaxJpegScans + 1)},
-        {"PNG whose picture data inflates to 8 GiB",
-         pngFile({1, 1}, deflatedRepeating({}, '\0', 8192, {}))},
+         withScans(smallProgressive(), platform::kMaxJpegScans + 1)},
+        {"PNG whose picture data inflates to 8 GiB", pngFile({1, 1}, deflatedRepeating({}, '\0', 8192, {}))},
         {"PNG whose picture data inflates beyond its rows",
          pngFile({64, 64},
                  zlibCompressed(greyRows({64, 64}) + QByteArray(platform::kPngDataMargin + 1, '\0')))},
@@ -130,8 +129,8 @@ TEST(PictureFileCostTest, APictureIsShownWithoutWhatItNeedsNot) {
 }
 
 // A decoding whose allocation fails refuses the picture, and the thread that decodes goes on. The allocations
-// of the thread are held to 4 MiB each, as in a process short of memory, and an interlaced PNG of 1 x 1 000
-// 000 pixels (the most rows the PNG reader takes) makes the reader allocate 8 MB of row addresses at once.
+// of the thread are held to 1 MiB each, as in a process short of memory, and an interlaced PNG of 1 x 1 000
+// 000 pixels (the most rows the PNG reader takes) is held whole for its passes: 4 MB at once.
 TEST(PictureFileCostTest, AFailedAllocationRefusesThePictureAndDecodingGoesOn) {
     const QSize thin(1, 1000000);
     // Adam7 passes 1, 3, 5 and 7 hold the one column: rows of 2 bytes, one in every 8, 8, 4 and 2 rows.
@@ -139,7 +138,7 @@ TEST(PictureFileCostTest, AFailedAllocationRefusesThePictureAndDecodingGoesOn) {
         2 * (thin.height() / 8 + thin.height() / 8 + thin.height() / 4 + thin.height() / 2);
     const QByteArray interlaced = pngFile(thin, zlibCompressed(QByteArray(rowBytes, '\0')), {}, true);
 
-    allocationLimit = 4 << 20;
+    allocationLimit = 1 << 20;
     QImage picture;
     EXPECT_NO_THROW(picture = platform::decodePicture(interlaced, kView));
     allocationLimit = std::numeric_limits<std::size_t>::max();

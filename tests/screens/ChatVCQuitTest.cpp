@@ -4,6 +4,7 @@
 #include "LobbyScreenFixture.h"
 #include "platform/NetworkAccess.h"
 #include "screens/lobby/ChatVC.h"
+#include "screens/lobby/LobbyPresence.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,11 +41,11 @@ TEST_F(ChatVCQuitTest, QuittingInARoomLeavesItAndABackendThatDoesNotAnswerDoesNo
             server->rooms().join(other.id, room, {});
             other.lobby->setRoomHostSessionID(ChatController::getInstance().clientSessionID());
         }
-        ChatVC* chat = openSettledLobby(room, other);
+        openSettledLobby(room, other);
         const std::size_t leaves = requestsFor("leave").size();
         if (!c.backendAnswers) {
             // The wait ends at once, instead of after the seconds a user's program waits.
-            chat->setQuitLeaveDeadlineMillis(0);
+            LobbyPresence::shared().setQuitLeaveDeadlineMillis(0);
             server->holdReplies("/chatserver/apis/chats.php");
         }
 
@@ -100,6 +101,7 @@ TEST_F(ChatVCQuitTest, QuittingInARoomLeavesItAndABackendThatDoesNotAnswerDoesNo
                       other.recorder->ofType(ChatController::Close).size(),
                   1u);
         EXPECT_FALSE(ChatController::getInstance().communicationStarted());
+        LobbyPresence::shared().setQuitLeaveDeadlineMillis(LobbyPresence::kQuitLeaveDeadlineMillis);
     }
 }
 

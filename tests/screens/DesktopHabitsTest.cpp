@@ -3,6 +3,7 @@
 #include "lobby/ChatController.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/OverlayInputGuard.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TabBarController.h"
 #include "screens/account/LoginVC.h"
@@ -90,6 +91,8 @@ TEST_F(DesktopHabitsTest, EscapeClosesEverySheetAndPopover) {
         SCOPED_TRACE(c.name);
         c.open();
         ASSERT_EQ(overlaysShown(), 1);
+        // A fresh press: one right behind the last Escape would be taken for that key held down.
+        QTest::qWait(int(platform::OverlayInputGuard::kRepeatGapMs));
         QTest::keyClick(handle(), Qt::Key_Escape);
         EXPECT_EQ(overlaysShown(), 0);
     }

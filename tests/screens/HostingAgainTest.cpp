@@ -109,6 +109,12 @@ TEST_F(HostingAgainTest, TheSameRoomHostedAgainAfterTheSideMenuReachesAllSet) {
         EXPECT_EQ(vpn.manager()->connection().startOptions(), vpn.options())
             << "the tunnel runs for the room on show";
         EXPECT_EQ(FakeTunnelProvider::runningPid() == tunnel, c.sameTunnel);
+        // Another room leaves the first as "Back" does: the backend takes the first world offline.
+        const int firstWorld = worlds.at(QStringLiteral("First world"));
+        if (c.sameTunnel)
+            EXPECT_EQ(server->rooms().room(firstWorld).at("status"), 1);
+        else
+            waitFor([&] { return server->rooms().room(firstWorld).at("status") == 0; });
 
         // Back > Leave still takes the room and its tunnel down.
         again->backBarBtn()->click();

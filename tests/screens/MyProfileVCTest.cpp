@@ -1,7 +1,8 @@
 #include "screens/account/MyProfileVC.h"
 
 #include "SocialFixture.h"
-#include "platform/PictureBound.h"
+#include "backend/ChatAPIHandler.h"
+#include "model/ChatUser.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/RemoteImageView.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -241,26 +243,46 @@ TEST_F(MyProfileVCTest, GameCenterFromThePickerSendsNothing) {
     EXPECT_EQ(browser.opened, 0);
 }
 
-TEST_F(MyProfileVCTest, AFailedUploadKeepsTheNewPictureOnScreen) {
-    server->setCannedReply("/chatserver/apis/users.php", 200,
-                           R"({"success": false, "data": null, "error": "Upload refused"})");
-    QImage picked(40, 20, QImage::Format_RGB32);
-    picked.fill(Qt::red);
-    profile->didFinishPickingImage(picked);
-    EXPECT_EQ(lastAlertMessage(), QStringLiteral("Upload refused"));
-    EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
-    EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+TEST_F(MyProfileVCTest, AFailedUploadSaysWhyAndKeepsTheNewPictureOnScreen) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the backend's refusal", 200, R"({"success": false, "data": null, "error": "Upload refused"})",
+         QStringLiteral("Upload refused")},
+        {"a body the server would not take", 413, "", ChatAPIHandler::tooLargeErrorText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setCannedReply("/chatserver/apis/users.php", c.status, c.body);
+        QImage picked(40, 20, QImage::Format_RGB32);
+        picked.fill(Qt::red);
+        profile->didFinishPickingImage(picked);
+        EXPECT_EQ(lastAlertMessage(), c.message);
+        EXPECT_FALSE(profile->imgUser()->showsPlaceholder());
+        EXPECT_EQ(profile->imgUser()->picture().toImage().pixelColor(0, 0), QColor(Qt::red));
+        for (platform::Alert* alert : alerts())
+            alert->tapButton(QStringLiteral("OK"));
+    }
 }
 
-TEST_F(MyProfileVCTest, ThePictureOfALargePhotoIsUploadedAtTheLargestSizeAPictureMayBe) {
-    // A wide photo whose centre square has more pixels than any picture from outside may have.
-    QImage picked(6000, 3100, QImage::Format_Grayscale8);
-    picked.fill(Qt::gray);
+TEST_F(MyProfileVCTest, ADetailedCameraPhotoIsUploadedAsTheEditedSquare) {
+    // Noise is what a detailed photo is to JPEG: whole, it would pass the backend's upload limit.
+    QImage picked(3000, 3000, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < picked.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(picked.scanLine(y));
+        noise.fillRange(row, picked.width());
+    }
     profile->didFinishPickingImage(picked);
-    EXPECT_EQ(profile->imgUser()->picture().width(), platform::kMaxPictureSquareSide);
+    EXPECT_EQ(profile->imgUser()->picture().width(), MyProfileVC::kEditedPictureSide);
     waitUntilLoaded(profile);
     EXPECT_TRUE(alerts().isEmpty()) << lastAlertMessage().toStdString();
     ASSERT_EQ(requestsFor("setimage").size(), 1u);
+    EXPECT_FALSE(QString(profile->currentUser()->image_url()).isEmpty());
 }
 
 TEST_F(MyProfileVCTest, WithoutACameraTakingAPictureSaysSoAndSendsNothing) {

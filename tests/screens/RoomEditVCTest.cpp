@@ -208,3 +208,17 @@ TEST_F(RoomEditVCTest, AFailedUsersRequestLeavesTheUsersButtonLoading) {
     EXPECT_FALSE(form->btnUsers()->isEnabled());
     EXPECT_TRUE(alerts().isEmpty());
 }
+
+TEST_F(RoomEditVCTest, AFormOpenedBeforeAnyCategoryListLoadsTheCategoriesItself) {
+    // A fresh start: nothing has filled the category cache yet.
+    CacheController::getInstance().setCategories({});
+    const int room = addRoom(myId, 1, "World", 4);
+    RoomEditVC* form = showForm(roomRecord(room));
+    waitFor([&] { return form->categories().size() == 3; });
+    EXPECT_TRUE(form->btnSelCategory()->text().startsWith(QStringLiteral("Servers")))
+        << form->btnSelCategory()->text().toStdString();
+    EXPECT_EQ(CacheController::getInstance().categories().size(), 3);
+    form->btnSelCategory()->click();
+    ASSERT_NE(picker(), nullptr);
+    EXPECT_EQ(picker()->rows().size(), 3);
+}

@@ -44,6 +44,9 @@ enum class PictureRefusal {
     TooManyScans,    // a JPEG of more than kMaxJpegScans scans, or whose scans pass over more blocks
     TooManyBlocks,   // a JPEG of more than kMaxJpegBufferedBlocks held at once
     TooMuchData,     // a PNG whose picture data inflates beyond what its pixels need
+    Corrupt,         // its decoder stopped at an error
+    OverTime,        // its decode passed the budget's processor time
+    OverMemory,      // its decode would pass the budget's memory
 };
 
 struct PictureFileCheck {

@@ -129,6 +129,18 @@ void Alert::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+bool Alert::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Select)
+        return QWidget::eventFilter(watched, event);
+    const auto index = buttons_.indexOf(qobject_cast<QPushButton*>(watched));
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && tapButtonAtIndex(int(index)))
+        OverlayInputGuard::overlayAnsweredByKey(key->key());
+    return true;
+}
+
 bool Alert::focusNextPrevChild(bool next) {
     return OverlayInputGuard::focusNextPrevWithin(this, next);
 }
@@ -179,6 +191,7 @@ void Alert::build() {
             button->setFont(bold);
         }
         connect(button, &QPushButton::clicked, this, [this, index] { tapButtonAtIndex(index); });
+        button->installEventFilter(this);
         buttons->addWidget(button);
         buttons_[index] = button;
     }

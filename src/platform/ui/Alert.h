@@ -66,6 +66,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Space on a button answers the alert as it goes down, as Enter does, so that what follows of that key
+    // (its repeats, its release) is the input guard's to swallow instead of pressing what lies under the
+    // alert.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

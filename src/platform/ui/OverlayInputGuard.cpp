@@ -28,6 +28,7 @@ void OverlayInputGuard::overlayAnswered() {
 void OverlayInputGuard::overlayAnsweredByKey(int key) {
     OverlayInputGuard& guard = instance();
     guard.key_ = key;
+    guard.sinceKeyEvent_.start();
     guard.watch();
 }
 
@@ -67,9 +68,12 @@ bool OverlayInputGuard::eventFilter(QObject* watched, QEvent* event) {
         if (key_ == 0 || key->key() != key_) {
             return false;
         }
-        // A repeat comes as a release and a press of its own; a fresh press is the user's next act.
-        swallow = key->isAutoRepeat() || event->type() == QEvent::KeyRelease;
-        if (!key->isAutoRepeat()) {
+        // A repeat comes as a release and a press of its own; a fresh press, after a pause, is the user's
+        // next act.
+        const bool held = key->isAutoRepeat() || sinceKeyEvent_.elapsed() < kRepeatGapMs;
+        sinceKeyEvent_.start();
+        swallow = held || event->type() == QEvent::KeyRelease;
+        if (!swallow) {
             key_ = 0;
         }
         break;

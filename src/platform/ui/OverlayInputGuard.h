@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 
 class QWidget;
@@ -11,11 +12,16 @@ namespace platform {
 // click of a double click on its button, the repeats and the release of the key that answered it. Without a
 // guard they reach whatever the overlay covered (a push button under an alert's OK, a field that sends on
 // Enter). The guard swallows them, and only them: a new press of the mouse or of the key is the user's next
-// act and goes where it lands.
+// act and goes where it lands. A key's repeats are told by their flag and also by their pace: where the
+// window system reports a held key as presses and releases of their own, one that follows the last of that
+// key within kRepeatGapMs is still the held key.
 class OverlayInputGuard : public QObject {
     Q_OBJECT
 
 public:
+    // Longer than the interval of any keyboard's repeat, shorter than a person takes to press a key again.
+    static constexpr qint64 kRepeatGapMs = 120;
+
     // An overlay was answered: a double click that comes before any new press is swallowed, with its release.
     static void overlayAnswered();
     // An overlay was answered by that key: its repeats and its release are swallowed too.
@@ -41,6 +47,7 @@ private:
     bool doubleClickArmed_ = false;
     bool releaseArmed_ = false;
     int key_ = 0;
+    QElapsedTimer sinceKeyEvent_;
 };
 
 } // namespace platform

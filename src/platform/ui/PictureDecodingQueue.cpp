@@ -1,5 +1,6 @@
 #include "platform/ui/PictureDecodingQueue.h"
 
+#include "platform/Log.h"
 #include "platform/ui/PictureDecoding.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,16 @@ struct DecodingJob {
 };
 
 namespace {
+
+// The program's decoder: a refused picture is logged with its reason. Its address is remembered as refused
+// (PictureLoad), so it is decoded, and logged, once.
+QImage decodeAndLogRefusal(const QByteArray& bytes, const QSize& shownPixels) {
+    QString refusal;
+    QImage picture = decodePicture(bytes, shownPixels, &refusal);
+    if (picture.isNull())
+        VLOG(QStringLiteral("A picture of %1 bytes is not shown: %2").arg(bytes.size()).arg(refusal));
+    return picture;
+}
 
 // The decoding thread and the pictures waiting for it. Made once and never destroyed, so that a decoding
 // still under way when the program ends has its thread to end in.
@@ -70,11 +81,11 @@ public:
 
     void setDecoder(PictureDecoder decoder) {
         std::lock_guard lock(mutex_);
-        decoder_ = decoder ? std::move(decoder) : PictureDecoder(decodePicture);
+        decoder_ = decoder ? std::move(decoder) : PictureDecoder(decodeAndLogRefusal);
     }
 
 private:
-    DecodingThread() : decoder_(decodePicture) {
+    DecodingThread() : decoder_(decodeAndLogRefusal) {
 #ifdef __GLIBC__
         // A decoding's buffers and the bodies of large pictures go back to the system as they are freed. Left
         // to itself, the allocator raises its threshold for that to the largest block freed, a decoding's

@@ -6,7 +6,6 @@
 #include "backend/Utils.h"
 #include "model/ChatUser.h"
 #include "model/JsonMapper.h"
-#include "platform/PictureBound.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageStore.h"
@@ -44,10 +43,10 @@ QPushButton* button(QWidget* parent, const QString& title) {
 
 // The centre square of the picture, as the picker's editing leaves it, at most as large as a picture from
 // outside may be: the square of a larger photo would be refused by the backend and shown by no one.
-QImage squareCrop(const QImage& image) {
+QImage editedPicture(const QImage& image) {
     const int side = std::min(image.width(), image.height());
     const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-    constexpr int kLargest = int(platform::kMaxPictureSquareSide);
+    constexpr int kLargest = MyProfileVC::kEditedPictureSide;
     if (side <= kLargest)
         return square;
     return square.scaled(kLargest, kLargest, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -266,7 +265,7 @@ void MyProfileVC::pickFromGallery() {
 }
 
 void MyProfileVC::didFinishPickingImage(const QImage& picked) {
-    const QImage image = squareCrop(picked);
+    const QImage image = editedPicture(picked);
     imgUser_->setImage(QPixmap::fromImage(image));
     if (!currentUser_)
         return;

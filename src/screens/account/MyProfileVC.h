@@ -28,6 +28,10 @@ class MyProfileVC : public platform::Screen {
 
 public:
     static const QString storyboardID; // "ProfileVC"
+    // The side of the picture the picker's editing gives: the centre square of the photo, scaled down to this
+    // when larger. It is many times what the profile shows, and small enough that any photo a user picks is
+    // taken by the backend.
+    static constexpr int kEditedPictureSide = 640;
 
     void setValue(const std::shared_ptr<ChatUser>& user);
     // n from 1 to 5 black stars, five white stars for any other n.

@@ -21,6 +21,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "screens/lobby/EditRoomVC.h"
+#include "screens/lobby/LobbyPresence.h"
 #include "screens/lobby/MessageTVCell.h"
 #include "screens/rooms/RoomEditVC.h"
 #include "vpn/MCPECommsHandler.h"
@@ -149,6 +150,9 @@ void ChatVC::viewDidLoad() {
     redrawTimer_.setSingleShot(true);
     redrawTimer_.setInterval(kRedrawMillis);
     connect(&redrawTimer_, &QTimer::timeout, this, &ChatVC::redrawMessages);
+    // Entering a room leaves the one the user was in, before this room's lobby starts.
+    if (const std::shared_ptr<ChatRoom> entered = room())
+        LobbyPresence::shared().enter(entered->id().json().toVariant(), entered->hub_id(), userHostsRoom());
     ChatController& lobby = ChatController::getInstance();
     lobby.setDelegate(this);
     // A join from someone the lobby does not list yet: the room as the backend has it now says whether they

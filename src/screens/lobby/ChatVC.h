@@ -46,10 +46,6 @@ public:
     // Received messages are drawn together, at most once in this time (or in the time the last draw took,
     // when that was longer).
     static constexpr int kRedrawMillis = 16;
-    // How long quitting in a room waits for the backend to take the leave. A working backend answers a leave
-    // well within a second; one that does not answer must not keep a program the user has closed running for
-    // the half minute a request may take, and a desktop that logs out gives its programs only a few seconds.
-    static constexpr int kQuitLeaveDeadlineMillis = 3000;
 
     ChatVC();
     ~ChatVC() override;
@@ -80,9 +76,6 @@ public:
     // The room form of the current room: its users and, for the host, closing it. The title opens it.
     void roomInfo();
     void messageScrollToBottom();
-
-    // How long quitting waits for the backend's leave; kQuitLeaveDeadlineMillis unless set.
-    void setQuitLeaveDeadlineMillis(int millis) { quitLeaveDeadlineMillis_ = millis; }
 
     const QList<std::shared_ptr<ChatMessage>>& messages() const { return messages_; }
     bool bMicEnabled() const { return bMicEnabled_; }
@@ -123,10 +116,8 @@ private:
     // Reloads the table with the messages as they are now. Messages keep arriving between draws and the
     // oldest go: the rows answer for the list of the table's last reload, never for a newer one.
     void reloadMessageRows();
-    // The steps of leaving the room: audio and VPN off and the backend's leave (backendAnswered runs once it
-    // has answered, either way), then the leave or close message unless banned and the lobby stopped.
-    void leaveAtBackend(std::function<void()> backendAnswered);
-    void leaveLobby(bool banned);
+    // The game's side of the room off: the game link idle and the VPN disconnected.
+    void stopGameLink();
     // Closing the window is the usual way out of the program: a room the user is still in is left as "Back"
     // leaves it, and the event loop runs until the backend has taken the leave or the deadline has passed.
     void leaveRoomOnQuit();
@@ -144,7 +135,6 @@ private:
     bool leaving_ = false;
     // While the room just loaded is handed to the lobby, which may take joins that waited for it.
     bool admittingJoins_ = false;
-    int quitLeaveDeadlineMillis_ = kQuitLeaveDeadlineMillis;
     QTimer redrawTimer_;
     QPushButton* backBarBtn_ = nullptr;
     QPushButton* barBtnEditRoom_ = nullptr;

@@ -3,23 +3,20 @@
 #include "app/AppDelegate.h"
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
-#include "backend/ChatAPIHandler.h"
 #include "backend/Utils.h"
-#include "lobby/ChatController.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "screens/lobby/ChatVC.h"
+#include "screens/lobby/LobbyPresence.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
 
 namespace {
 
@@ -72,8 +69,10 @@ void ChatVC::onBackButtonTapped() {
 
 void ChatVC::leaveRoom(bool banned) {
     showLoadingView(this);
-    leaveAtBackend([] {});
-    leaveLobby(banned);
+    stopGameLink();
+    LobbyPresence& presence = LobbyPresence::shared();
+    presence.leaveAtBackend([] {});
+    presence.leaveLobby(banned);
     removeLoadingView(this);
     // Back to the screen under the lobby, whatever the user had opened over it; the lobby does not come back
     // to life on the way.
@@ -85,7 +84,7 @@ void ChatVC::leaveRoom(bool banned) {
     }
 }
 
-void ChatVC::leaveAtBackend(std::function<void()> backendAnswered) {
+void ChatVC::stopGameLink() {
     MCPECommsHandler& comms = MCPECommsHandler::sharedInstance();
     comms.deactivate();
     comms.setMode(MCPECommsHandler::idle);
@@ -93,31 +92,6 @@ void ChatVC::leaveAtBackend(std::function<void()> backendAnswered) {
         vpnManager_->setDelegate(nullptr);
         vpnManager_->disconnect();
     }
-    if (const std::shared_ptr<ChatRoom> current = room()) {
-        // Whether the backend took it or not, the user leaves.
-        const QVariant chatId = current->id().json().toVariant();
-        const QString hubId = current->hub_id();
-        withCredentials([chatId, hubId, backendAnswered](const QVariantMap& credentials) {
-            ChatAPIHandler::sharedAPIClient().leaveRoom(
-                chatId, hubId, credentials.value(AuthenticationManager::userIdKey),
-                [backendAnswered](const QJsonValue&) { backendAnswered(); },
-                [backendAnswered](const QString&) { backendAnswered(); });
-        });
-    } else {
-        backendAnswered();
-    }
-}
-
-void ChatVC::leaveLobby(bool banned) {
-    ChatController& lobby = ChatController::getInstance();
-    if (!banned) {
-        if (userHostsRoom())
-            lobby.sendCloseRoom();
-        else
-            lobby.sendLeaveRoom();
-    }
-    lobby.setVoiceEnabled(false);
-    lobby.stopCommunication();
 }
 
 void ChatVC::leaveRoomOnQuit() {
@@ -125,23 +99,8 @@ void ChatVC::leaveRoomOnQuit() {
     if (leaving_)
         return;
     leaving_ = true;
-    QEventLoop loop;
-    bool answered = false;
-    QPointer<QEventLoop> waiting(&loop);
-    leaveAtBackend([&answered, waiting] {
-        // The deadline may have ended the wait and the program long before the backend answers.
-        if (!waiting)
-            return;
-        answered = true;
-        waiting->quit();
-    });
-    if (!answered) {
-        QTimer::singleShot(quitLeaveDeadlineMillis_, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    // The peers look the room up when they hear of the leave: told once the backend has taken it, they find
-    // the user gone rather than keep counting a user whom nothing will make them look for again.
-    leaveLobby(false);
+    stopGameLink();
+    LobbyPresence::shared().leaveOnQuit();
 }
 
 void ChatVC::establishVPNConnection() {

@@ -10,6 +10,7 @@
 #include "model/ChatUser.h"
 #include "model/ChatUserInvitations.h"
 #include "model/JsonMapper.h"
+#include "platform/Log.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ImageStore.h"
@@ -89,6 +90,8 @@ void RoomEditVC::viewDidLoad() {
         btnUsers_->hide();
     }
     openCategory(currentCategory_);
+    if (categories_.isEmpty())
+        loadCategories();
     barBtnNewRoom_ = imageBarButton(QStringLiteral("icon_check.png"));
     connect(barBtnNewRoom_, &QPushButton::clicked, this, [this] { newRoom(); });
     navigationItem()->setRightItem(barBtnNewRoom_);
@@ -115,6 +118,24 @@ void RoomEditVC::showExistingRoom() {
         btnSelSlots_->setEnabled(false);
         txtviewRoomDescription_->setReadOnly(true);
     }
+}
+
+void RoomEditVC::loadCategories() {
+    QPointer<RoomEditVC> self(this);
+    ChatAPIHandler::sharedAPIClient().getCategories(
+        QVariant(0),
+        [self](const QJsonValue& data) {
+            CacheController& cache = CacheController::getInstance();
+            cache.setCategories(
+                JsonMapper::recordsFromData<ChatRoomCategory>(Utils::getDataFromObject(data)));
+            if (!self)
+                return;
+            self->categories_ = cache.categories();
+            if (self->currentRoom_ && !self->currentCategory_)
+                self->openCategory(cache.getRoomCategoryFromId(self->currentRoom_->category_id()));
+        },
+        // The button still says "select a Category"; the next form asks again.
+        [](const QString& error) { VLOG(QStringLiteral("Categories not loaded: %1").arg(error)); });
 }
 
 void RoomEditVC::viewDidAppear(bool animated) {

@@ -66,6 +66,9 @@ protected:
 private:
     void buildForm();
     void showExistingRoom();
+    // The top-level categories from the backend, for a form opened before any list of them was: the cache
+    // keeps them for the next form.
+    void loadCategories();
     void loadUsers();
     void closeRoom();
     void finishSave(const QString& error);

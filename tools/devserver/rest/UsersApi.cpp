@@ -1,5 +1,6 @@
 #include "rest/UsersApi.h"
 
+#include "platform/picturefile/PictureDecoder.h"
 #include "platform/picturefile/PictureFileCheck.h"
 #include "rest/ApiError.h"
 #include "rest/PersonalData.h"
@@ -78,6 +79,12 @@ json UsersApi::handle(const ApiRequest& request) {
         if (check.refusal != platform::PictureRefusal::None)
             throw ApiError("The picture takes more memory to decode than a full colour picture of " +
                            std::to_string(platform::kMaxPicturePixels) + " pixels");
+        // Decoded as the program decodes it, within the same budget, at a profile picture's size.
+        constexpr int kShownSide = 256;
+        const platform::DecodedPicture decoded =
+            platform::decodePictureFile(picture->content, kShownSide, kShownSide);
+        if (decoded.refusal != platform::PictureRefusal::None)
+            throw ApiError("The picture cannot be decoded: " + decoded.reason);
         return json{{"image_url", accounts_.setPicture(userId, picture->content, publicBase_)}};
     }
     if (action == "rate") {

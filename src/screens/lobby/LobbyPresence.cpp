@@ -1,0 +1,91 @@
+#include "screens/lobby/LobbyPresence.h"
+
+#include "backend/AuthenticationManager.h"
+#include "backend/ChatAPIHandler.h"
+#include "lobby/ChatController.h"
+#include "platform/Log.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+LobbyPresence& LobbyPresence::shared() {
+    // Made with the application as its parent, so it goes with it.
+    static QPointer<LobbyPresence> presence;
+    if (!presence)
+        presence = new LobbyPresence;
+    return *presence;
+}
+
+LobbyPresence::LobbyPresence() : QObject(QCoreApplication::instance()) {
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &LobbyPresence::leaveOnQuit);
+}
+
+void LobbyPresence::enter(const QVariant& chatId, const QString& hubId, bool hosts) {
+    if (isInRoom() && chatId_ != chatId) {
+        VLOG(QStringLiteral("Leaving room %1 for room %2").arg(chatId_.toString(), chatId.toString()));
+        leaveAtBackend([] {});
+        leaveLobby(false);
+    }
+    chatId_ = chatId;
+    hubId_ = hubId;
+    hosts_ = hosts;
+}
+
+void LobbyPresence::leaveAtBackend(std::function<void()> backendAnswered) {
+    if (!isInRoom()) {
+        backendAnswered();
+        return;
+    }
+    // The keychain may take its time: the account is read off the main thread. Whether the backend takes the
+    // leave or not, the user leaves.
+    QThreadPool::globalInstance()->start([chatId = chatId_, hubId = hubId_, backendAnswered] {
+        const QVariant userId = AuthenticationManager::sharedInstance().getUserCredentials().value(
+            AuthenticationManager::userIdKey);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [chatId, hubId, userId, backendAnswered] {
+                ChatAPIHandler::sharedAPIClient().leaveRoom(
+                    chatId, hubId, userId, [backendAnswered](const QJsonValue&) { backendAnswered(); },
+                    [backendAnswered](const QString&) { backendAnswered(); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LobbyPresence::leaveLobby(bool banned) {
+    ChatController& lobby = ChatController::getInstance();
+    if (!banned && isInRoom()) {
+        if (hosts_)
+            lobby.sendCloseRoom();
+        else
+            lobby.sendLeaveRoom();
+    }
+    lobby.setVoiceEnabled(false);
+    lobby.stopCommunication();
+    chatId_ = QVariant();
+    hubId_.clear();
+    hosts_ = false;
+}
+
+void LobbyPresence::leaveOnQuit() {
+    if (!isInRoom())
+        return;
+    QEventLoop loop;
+    bool answered = false;
+    QPointer<QEventLoop> waiting(&loop);
+    leaveAtBackend([&answered, waiting] {
+        // The deadline may have ended the wait and the program long before the backend answers.
+        if (!waiting)
+            return;
+        answered = true;
+        waiting->quit();
+    });
+    if (!answered) {
+        QTimer::singleShot(quitLeaveDeadlineMillis_, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    leaveLobby(false);
+}
