@@ -1,14 +1,16 @@
 #include "platform/ui/PictureLoad.h"
 
+#include "platform/Log.h"
 #include "platform/NetworkAccess.h"
 #include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/RemoteImageView.h"
 
 #include <QCache>
 #include <QContiguousCache>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkReply>
-#include <QSet>
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -37,24 +39,28 @@ QCache<QUrl, DecodedPicture>& cache() {
 
 // The addresses lately refused, each by a 64-bit hash of it, the oldest forgotten first. The hash is seeded
 // afresh in every process, so an address cannot be made on purpose to pass for another.
+// A failed download is remembered until its time is up, a refused picture until it is the oldest.
 class Refusals {
 public:
-    bool contains(const QUrl& url) const { return hashes_.contains(hashOf(url)); }
-    void insert(const QUrl& url) {
+    bool contains(const QUrl& url) const {
+        const auto found = hashes_.constFind(hashOf(url));
+        return found != hashes_.cend() && !found->hasExpired();
+    }
+    void insert(const QUrl& url, QDeadlineTimer until = QDeadlineTimer(QDeadlineTimer::Forever)) {
         const size_t hash = hashOf(url);
-        if (hashes_.contains(hash))
-            return;
-        if (order_.isFull())
-            hashes_.remove(order_.takeFirst());
-        order_.append(hash);
-        hashes_.insert(hash);
+        if (!hashes_.contains(hash)) {
+            if (order_.isFull())
+                hashes_.remove(order_.takeFirst());
+            order_.append(hash);
+        }
+        hashes_.insert(hash, until);
     }
 
 private:
     static size_t hashOf(const QUrl& url) { return qHash(url.toEncoded(), QHashSeed::globalSeed()); }
 
     QContiguousCache<size_t> order_{PictureLoad::kRememberedRefusals};
-    QSet<size_t> hashes_;
+    QHash<size_t, QDeadlineTimer> hashes_;
 };
 
 Refusals& refusals() {
@@ -62,13 +68,43 @@ Refusals& refusals() {
     return addresses;
 }
 
+// The servers whose downloads lately made no progress, until when; a few hundred at most.
+class SlowServers {
+public:
+    static constexpr qsizetype kRemembered = 256;
+
+    bool contains(const QUrl& url) const {
+        const auto found = until_.constFind(url.authority());
+        return found != until_.cend() && !found->hasExpired();
+    }
+    void insert(const QUrl& url) {
+        if (until_.size() >= kRemembered)
+            until_.removeIf([](const auto& entry) { return entry.value().hasExpired(); });
+        if (until_.size() < kRemembered)
+            until_.insert(url.authority(), QDeadlineTimer(PictureLoad::kFailureMemoryMillis));
+    }
+
+private:
+    QHash<QString, QDeadlineTimer> until_;
+};
+
+SlowServers& slowServers() {
+    static SlowServers servers;
+    return servers;
+}
+
 QHash<QUrl, PictureLoad*>& underWay() {
     static QHash<QUrl, PictureLoad*> loads;
     return loads;
 }
 
-// The loads waiting for a turn to download, the earliest first, and those that hold one.
+// The loads waiting to download, the earliest first; those downloading or decoding; and those of them that
+// take or hold a body.
 QList<PictureLoad*>& waitingForTurn() {
+    static QList<PictureLoad*> loads;
+    return loads;
+}
+QList<PictureLoad*>& downloads() {
     static QList<PictureLoad*> loads;
     return loads;
 }
@@ -96,10 +132,8 @@ PictureLoad* PictureLoad::join(const QUrl& url, const QSize& pixels) {
     if (!load) {
         load = new PictureLoad(url);
         underWay().insert(url, load);
-        if (holdingTurns().size() < kMaxLoadsHoldingBodies)
-            load->download();
-        else
-            waitingForTurn().append(load);
+        waitingForTurn().append(load);
+        startWaiting();
     }
     ++load->waiting_;
     load->largest_ = load->largest_.expandedTo(pixels);
@@ -108,27 +142,101 @@ PictureLoad* PictureLoad::join(const QUrl& url, const QSize& pixels) {
 
 PictureLoad::PictureLoad(const QUrl& url) : url_(url) {}
 
+void PictureLoad::startWaiting() {
+    // The network opens kMaxDownloadsPerServer connections to one server: a download started beyond that
+    // would wait inside it, unseen, and be taken for one its server does not answer.
+    const auto startable = [](const PictureLoad* load) {
+        const QString server = load->url_.authority();
+        return std::count_if(downloads().begin(), downloads().end(), [&server](const PictureLoad* other) {
+                   return other->url_.authority() == server;
+               }) < kMaxDownloadsPerServer;
+    };
+    QList<PictureLoad*>& waiting = waitingForTurn();
+    while (downloads().size() < kMaxDownloads) {
+        PictureLoad* next = nullptr;
+        for (PictureLoad* load : waiting) {
+            if (!startable(load))
+                continue;
+            if (!slowServers().contains(load->url_)) {
+                next = load;
+                break;
+            }
+            next = next ? next : load;
+        }
+        if (!next)
+            return;
+        waiting.removeOne(next);
+        next->download();
+    }
+}
+
 void PictureLoad::download() {
-    holdingTurns().append(this);
+    downloads().append(this);
     QNetworkReply* reply = RemoteImageView::loader().get(QNetworkRequest(url_));
     reply_ = reply;
     // The network thread reads no further ahead of what the body has taken than this: unbounded, it would
     // hold a large picture a second time in its pieces on their way to this thread.
     reply->setReadBufferSize(kReadAhead);
     connect(reply, &QNetworkReply::readyRead, this, &PictureLoad::takeArrived);
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) { received_ = received; });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply_.clear();
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError || !NetworkAccess::takeArrived(reply, body_))
+        progressCheck_->stop();
+        if (reply->error() != QNetworkReply::NoError) {
+            reply_.clear();
+            reply->deleteLater();
+            refusals().insert(url_, QDeadlineTimer(kFailureMemoryMillis));
             end({});
-        else
-            decode(std::exchange(body_, {}));
+            return;
+        }
+        downloaded_ = true;
+        downloaded();
     });
+    progressCheck_ = new QTimer(this);
+    connect(progressCheck_, &QTimer::timeout, this, &PictureLoad::checkProgress);
+    progressCheck_->start(kProgressCheckMillis);
+}
+
+bool PictureLoad::waitsOnUs() const {
+    return waitsForLargeBody_ || (!holdsBodyTurn_ && reply_ && reply_->bytesAvailable() > 0);
+}
+
+void PictureLoad::checkProgress() {
+    const qint64 progress = received_ - std::exchange(receivedAtCheck_, received_);
+    if (!reply_ || !reply_->isRunning() || waitsOnUs() || progress >= kMinProgressBytes)
+        return;
+    VLOG(QStringLiteral("A picture's download made no progress: %1 bytes in %2 ms")
+             .arg(progress)
+             .arg(kProgressCheckMillis));
+    slowServers().insert(url_);
+    refusals().insert(url_, QDeadlineTimer(kFailureMemoryMillis));
+    end({});
+}
+
+void PictureLoad::downloaded() {
+    if (!reply_ || !holdsBodyTurn_)
+        return;
+    QNetworkReply* reply = reply_;
+    reply_.clear();
+    reply->deleteLater();
+    if (!NetworkAccess::takeArrived(reply, body_))
+        end({});
+    else
+        decode(std::exchange(body_, {}));
 }
 
 void PictureLoad::takeArrived() {
     if (!reply_)
         return;
+    if (!holdsBodyTurn_) {
+        // The network holds what arrived, at most what it reads ahead, until a body's turn is free.
+        if ((!downloaded_ && reply_->bytesAvailable() == 0) ||
+            holdingTurns().size() >= kMaxLoadsHoldingBodies)
+            return;
+        holdingTurns().append(this);
+        holdsBodyTurn_ = true;
+    }
+    if (downloaded_)
+        return downloaded();
     if (largeBody != this && body_.size() + reply_->bytesAvailable() > kSmallBody) {
         // The wait is this program's, not the server's: it does not count towards the time limit.
         if (largeBody) {
@@ -147,7 +255,7 @@ void PictureLoad::takeArrived() {
 
 void PictureLoad::resumeBodies() {
     // Taking what arrived may end a load, and so change the list.
-    const QList<QPointer<PictureLoad>> loads(holdingTurns().begin(), holdingTurns().end());
+    const QList<QPointer<PictureLoad>> loads(downloads().begin(), downloads().end());
     for (const QPointer<PictureLoad>& load : loads) {
         if (load)
             load->takeArrived();
@@ -210,14 +318,17 @@ void PictureLoad::release() {
     } else {
         delete decoding_;
     }
-    if (!holdingTurns().removeOne(this))
+    if (progressCheck_)
+        progressCheck_->stop();
+    const bool heldBody = holdingTurns().removeOne(this);
+    holdsBodyTurn_ = false;
+    if (!downloads().removeOne(this))
         return;
-    if (!waitingForTurn().isEmpty())
-        waitingForTurn().takeFirst()->download();
-    if (largeBody == this) {
+    startWaiting();
+    if (largeBody == this)
         largeBody = nullptr;
+    if (heldBody || !largeBody)
         resumeBodies();
-    }
 }
 
 } // namespace platform
