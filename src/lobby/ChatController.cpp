@@ -149,7 +149,7 @@ void ChatController::setSessionIDs(const QStringList& sessionIDs) {
         if (!m_departed.contains(sessionID))
             staying.append(sessionID);
     }
-    mPeerConnectionManager->setSessionIDs(staying);
+    mPeerConnectionManager->setSessionIDs(staying, sessionIDs);
     peersChanged();
     takeWaitingJoins();
 }
@@ -170,7 +170,12 @@ void ChatController::depart(const QString& sessionID, Departure departure) {
     if (!mPeerConnectionManager)
         return;
     m_departed.insert(sessionID, departure);
-    mPeerConnectionManager->removeSessionID(sessionID);
+    // A leave may be forged: the switch keeps the member's session, so that what she still sends reaches the
+    // lobby and the room is looked up for it.
+    if (departure == Departure::Left)
+        mPeerConnectionManager->departSessionID(sessionID);
+    else
+        mPeerConnectionManager->removeSessionID(sessionID);
     peersChanged();
 }
 

@@ -25,6 +25,8 @@ void ChatPeerConnectionManager::stop() {
     const QList<ChatPeer> leaving = std::exchange(m_peersConnected, {});
     for (const ChatPeer& peer : leaving)
         forgetHost(peer.sessionID);
+    for (const QString& departed : std::exchange(m_departedHosts, {}))
+        forgetHost(departed);
 }
 
 void ChatPeerConnectionManager::onTick() {
@@ -32,7 +34,15 @@ void ChatPeerConnectionManager::onTick() {
         emit joinAnnouncementDue();
 }
 
-void ChatPeerConnectionManager::setSessionIDs(const QStringList& sessionIDs) {
+void ChatPeerConnectionManager::setSessionIDs(const QStringList& sessionIDs, const QStringList& listed) {
+    m_departedHosts.removeIf([&](const QString& departed) {
+        if (sessionIDs.contains(departed))
+            return true;
+        if (listed.contains(departed))
+            return false;
+        forgetHost(departed);
+        return true;
+    });
     for (qsizetype i = m_peersConnected.size() - 1; i >= 0; --i) {
         const QString sessionID = m_peersConnected[i].sessionID;
         if (!sessionIDs.contains(sessionID)) {
@@ -49,6 +59,7 @@ void ChatPeerConnectionManager::setSessionIDs(const QStringList& sessionIDs) {
 void ChatPeerConnectionManager::addSessionID(const QString& sessionID) {
     if (!findPeerById(sessionID))
         appendPeer(sessionID);
+    m_departedHosts.remove(sessionID);
 }
 
 void ChatPeerConnectionManager::removeSessionID(const QString& sessionID) {
@@ -56,7 +67,19 @@ void ChatPeerConnectionManager::removeSessionID(const QString& sessionID) {
                                      [&](const ChatPeer& peer) { return peer.sessionID == sessionID; });
     if (listed != m_peersConnected.end())
         m_peersConnected.erase(listed);
+    m_departedHosts.remove(sessionID);
     forgetHost(sessionID);
+}
+
+void ChatPeerConnectionManager::departSessionID(const QString& sessionID) {
+    const auto listed = std::find_if(m_peersConnected.begin(), m_peersConnected.end(),
+                                     [&](const ChatPeer& peer) { return peer.sessionID == sessionID; });
+    if (listed == m_peersConnected.end())
+        return;
+    m_peersConnected.erase(listed);
+    m_departedHosts.insert(sessionID);
+    if (m_voiceStreamer)
+        m_voiceStreamer->removeHost(sessionID.toStdString());
 }
 
 std::optional<ChatPeer> ChatPeerConnectionManager::findPeerById(const QString& sessionID) const {

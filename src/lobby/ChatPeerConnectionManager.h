@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <optional>
@@ -40,12 +41,18 @@ public:
     void onTick();
 
     // Makes the list equal to the given identifiers: peers not among them go, new ones come unconfirmed, and
-    // the peers that stay keep their confirmation.
-    void setSessionIDs(const QStringList& sessionIDs);
+    // the peers that stay keep their confirmation. The departed peers that the room still lists (listed) keep
+    // their names in the switch; the others' go.
+    void setSessionIDs(const QStringList& sessionIDs, const QStringList& listed = {});
     // Adds one unconfirmed peer unless it is listed already.
     void addSessionID(const QString& sessionID);
     // Takes the peer out of the list, and the name out of the switch and the voice streamer in any case.
     void removeSessionID(const QString& sessionID);
+    // Takes the peer out of the list and its voice out of the voice streamer, but keeps its name in the
+    // switch until the list is set without the room listing it: a leave can be forged, and what the peer
+    // still sends on its direct session then reaches the lobby, which looks the room up for it, instead of a
+    // session the switch forgot.
+    void departSessionID(const QString& sessionID);
 
     std::optional<ChatPeer> findPeerById(const QString& sessionID) const;
     void confirmPeer(const QString& sessionID);
@@ -69,4 +76,6 @@ private:
     const kit::Ref<LiveVoiceStreamer> m_voiceStreamer;
     QTimer mTimer{this};
     QList<ChatPeer> m_peersConnected;
+    // Departed peers whose names the switch keeps.
+    QSet<QString> m_departedHosts;
 };

@@ -338,6 +338,12 @@ TEST_F(ChatVCMessagesTest, AForgedLeaveIsShownButTheMemberTheRoomStillListsIsHea
     Player& carol = addPlayer(QStringLiteral("Carol"));
     server->rooms().join(carol.id, room, {});
     ChatVC* chat = openSettledLobby(room, carol);
+    // Her texts come over a direct session, which her switch keeps using whatever was said under her name.
+    const auto direct = [](ChatController& from, const QString& to) {
+        const kit::Ref<kit::P2PSwitchHost> host = from.getSwich()->getHost(to.toStdString());
+        return host && !host->getDirectSessions().empty();
+    };
+    waitFor([&] { return direct(lobby, carol.session()) && direct(*carol.lobby, lobby.clientSessionID()); });
 
     // One relayed datagram under Carol's name from the name service's forged address: the lobby cannot
     // tell it from her leave, and the room looked up on it still lists her.
@@ -351,10 +357,13 @@ TEST_F(ChatVCMessagesTest, AForgedLeaveIsShownButTheMemberTheRoomStillListsIsHea
     waitFor([&] { return !chat->isRefreshingSessions(); });
     EXPECT_TRUE(chat->getUserFromSessionId(carol.session()));
     EXPECT_FALSE(lobby.peerConnectionManager()->findPeerById(carol.session()));
+    EXPECT_TRUE(direct(lobby, carol.session())) << "the switch keeps her session until the room settles it";
 
-    // Carol saw nothing wrong and sends five texts over 75 seconds: every one is shown.
+    // Carol saw nothing wrong and sends five texts over 75 seconds, on her direct session: every one is
+    // shown.
     for (int text = 1; text <= 5; ++text) {
         clock->advanceMillis(15'000);
+        ASSERT_TRUE(direct(*carol.lobby, lobby.clientSessionID()));
         carol.lobby->sendMessage(QStringLiteral("text %1 from Carol").arg(text));
         ASSERT_NO_FATAL_FAILURE(
             waitFor([&] { return shows(chat, QStringLiteral("text %1 from Carol").arg(text)); }));
