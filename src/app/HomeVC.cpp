@@ -81,6 +81,8 @@ HomeVC::HomeVC(Services services)
     leftPanel()->loadViewIfNeeded();
     const AppDelegate* delegate = getAppDelegate();
     setCenterPanelWithStoryBoardID(delegate && delegate->launchedFromPush() ? inviteID : serversID);
+    // Queued: a log-out the backend answers so has cleared the session by then.
+    connect(&api_, &ChatAPIHandler::sessionRejected, this, &HomeVC::signInAgain, Qt::QueuedConnection);
 }
 
 HomeVC::~HomeVC() = default;
@@ -238,6 +240,16 @@ void HomeVC::signInFinished(bool signedIn) {
         showAlert(this, QStringLiteral("ERROR"), message, QStringLiteral("OK"));
     }
     removeLoadingView(this);
+}
+
+void HomeVC::signInAgain() {
+    const bool lately =
+        sinceSignInAgain_.isValid() && sinceSignInAgain_.elapsed() < kSignInAgainIntervalMillis;
+    if (api_.userToken().isEmpty() || connectionTimer_ || lately)
+        return;
+    sinceSignInAgain_.start();
+    VLOG(QStringLiteral("The backend no longer takes the session: signing in again"));
+    signInLocalPlayer();
 }
 
 void HomeVC::authenticateUser(const QString& playerID, const QString& alias,

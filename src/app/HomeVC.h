@@ -2,6 +2,7 @@
 
 #include "platform/ui/SidePanelContainer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -62,6 +63,8 @@ public:
     // The callback, when given, learns whether the player is signed in.
     void signInLocalPlayer(std::function<void(bool signedIn)> done = {});
 
+    static constexpr int kSignInAgainIntervalMillis = 60 * 1000;
+
     // The timer of the running sign-in, or null when none runs.
     QTimer* connectionTimer() const { return connectionTimer_; }
 
@@ -80,12 +83,16 @@ private:
     void authenticationHandler(platform::Screen* signInScreen, const QString& error);
     void checkConnection(const std::shared_ptr<SignIn>& signIn);
     void signInFinished(bool signedIn);
+    // The backend no longer takes the session: the player is signed in again as the launch does, at most
+    // once in kSignInAgainIntervalMillis, unless the user logged out meanwhile or a sign-in runs already.
+    void signInAgain();
 
     ChatAPIHandler& api_;
     AuthenticationManager& authentication_;
     ChatController& lobby_;
     const std::chrono::milliseconds connectionCheckInterval_;
     QPointer<QTimer> connectionTimer_;
+    QElapsedTimer sinceSignInAgain_;
     // Why the lobby's switch could not start, for the alert after the failed checks; empty when it runs.
     QString switchTrouble_;
 };

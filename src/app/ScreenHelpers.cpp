@@ -1,6 +1,7 @@
 #include "app/ScreenHelpers.h"
 
 #include "backend/ChatAPIHandler.h"
+#include "platform/Log.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Screen.h"
@@ -18,6 +19,12 @@ void removeLoadingView(platform::Screen* screen) {
 
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
                const QString& buttonTitle, ConnectionAlert connectionAlert) {
+    // A session the backend no longer takes is the program's to mend, not the user's: it signs in again by
+    // itself (HomeVC), and the request is made again by the screen's next load.
+    if (message == ChatAPIHandler::invalidTokenText) {
+        VLOG(QStringLiteral("Not shown, the program signs in again: \"%1\": %2").arg(title, message));
+        return;
+    }
     // A failure that comes again while its alert is still up (a timed reload that keeps failing, a pull while
     // the backend is down) adds no second alert under the user's hand: the one on show already says it.
     for (const platform::Alert* shown : platform::Alert::presentedIn(screen->window())) {

@@ -270,7 +270,11 @@ void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, c
     const QJsonObject envelope = format == ReplyFormat::InnerText
                                      ? handleLegacyResponse(document.object().value(QLatin1String("data")))
                                      : document.object();
-    processResult(envelope, onSuccess, onError);
+    processResult(envelope, onSuccess, [this, &onError](const QString& error) {
+        if (error == invalidTokenText)
+            emit sessionRejected();
+        onError(error);
+    });
 }
 
 void ChatAPIHandler::noteAnswer(const QNetworkReply* reply) {

@@ -233,6 +233,9 @@ signals:
     // The backend answered a request (with any HTTP status, a refusal included), so it can be reached;
     // emitted before the request's blocks run. A request that never reached it emits nothing.
     void backendAnswered();
+    // The backend refused a request's session token ("Invalid token"): it no longer knows the session (it
+    // restarted, or the session ended). Emitted before the request's error block runs.
+    void sessionRejected();
 
 private:
     // Emits backendAnswered when the reply came from the backend.

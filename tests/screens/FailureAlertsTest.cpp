@@ -135,8 +135,8 @@ TEST_F(FailureAlertsTest, AConnectionAlertGoesOnceTheBackendAnswersAgain) {
         const char* alertsAfter;
     } cases[] = {
         {"answered with the list", [] {}, ""},
-        {"answered with a refusal after a restart", [&] { server->accounts().logOut(token); },
-         "Invalid token"},
+        // The program signs in again by itself rather than tell the user.
+        {"answered with a refusal after a restart", [&] { server->accounts().logOut(token); }, ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

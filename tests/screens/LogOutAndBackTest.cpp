@@ -141,3 +141,28 @@ TEST_F(LogOutAndBackTest, AfterABackendRestartTheGameCenterPlayerSignsInAgainFro
     expectSignedInHome("G_7007");
     EXPECT_EQ(application.delegate().userLoggedIn()->id().toInt(), server->accounts().userIdByName("G_7007"));
 }
+
+// The backend forgets the session (it restarted): the requests it refuses lead to one sign-in of the
+// program's own, as at launch, and no alert.
+TEST_F(LogOutAndBackTest, AForgottenSessionSignsInAgainOnceWithoutAnAlert) {
+    startSignedIn();
+    ChatAPIHandler& api = ChatAPIHandler::sharedAPIClient();
+    const QString forgotten = api.userToken();
+    const std::size_t logIns = requestsFor("login").size();
+    server->accounts().logOut(forgotten.toStdString());
+
+    int refused = 0;
+    for (int request = 0; request < 3; ++request) {
+        api.getCategories(
+            QVariant(0), [](const QJsonValue&) {}, [&refused](const QString&) { ++refused; });
+    }
+    waitFor([&] { return refused == 3; });
+    waitFor([&] { return !api.userToken().isEmpty() && api.userToken() != forgotten; });
+    waitFor([&] { return !application.home()->connectionTimer(); });
+    EXPECT_EQ(requestsFor("login").size(), logIns + 1) << "signed in again once";
+    EXPECT_TRUE(platform::Alert::presentedIn(&application.window()).isEmpty());
+    bool answered = false;
+    api.getCategories(
+        QVariant(0), [&answered](const QJsonValue&) { answered = true; }, [](const QString&) {});
+    waitFor([&] { return answered; });
+}
