@@ -1,15 +1,16 @@
 // What a picture file costs the program beyond its pixels: each shape whose cost comes from elsewhere (scans
-// without end, text that inflates to gigabytes, picture data beyond the rows, formats the program does not
-// show) decoded with decodePicture for a 70 x 70 view, its peak memory growth and time printed beside those
-// of an ordinary baseline JPEG of 3024 x 3024 pixels decoded the same way in the same run, as ratios. Each
-// file is decoded in a process of its own (this program started again with --decode), so that its peak
-// memory is its own, and one that does not finish within the time given (--timeout seconds, 120 by
-// default) or aborts is shown so.
+// without end, text that inflates to gigabytes, picture data beyond the rows, segments and chunks by the
+// hundred thousand, arithmetic coding, interlacing, formats the program does not show) decoded with
+// decodePicture for a 70 x 70 view, its peak memory growth and time printed beside those of an ordinary
+// baseline JPEG of 3024 x 3024 pixels decoded the same way in the same run, as ratios. Each file is decoded
+// in a process of its own (this program started again with --decode), so that its peak memory is its own, and
+// one that does not finish within the time given (--timeout seconds, 120 by default) or aborts is shown so.
 
 #include "BenchmarkProcess.h"
 #include "DecodeInChild.h"
 #include "platform/PictureBound.h"
 #include "platform/picturefile/PictureFileCheck.h"
+#include "support/CostlyPictureFiles.h"
 #include "support/HostilePictureFiles.h"
 #include "support/PictureFiles.h"
 
@@ -77,6 +78,15 @@ QList<Picture> pictures(bool smoke, const QString& folder) {
     made.append(
         {"SVG 10^2 whose image is a local file",
          svgHead + "<image width='10' height='10' xlink:href='file://" + local.toUtf8() + "'/></svg>"});
+    // Costs no check of the structure counts, held by the decode's budget.
+    const QByteArray small = libjpegEncoded(378, false, false);
+    made.append({"JPEG 378^2, 200000 comment segments", withComments(small, 200000)});
+    if (!smoke) {
+        made.append({"JPEG 378^2, 1024908 comment segments", withComments(small, 1024908)});
+        made.append({"arithmetic progressive grey JPEG 3024^2", libjpegEncoded(kBound.width(), true, true)});
+    }
+    made.append({"PNG 64^2, 690000 chunks of bad checksums", withBrokenChunks({64, 64}, 690000)});
+    made.append({"interlaced RGBA PNG 3024^2", interlacedRgba(kBound.width())});
     // What is taken, at the bounds.
     made.append({"progressive grey JPEG 3024^2, as written", grey});
     made.append({"progressive colour JPEG 3024^2, as written", colour});

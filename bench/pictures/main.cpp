@@ -20,6 +20,7 @@
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureFiles.h"
 #include "support/PictureServer.h"
+#include "support/StallingServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -224,6 +225,34 @@ int shownCount(const std::vector<platform::RemoteImageView*>& views) {
         std::count_if(views.begin(), views.end(), [](auto* view) { return !view->showsPlaceholder(); }));
 }
 
+// A list of 50 addresses on slow servers (25 that stall after their head, 25 that send a byte every 100 ms)
+// ahead of 10 ordinary ones: how long until the ordinary pictures show, in ms; -1 if not within a minute.
+qint64 slowServersMs(const QByteArray& ordinaryPicture) {
+    const QByteArray head = "Content-Length: 100000\r\n";
+    testsupport::StallingServer stalled(head, "\x89PNG");
+    testsupport::StallingServer dripping(head, "\x89PNG", 100);
+    testsupport::PictureServer ordinary(ordinaryPicture);
+    constexpr int kSlowEach = 25;
+    constexpr int kOrdinary = 10;
+    QWidget list;
+    const std::vector<platform::RemoteImageView*> views = bubbles(list, 2 * kSlowEach + kOrdinary);
+    QElapsedTimer wall;
+    wall.start();
+    for (int row = 0; row < kSlowEach; ++row) {
+        for (const auto& [server, offset] : {std::pair{&stalled, 0}, std::pair{&dripping, kSlowEach}})
+            views[std::size_t(row + offset)]->setImageUrl(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/slow/%2.png").arg(server->serverPort()).arg(row)),
+                "icon_user.jpeg");
+    }
+    const std::vector<platform::RemoteImageView*> shown(views.end() - kOrdinary, views.end());
+    for (int row = 0; row < kOrdinary; ++row)
+        shown[std::size_t(row)]->setImageUrl(QUrl(ordinary.url(QStringLiteral("/ordinary/%1.jpeg").arg(row))),
+                                             "icon_user.jpeg");
+    while (anyLoading(shown) && wall.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return anyLoading(shown) ? -1 : wall.elapsed();
+}
+
 // Rows of a list load the served picture at once, from as many addresses or, as the rows of one sender's
 // texts do, from fewer: prints "longestGapMs allShownMs uiProcessorMs growthMiB shown".
 int showList(const QString& base, int rows, int addresses) {
@@ -397,6 +426,14 @@ int orchestrate(bool smoke) {
             reportLobby(served);
         }
     }
+    constexpr double kSlowServersMs = 5000;
+    const qint64 slow = slowServersMs(
+        testsupport::encoded(testsupport::filled({64, 64}, QImage::Format_RGB32, Qt::green), "JPEG"));
+    if (slow < 0)
+        std::printf("10 ordinary pictures behind 50 slow addresses: not shown within a minute\n");
+    else
+        std::printf("10 ordinary pictures behind 50 slow addresses: shown after %lld ms (%.3fx of %.0f ms)\n",
+                    static_cast<long long>(slow), double(slow) / kSlowServersMs, kSlowServersMs);
     // A decoding slow by construction, whatever the picture.
     ServedPicture served(made.back().bytes);
     const qint64 quitting = quittingMs(served.base());
