@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// The most pixels a picture from outside may declare: the square that the profile screen cuts from a
-// 12-megapixel phone camera photo (4032 x 3024) and uploads. The costliest shapes of picture at this size
+// The most pixels a picture from outside may declare: the centre square of a 12-megapixel phone camera photo
+// (4032 x 3024), the largest that other programs may have uploaded. The costliest shapes of picture at this size
 // stay within 64 MiB and a second of decoding (bench/pictures): a progressive JPEG with full colour
 // resolution, whose decoder holds the coefficients of the whole picture (6 bytes a pixel), grows memory by 53
 // MiB, an RGBA PNG that is not interlaced (decoded row by row) by less than 1 MiB. The whole 12-megapixel
