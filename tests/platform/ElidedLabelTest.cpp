@@ -86,3 +86,26 @@ TEST(ElidedLabelTest, AWrappedTextShowsTheLinesItsHeightHoldsTheLastEndingInAnEl
 }
 
 } // namespace
+
+// A wrapped label is as tall as its lines and the glyphs below them: at small sizes an underscore lies below
+// the font's descent, and the last line's would be cut off.
+TEST(ElidedLabelTest, TheUnderscoresOfTheLastLineAreDrawn) {
+    const auto inkInLastRows = [](const QString& text) {
+        platform::ElidedLabel label;
+        QFont small = label.font();
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        label.setFont(small);
+        label.setWordWrap(true);
+        label.setText(text);
+        label.resize(200, label.heightForWidth(200));
+        const QImage drawn = label.grab().toImage();
+        const QRgb background = drawn.pixel(drawn.width() - 1, drawn.height() - 1);
+        int ink = 0;
+        for (int y = drawn.height() - 2; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                ink += drawn.pixel(x, y) != background ? 1 : 0;
+        }
+        return ink;
+    };
+    EXPECT_GT(inkInLastRows(QStringLiteral("my_big_world")), inkInLastRows(QStringLiteral("my big world")));
+}

@@ -18,8 +18,8 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
-    const int height =
-        wordWrap() ? fontMetrics().height() + marginsHeight() : QLabel::minimumSizeHint().height();
+    const int height = wordWrap() ? fontMetrics().height() + belowDescent() + marginsHeight()
+                                  : QLabel::minimumSizeHint().height();
     return {fontMetrics().horizontalAdvance(kEllipsis) + 2 * margin() + margins.left() + margins.right(),
             height};
 }
@@ -30,7 +30,13 @@ int ElidedLabel::heightForWidth(int width) const {
     const QMargins margins = contentsMargins();
     const int textWidth = std::max(1, width - 2 * margin() - margins.left() - margins.right());
     const auto lines = int(wrappedLines(textWidth, -1).size());
-    return std::max(1, lines) * fontMetrics().lineSpacing() - fontMetrics().leading() + marginsHeight();
+    return std::max(1, lines) * fontMetrics().lineSpacing() - fontMetrics().leading() + belowDescent() +
+           marginsHeight();
+}
+
+int ElidedLabel::belowDescent() const {
+    const QFontMetrics metrics = fontMetrics();
+    return std::max(0, metrics.boundingRect(text()).bottom() - (metrics.descent() - 1));
 }
 
 int ElidedLabel::marginsHeight() const {
