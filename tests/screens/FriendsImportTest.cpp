@@ -65,8 +65,15 @@ TEST_F(FriendsImportTest, FacebookLinksThenAddsThePickedFriendsOnTheBackend) {
     ASSERT_TRUE(import->friendPickerController());
 
     picker->tableView()->selectRow({0, 0});
+    server->holdReplies("/chatserver/apis/friends.php");
     picker->done();
+    // The user sees the friends being added until the backend answers.
+    waitFor([&] { return server->heldReplies() == 1; });
+    QTest::qWait(0);
+    EXPECT_FALSE(platform::ProgressOverlay::shownOver(host).isEmpty());
+    server->releaseReplies();
     waitFor([&] { return !friendsLists.isEmpty(); });
+    waitUntilLoaded(host);
     EXPECT_EQ(requestsFor("add")[0].field("source"), "1");
     // A friend without a profile link goes with the empty text.
     EXPECT_EQ(sentSocials(),

@@ -34,8 +34,8 @@ private:
     // The lines of the text at a width, at most maxLines of them (no limit when negative).
     QStringList wrappedLines(int width, int maxLines) const;
     int marginsHeight() const;
-    // The rows of pixels that glyphs of the text (an underscore, at small sizes) reach below the font's descent:
-    // the last line needs them too, or they are cut off.
+    // The rows of pixels that glyphs of the text (an underscore, at small sizes) reach below the font's
+    // descent: the last line needs them too, or they are cut off.
     int belowDescent() const;
 };
 

@@ -164,16 +164,15 @@ void FriendsImport::facebookPickerDone() {
         return;
     }
     screen_->dismissScreen(true);
-    sendFriends(picked, kFacebook, false);
+    sendFriends(picked, kFacebook);
 }
 
-void FriendsImport::sendFriends(const QList<SocialPerson>& people, const QString& stringId,
-                                bool showLoading) {
+void FriendsImport::sendFriends(const QList<SocialPerson>& people, const QString& stringId) {
     QVariantList entries;
     for (const SocialPerson& person : people)
         entries.append(socialFriendEntry(person, stringId));
-    if (showLoading)
-        showLoadingView(screen_);
+    // The user sees the friends being added until the backend answers, from either picker.
+    showLoadingView(screen_);
     QPointer<FriendsImport> self(this);
     ChatAPIHandler::sharedAPIClient().addFriends(
         entries, socialTypeId(stringId),
@@ -233,5 +232,5 @@ void FriendsImport::showGooglePlusFriendPicker() {
 }
 
 void FriendsImport::viewController(ListPeopleViewController*, const QList<SocialPerson>& didPickPeople) {
-    sendFriends(didPickPeople, kGooglePlus, true);
+    sendFriends(didPickPeople, kGooglePlus);
 }

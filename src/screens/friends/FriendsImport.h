@@ -41,8 +41,8 @@ private:
     void facebookPickerDone();
     // Links the account to the signed-in user, then shows the network's picker.
     void link(const QString& stringId, const platform::social::SocialPerson& me, std::function<void()> then);
-    void sendFriends(const QList<platform::social::SocialPerson>& people, const QString& stringId,
-                     bool showLoading);
+    // Adds the people as friends from that network, under the loading view.
+    void sendFriends(const QList<platform::social::SocialPerson>& people, const QString& stringId);
 
     QPointer<platform::Screen> screen_;
     QPointer<QWidget> menuButton_;
