@@ -246,8 +246,9 @@ void ChatVC::viewWillAppear(bool animated) {
     appDelegate_ = getAppDelegate();
     const std::shared_ptr<ChatRoom> current = room();
     if (current && !current->status().isEmpty() && current->status().toInt() == 0) {
-        // The room closed before the lobby could show; nothing of it keeps running.
-        ChatController::getInstance().stopCommunication();
+        // The room closed before the lobby could show; nothing of it keeps running, and there is nothing left
+        // to leave.
+        LobbyPresence::shared().leaveLobby(true);
         if (vpnManager_) {
             vpnManager_->setDelegate(nullptr);
             vpnManager_->disconnect();

@@ -28,7 +28,8 @@ public:
     // The backend's leave of the room the user is in; backendAnswered runs once it has answered, either way
     // (at once when the user is in no room).
     void leaveAtBackend(std::function<void()> backendAnswered);
-    // The leave or close message unless banned, voice off and the lobby stopped; the user is in no room then.
+    // The leave or close message unless banned (or the room is gone), voice off and the lobby stopped; the user
+    // is in no room then.
     void leaveLobby(bool banned);
     // Both, with the event loop run until the backend has taken the leave or the deadline has passed: the
     // peers look the room up when they hear of the leave, and told once the backend has taken it, they find
