@@ -9,6 +9,7 @@
 #include "screens/account/CameraCaptureDialog.h"
 
 #include <QCameraDevice>
+#include <QFileDialog>
 #include <QImageCapture>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using platform::social::SocialNetworkClient;
@@ -270,16 +272,29 @@ TEST_F(MyProfileVCTest, AFailedUploadSaysWhyAndKeepsTheNewPictureOnScreen) {
 }
 
 TEST_F(MyProfileVCTest, ADetailedCameraPhotoIsUploadedAsTheEditedSquare) {
-    // Noise is what a detailed photo is to JPEG: whole, it would pass the backend's upload limit.
-    QImage picked(3000, 3000, QImage::Format_RGB32);
+    // Noise is what a detailed photo is to JPEG: whole, it would pass the backend's upload limit. The user
+    // picks its file as a camera saved it, through the picture's sheet and the file dialog.
+    QImage photo(3000, 3000, QImage::Format_RGB32);
     QRandomGenerator noise(7);
-    for (int y = 0; y < picked.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(picked.scanLine(y));
-        noise.fillRange(row, picked.width());
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(photo.scanLine(y));
+        noise.fillRange(row, photo.width());
     }
-    profile->didFinishPickingImage(picked);
-    EXPECT_EQ(profile->imgUser()->picture().width(), MyProfileVC::kEditedPictureSide);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(photo.save(path, "JPEG", 95));
+    profile->onBtnImageUpdate();
+    platform::Alert* sheet = waitForAlert();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->tapButton(QStringLiteral("Pick from gallery")));
+    QFileDialog* dialog = nullptr;
+    waitFor([&] { return (dialog = profile->findChild<QFileDialog*>()) != nullptr; });
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+
+    waitFor([&] { return !requestsFor("setimage").empty(); });
     waitUntilLoaded(profile);
+    EXPECT_EQ(profile->imgUser()->picture().width(), MyProfileVC::kEditedPictureSide);
     EXPECT_TRUE(alerts().isEmpty()) << lastAlertMessage().toStdString();
     ASSERT_EQ(requestsFor("setimage").size(), 1u);
     EXPECT_FALSE(QString(profile->currentUser()->image_url()).isEmpty());
