@@ -290,11 +290,14 @@ TEST_F(MyProfileVCTest, ADetailedCameraPhotoIsUploadedAsTheEditedSquare) {
     QFileDialog* dialog = nullptr;
     waitFor([&] { return (dialog = profile->findChild<QFileDialog*>()) != nullptr; });
     dialog->selectFile(path);
+    server->holdReplies("/chatserver/apis/users.php");
     static_cast<QDialog*>(dialog)->accept();
 
-    waitFor([&] { return !requestsFor("setimage").empty(); });
-    waitUntilLoaded(profile);
+    // The edited square shows at once, while it goes to the backend.
+    waitFor([&] { return server->heldReplies() == 1; });
     EXPECT_EQ(profile->imgUser()->picture().width(), MyProfileVC::kEditedPictureSide);
+    server->releaseReplies();
+    waitUntilLoaded(profile);
     EXPECT_TRUE(alerts().isEmpty()) << lastAlertMessage().toStdString();
     ASSERT_EQ(requestsFor("setimage").size(), 1u);
     EXPECT_FALSE(QString(profile->currentUser()->image_url()).isEmpty());
