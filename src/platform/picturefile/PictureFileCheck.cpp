@@ -43,8 +43,6 @@ PictureFileCheck checkPng(std::string_view file) {
         check.refusal = PictureRefusal::TooManyPixels;
     else if (!pictureDataInflatesWithin(file, *png, inflatedPictureBytes(*png) + kPngDataMargin))
         check.refusal = PictureRefusal::TooMuchData;
-    else
-        check.readable = std::move(png->withoutText);
     return check;
 }
 

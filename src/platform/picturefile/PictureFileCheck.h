@@ -3,7 +3,6 @@
 #include "platform/PictureBound.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace platform {
@@ -12,8 +11,8 @@ namespace platform {
 // declared size costs whatever else it holds. Only the formats the backend and the social networks serve are
 // taken, picked by their signature: JPEG and PNG. Their structure is read the way their decoders read it, and
 // each cost that does not come from the pixels is bounded: a JPEG's scans (the decoder goes over the whole
-// picture for each) and the coefficients it holds, a PNG's text and colour profile chunks (dropped: the
-// decoder would inflate them whole) and picture data that inflates beyond what its declared pixels need.
+// picture for each) and the coefficients it holds, and a PNG's picture data that inflates beyond what its
+// declared pixels need. A PNG's text and colour profile are the decoder's to skip (PictureDecoder.h).
 // Qt-free: the development backend checks uploads with it as well.
 
 // The scans of a JPEG: an ordinary encoder writes at most about 10. Each scan costs the decoder a pass over
@@ -55,8 +54,6 @@ struct PictureFileCheck {
     int width = 0;
     int height = 0;
     int scans = 0; // of a JPEG
-    // The bytes to decode when they differ from the file's: a PNG without its text and colour profile.
-    std::string readable;
 };
 
 PictureFileCheck checkPictureFile(std::string_view file);

@@ -1,8 +1,6 @@
 #include "platform/picturefile/PngStructure.h"
 
 #include <array>
-#include <utility>
-#include <vector>
 #include <zlib.h>
 
 namespace platform {
@@ -25,10 +23,6 @@ std::uint32_t bigEndian32(std::string_view bytes, std::size_t at) {
 
 bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isTextOrProfile(std::string_view type) {
-    return type == "tEXt" || type == "zTXt" || type == "iTXt" || type == "iCCP";
 }
 
 // A chunk whose type starts with a capital is critical: the decoder refuses one it does not know.
@@ -89,7 +83,6 @@ std::optional<PngStructure> readPngStructure(std::string_view png) {
     if (png.substr(0, kSignature.size()) != kSignature)
         return std::nullopt;
     PngStructure structure;
-    std::vector<std::pair<std::size_t, std::size_t>> dropped;
     bool ended = false;
     bool dataEnded = false;
     std::size_t at = kSignature.size();
@@ -119,21 +112,11 @@ std::optional<PngStructure> readPngStructure(std::string_view png) {
         } else if (structure.pictureDataTo != 0) {
             dataEnded = true;
         }
-        if (isTextOrProfile(type))
-            dropped.emplace_back(at, next);
         ended = type == "IEND";
         at = next;
     }
     if (!ended || structure.pictureDataTo == 0)
         return std::nullopt;
-    if (!dropped.empty()) {
-        std::size_t kept = 0;
-        for (const auto& [from, to] : dropped) {
-            structure.withoutText.append(png.substr(kept, from - kept));
-            kept = to;
-        }
-        structure.withoutText.append(png.substr(kept, at - kept));
-    }
     return structure;
 }
 

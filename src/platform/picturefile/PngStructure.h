@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,9 +17,6 @@ struct PngStructure {
     // Where the run of IDAT chunks lies in the bytes read.
     std::size_t pictureDataFrom = 0;
     std::size_t pictureDataTo = 0;
-    // The file without its text and colour profile chunks (tEXt, zTXt, iTXt, iCCP), which the picture needs
-    // none of and which the decoder would inflate whole whatever their size; empty when it holds none.
-    std::string withoutText;
 };
 
 // Nothing when the decoder could not read the bytes as one PNG picture.

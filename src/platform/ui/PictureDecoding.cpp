@@ -1,8 +1,8 @@
 #include "platform/ui/PictureDecoding.h"
 
-#include "platform/Log.h"
 #include "platform/picturefile/PictureDecoder.h"
 
+#include <climits>
 #include <exception>
 #include <string_view>
 

@@ -2,21 +2,19 @@
 
 #include "app/AppDelegate.h"
 #include "app/ScreenHelpers.h"
-#include "backend/AuthenticationManager.h"
 #include "backend/Utils.h"
 #include "model/ChatRoom.h"
 #include "model/ChatUser.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
+#include "screens/common/UserCredentials.h"
 #include "screens/lobby/ChatVC.h"
 #include "screens/lobby/LobbyPresence.h"
 #include "vpn/MCPECommsHandler.h"
 #include "vpn/VPNManager.h"
 
-#include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace {
 
@@ -35,17 +33,6 @@ const QString kGuestInstruction = QStringLiteral("Please double tap home to swit
 const QString kDisconnectedText = QStringLiteral(
     "You've been disconnected from the VPN. You won't be able to establish connections between "
     "MCPE server and MCPE client. ");
-
-// Reads the account's credentials off the main thread (the keychain may take its time) and hands them to
-// the continuation on the main thread.
-void withCredentials(std::function<void(const QVariantMap&)> continuation) {
-    QThreadPool::globalInstance()->start([continuation = std::move(continuation)] {
-        const QVariantMap credentials = AuthenticationManager::sharedInstance().getUserCredentials();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [continuation, credentials] { continuation(credentials); },
-            Qt::QueuedConnection);
-    });
-}
 
 void showErrorAlert(platform::Screen* screen, const QString& format, const QString& error) {
     showAlert(screen, QStringLiteral("ERROR"), format.arg(error), QStringLiteral("OK"));
@@ -113,7 +100,7 @@ void ChatVC::establishVPNConnection() {
     if (!current)
         return;
     QPointer<ChatVC> self(this);
-    withCredentials([self, current](const QVariantMap& credentials) {
+    readUserCredentials(this, [self, current](const QVariantMap& credentials) {
         if (self)
             self->configureVPN(credentials, *current);
     });

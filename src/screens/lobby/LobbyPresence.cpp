@@ -4,11 +4,11 @@
 #include "backend/ChatAPIHandler.h"
 #include "lobby/ChatController.h"
 #include "platform/Log.h"
+#include "screens/common/UserCredentials.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 LobbyPresence& LobbyPresence::shared() {
@@ -39,20 +39,14 @@ void LobbyPresence::leaveAtBackend(std::function<void()> backendAnswered) {
         backendAnswered();
         return;
     }
-    // The keychain may take its time: the account is read off the main thread. Whether the backend takes the
-    // leave or not, the user leaves.
-    QThreadPool::globalInstance()->start([chatId = chatId_, hubId = hubId_, backendAnswered] {
-        const QVariant userId = AuthenticationManager::sharedInstance().getUserCredentials().value(
-            AuthenticationManager::userIdKey);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [chatId, hubId, userId, backendAnswered] {
-                ChatAPIHandler::sharedAPIClient().leaveRoom(
-                    chatId, hubId, userId, [backendAnswered](const QJsonValue&) { backendAnswered(); },
-                    [backendAnswered](const QString&) { backendAnswered(); });
-            },
-            Qt::QueuedConnection);
-    });
+    // Whether the backend takes the leave or not, the user leaves.
+    readUserCredentials(QCoreApplication::instance(),
+                        [chatId = chatId_, hubId = hubId_, backendAnswered](const QVariantMap& credentials) {
+                            ChatAPIHandler::sharedAPIClient().leaveRoom(
+                                chatId, hubId, credentials.value(AuthenticationManager::userIdKey),
+                                [backendAnswered](const QJsonValue&) { backendAnswered(); },
+                                [backendAnswered](const QString&) { backendAnswered(); });
+                        });
 }
 
 void LobbyPresence::leaveLobby(bool banned) {
