@@ -209,6 +209,11 @@ void HomeVC::authenticationHandler(platform::Screen* signInScreen, const QString
 }
 
 void HomeVC::signInLocalPlayer(std::function<void(bool)> done) {
+    startSignIn(false, std::move(done));
+}
+
+void HomeVC::startSignIn(bool again, std::function<void(bool)> done) {
+    signedOut_ = false;
     if (!lobby_.initialized()) {
         const LobbySettings settings = LobbySettings::fromUserDefaults();
         if (lobby_.initChatControllerWithDomain(api_.backendHost(), settings)) {
@@ -225,16 +230,32 @@ void HomeVC::signInLocalPlayer(std::function<void(bool)> done) {
     const platform::Player player = platform::GameCenter::shared().localPlayer();
     QPointer<HomeVC> self(this);
     authenticateUser(normalizedPlayerID(player.playerID), player.alias,
-                     [self, done = std::move(done)](bool signedIn) {
+                     [self, again, generation = signInGeneration_, done = std::move(done)](bool signedIn) {
+                         // A log-out since it started: what it brings is the log-out's to drop.
+                         if (self && self->signInGeneration_ != generation)
+                             return;
                          if (self)
-                             self->signInFinished(signedIn);
+                             self->signInFinished(signedIn, again);
                          if (done)
                              done(signedIn);
                      });
 }
 
-void HomeVC::signInFinished(bool signedIn) {
-    if (!signedIn) {
+void HomeVC::stopSigningIn() {
+    ++signInGeneration_;
+    signedOut_ = true;
+    if (connectionTimer_) {
+        connectionTimer_->stop();
+        connectionTimer_->deleteLater();
+    }
+    connectionTimer_ = nullptr;
+}
+
+void HomeVC::signInFinished(bool signedIn, bool again) {
+    if (signedIn) {
+        againFailureShown_ = false;
+    } else if (!again || !againFailureShown_) {
+        againFailureShown_ = again;
         const QString message = switchTrouble_.isEmpty() ? serviceUnavailableText
                                                          : serviceUnavailableText + "\n\n" + switchTrouble_;
         showAlert(this, QStringLiteral("ERROR"), message, QStringLiteral("OK"));
@@ -245,11 +266,11 @@ void HomeVC::signInFinished(bool signedIn) {
 void HomeVC::signInAgain() {
     const bool lately =
         sinceSignInAgain_.isValid() && sinceSignInAgain_.elapsed() < kSignInAgainIntervalMillis;
-    if (api_.userToken().isEmpty() || connectionTimer_ || lately)
+    if (signedOut_ || api_.userToken().isEmpty() || connectionTimer_ || lately)
         return;
     sinceSignInAgain_.start();
     VLOG(QStringLiteral("The backend no longer takes the session: signing in again"));
-    signInLocalPlayer();
+    startSignIn(true, {});
 }
 
 void HomeVC::authenticateUser(const QString& playerID, const QString& alias,

@@ -62,6 +62,9 @@ public:
     // not yet; a failure shows the launch's alert. Also the way back in after a log-out, without a password.
     // The callback, when given, learns whether the player is signed in.
     void signInLocalPlayer(std::function<void(bool signedIn)> done = {});
+    // The user logged out: the checks of a sign-in under way stop and its outcome is dropped, and no sign-in
+    // starts again by itself until the user signs in.
+    void stopSigningIn();
 
     static constexpr int kSignInAgainIntervalMillis = 60 * 1000;
 
@@ -82,7 +85,9 @@ private:
     static platform::Screen* rootOf(platform::Screen* screen);
     void authenticationHandler(platform::Screen* signInScreen, const QString& error);
     void checkConnection(const std::shared_ptr<SignIn>& signIn);
-    void signInFinished(bool signedIn);
+    // again: the sign-in is one the program started by itself, whose failure is told once until one succeeds.
+    void startSignIn(bool again, std::function<void(bool signedIn)> done);
+    void signInFinished(bool signedIn, bool again);
     // The backend no longer takes the session: the player is signed in again as the launch does, at most
     // once in kSignInAgainIntervalMillis, unless the user logged out meanwhile or a sign-in runs already.
     void signInAgain();
@@ -93,6 +98,10 @@ private:
     const std::chrono::milliseconds connectionCheckInterval_;
     QPointer<QTimer> connectionTimer_;
     QElapsedTimer sinceSignInAgain_;
+    // Counts the log-outs: a sign-in started before the last one hands nothing on.
+    int signInGeneration_ = 0;
+    bool signedOut_ = false;
+    bool againFailureShown_ = false;
     // Why the lobby's switch could not start, for the alert after the failed checks; empty when it runs.
     QString switchTrouble_;
 };

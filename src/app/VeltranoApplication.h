@@ -4,6 +4,7 @@
 #include "app/HomeVC.h"
 #include "app/LaunchArguments.h"
 #include "platform/InstanceChannel.h"
+#include "platform/LogSettler.h"
 #include "platform/ui/MainWindow.h"
 
 #include <memory>
@@ -32,6 +33,7 @@ public:
     static bool sendToRunningInstance(const LaunchArguments& arguments, QString* error);
 
 private:
+    platform::LogSettler logSettler_;
     AppDelegate delegate_;
     platform::MainWindow window_;
     std::unique_ptr<platform::InstanceChannel> channel_;

@@ -27,6 +27,8 @@ namespace {
 
 // The maker's mail domain of the derived e-mail addresses.
 const QString mailDomain = QStringLiteral("quellorin.com");
+// The outcome of a sign-in that a log-out outlived.
+const QString signedOutText = QStringLiteral("Signed out");
 
 QVariant orNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
@@ -98,8 +100,13 @@ void AuthenticationManager::registerPlayer(const QString& playerID, const QStrin
     const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
     api_.signUp(
         playerID, alias, emailForPlayer(playerID), passwordForPlayer(playerID), sessionId, deviceToken,
-        [this, playerID, callback](const QJsonValue& data) {
+        [this, playerID, callback, generation = signOuts_.load()](const QJsonValue& data) {
             VLOG(QStringLiteral("%1 was successfuly registered on the actual backend").arg(playerID));
+            if (signedOutSince(generation)) {
+                if (callback)
+                    callback(ChatAPIError{ChatAPIError::signUpFailed, signedOutText});
+                return;
+            }
             processResult(data, signUpReply);
             storeAccount(playerID, passwordForPlayer(playerID));
             isAuthenticated_ = true;
@@ -156,7 +163,13 @@ void AuthenticationManager::logIn(const QString& account, const QString& loginNa
     const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
     api_.loginWithEmailPassword(
         loginName, password, sessionId, deviceToken, alias,
-        [this, account, password, keepCredentials, callback](const QJsonValue& data) {
+        [this, account, password, keepCredentials, callback,
+         generation = signOuts_.load()](const QJsonValue& data) {
+            if (signedOutSince(generation)) {
+                if (callback)
+                    callback(ChatAPIError{ChatAPIError::logInFailed, signedOutText});
+                return;
+            }
             processResult(data, logInReply);
             if (keepCredentials)
                 storeAccount(account, password);
@@ -206,6 +219,18 @@ void AuthenticationManager::processResult(const QJsonValue& data, int type) {
     api_.updateUserToken(token);
 }
 
+void AuthenticationManager::signOut() {
+    ++signOuts_;
+    isAuthenticated_ = false;
+}
+
+bool AuthenticationManager::signedOutSince(int generation) const {
+    if (signOuts_.load() == generation)
+        return false;
+    VLOG(QStringLiteral("A sign-in that started before the log-out is not taken"));
+    return true;
+}
+
 void AuthenticationManager::loginWithName(const QString& name, const QString& password, Callback callback) {
     logIn(name, name, password, formAlias(name), true, std::move(callback));
 }
@@ -217,7 +242,12 @@ void AuthenticationManager::signupWithName(const QString& name, const QString& e
     const QString deviceToken = environment_ ? environment_->deviceTokenForPush() : QString();
     api_.signUp(
         name, formAlias(name), email, password, sessionId, deviceToken,
-        [this, name, password, callback](const QJsonValue& data) {
+        [this, name, password, callback, generation = signOuts_.load()](const QJsonValue& data) {
+            if (signedOutSince(generation)) {
+                if (callback)
+                    callback(ChatAPIError{ChatAPIError::signUpFailed, signedOutText});
+                return;
+            }
             processResult(data, signUpReply);
             storeAccount(name, password);
             isAuthenticated_ = true;

@@ -44,8 +44,11 @@ public:
     // token and alias are empty and the user goes nowhere but the cache and the REST client.
     void setEnvironment(std::shared_ptr<AuthenticationEnvironment> environment);
 
-    // True once a sign-up or log-in succeeded; never reset.
+    // True once a sign-up or log-in succeeded, until the user signs out.
     bool isAuthenticated() const { return isAuthenticated_; }
+    // The user logged out: a sign-up or log-in started before hands nothing on when it answers (its callback
+    // learns it failed), so no one is signed in again behind the log-in form.
+    void signOut();
     SharedKeychain& keychain() { return keychain_; }
 
     // The keys of the credentials dictionary (also the keychain's item names for user id, password and
@@ -95,5 +98,10 @@ private:
     ChatAPIHandler& api_;
     SharedKeychain keychain_;
     std::shared_ptr<AuthenticationEnvironment> environment_;
+    // Whether a request started in the given sign-out generation was outlived by a sign-out; says so in the
+    // log.
+    bool signedOutSince(int generation) const;
+
     std::atomic<bool> isAuthenticated_ = false;
+    std::atomic<int> signOuts_ = 0;
 };

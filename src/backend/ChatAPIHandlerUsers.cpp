@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QHttpMultiPart>
 #include <QNetworkReply>
+#include <QPainter>
 
 const QString ChatAPIHandler::invalidTokenText = QStringLiteral("Invalid token");
 
@@ -98,10 +99,15 @@ void ChatAPIHandler::getUserInfo(const QVariant& userId, SuccessCB onSuccess, Er
 void ChatAPIHandler::setUserImage(const QVariant& userId, const QImage& image, SuccessCB onSuccess,
                                   ErrorCB onError) {
     Q_ASSERT(onSuccess && onError);
+    // A JPEG has no transparency: what is transparent is laid over white, as the picture's circle shows it,
+    // rather than left to turn black.
+    QImage opaque(image.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter(&opaque).drawImage(0, 0, image);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 70);
+    opaque.save(&buffer, "JPEG", 70);
     const QVariantMap params = withSessionParameters({{QStringLiteral("user_id"), userId}}, true);
     const QUrl url(generateURL(usersOperation("setimage")));
     onMainThread([this, url, params, jpeg, onSuccess, onError] {

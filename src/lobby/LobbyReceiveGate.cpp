@@ -51,6 +51,17 @@ LobbyReceiveGate::Admission LobbyReceiveGate::admit(const QString& sender) {
 LobbyReceiveGate::Admission LobbyReceiveGate::admitStranger(const QString& sender, std::int64_t nowMicros) {
     if (nowMicros - strangersSecondMicros_ >= kSecondMicros || nowMicros < strangersSecondMicros_)
         endStrangersSecond(nowMicros);
+    // A leaver is one the room's last look-up listed: told apart before the strangers' total, so that no
+    // flood of names crowds out what a member still says after a forged leave.
+    if (leavers_.contains(sender)) {
+        int& reads = leaversThisSecond_[sender];
+        if (reads >= kReadsPerStranger) {
+            ++strangersDropped_;
+            return Admission::Dropped;
+        }
+        ++reads;
+        return Admission::FromLeaver;
+    }
     const auto read = strangersThisSecond_.find(sender);
     const bool known = read != strangersThisSecond_.end();
     if (known ? read.value() >= kReadsPerStranger : strangersThisSecond_.size() >= kMaxStrangersPerSecond) {
@@ -58,7 +69,7 @@ LobbyReceiveGate::Admission LobbyReceiveGate::admitStranger(const QString& sende
         return !known && knock(nowMicros) ? Admission::CrowdedOut : Admission::Dropped;
     }
     ++strangersThisSecond_[sender];
-    return leavers_.contains(sender) ? Admission::FromLeaver : Admission::FromStranger;
+    return Admission::FromStranger;
 }
 
 void LobbyReceiveGate::drop(const QString& sender) {
@@ -76,7 +87,8 @@ bool LobbyReceiveGate::holdJoin(const QString& sender, const QByteArray& payload
         return false;
     }
     const std::int64_t now = clock_->steadyMicros();
-    if (!waiting_.contains(sender) && waiting_.size() >= kMaxWaitingJoins) {
+    // A leaver's message waits whatever the strangers hold: the room's list bounds the leavers.
+    if (!waiting_.contains(sender) && waiting_.size() >= kMaxWaitingJoins && !leavers_.contains(sender)) {
         ++strangersDropped_;
         return knock(now);
     }
@@ -156,5 +168,6 @@ void LobbyReceiveGate::endStrangersSecond(std::int64_t nowMicros) {
                  nowMicros);
     }
     strangersThisSecond_.clear();
+    leaversThisSecond_.clear();
     strangersSecondMicros_ = nowMicros;
 }

@@ -27,7 +27,9 @@
 // still sends: a leave relayed under a member's name can be forged, and a member that is still in the room
 // and still talks is heard again once the room looked up after that message lists it. Each stranger is read
 // at most kReadsPerStranger times a second (so that a text does not cost its join), and at most
-// kMaxStrangersPerSecond strangers a second are.
+// kMaxStrangersPerSecond strangers a second are. A leaver, whom the room's last look-up listed, is told apart
+// before that total, and its message waits whatever the strangers' joins hold: a flood of names costs a
+// member who still talks nothing.
 //
 // So every budget of strangers is per sender and bounded in total: whatever the number of names, the main
 // thread hears of them at most twice a second and the receive thread reads a bounded number of messages;
@@ -126,6 +128,7 @@ private:
     QSet<QString> leavers_;
     // The strangers read in the second that began at strangersSecondMicros_, and how often.
     QHash<QString, int> strangersThisSecond_;
+    QHash<QString, int> leaversThisSecond_;
     std::int64_t strangersSecondMicros_ = 0;
     std::size_t strangersDropped_ = 0;
     QHash<QString, WaitingJoin> waiting_;

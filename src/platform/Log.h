@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace platform {
 
@@ -9,10 +10,22 @@ namespace platform {
 // folder
 // ("veltrano.log", owner-only) and to standard error. The time is local, to the millisecond. Never pass
 // passwords, tokens, salts or keys.
-// A burst of one message (the same place, the same text) is counted rather than written: past a few lines a
-// second, the repeats are only counted, and their number is written once the second has passed, so no input
-// can flood the log or rotate the earlier log away. Any thread may log until the process ends.
+// A burst from one place (the same function and line), whatever its text, is counted rather than written:
+// past a few lines a second, the lines are only counted, and their number is written once the second has
+// passed (on the settle request's timer, at the next line of the log, or at exit), so no input can flood the
+// log or rotate the earlier log away. Any thread may log until the process ends: the log keeps its own path,
+// file and clock, formats the time with the C library, and none of its state is destroyed.
 void logLine(const char* function, int line, const QString& message);
+
+// Writes the counts of the bursts whose second has passed.
+void settleLog();
+// Writes every count still open. Runs at exit by itself.
+void flushLog();
+
+// Asked, from any thread, to call settleLog after the given milliseconds, when a burst starts being counted
+// (see LogSettler). Empty: counts are written only by later lines and at exit.
+using LogSettleRequest = std::function<void(qint64 delayMs)>;
+void setLogSettleRequest(LogSettleRequest request);
 
 // How far the log file grows: a line that would take it past maxFileSize first moves it to "veltrano.log.1"
 // (the older ones to ".2" and on, up to keptFiles; the oldest goes), so the log of many runs stays bounded.

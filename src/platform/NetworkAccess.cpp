@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
 #include <QThread>
@@ -44,23 +45,39 @@ void giveUp(QNetworkReply* reply, const QString& why) {
 QMutex managersMutex;
 QSet<NetworkAccess*> managers;
 
-// Once the application has gone, no thread is handed its sockets' events any more: a connection kept open for
-// a next request, once its server closes it, would stay readable and keep its manager's HTTP thread spinning
-// until the process ends. While the application is still there, the managers close their connections and end
-// that thread.
-void closeConnections() {
-    QMutexLocker lock(&managersMutex);
-    for (NetworkAccess* manager : std::as_const(managers)) {
-        if (manager->thread() == QThread::currentThread())
+} // namespace
+
+void NetworkAccess::endAll() {
+    QList<QPointer<NetworkAccess>> here;
+    {
+        QMutexLocker lock(&managersMutex);
+        for (NetworkAccess* manager : std::as_const(managers)) {
+            if (manager->thread() == QThread::currentThread())
+                here.append(manager);
+        }
+    }
+    for (const QPointer<NetworkAccess>& manager : std::as_const(here)) {
+        QList<QPointer<QNetworkReply>> replies;
+        for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+            replies.append(reply);
+        for (const QPointer<QNetworkReply>& reply : std::as_const(replies)) {
+            if (reply && reply->isRunning()) {
+                reply->setProperty(kFailureProperty, tr("The application is ending"));
+                reply->abort();
+            }
+        }
+        // An HTTP thread may be blocked on a reply, waiting for this thread to take its call (the end of a
+        // handshake); deleting the reply answers that call and cuts the reply off from the thread.
+        for (const QPointer<QNetworkReply>& reply : std::as_const(replies))
+            delete reply.data();
+        if (manager)
             manager->clearConnectionCache();
     }
 }
 
-} // namespace
-
 NetworkAccess::NetworkAccess(QObject* parent) : QNetworkAccessManager(parent) {
     static const bool closedAtTheEnd = [] {
-        qAddPostRoutine(closeConnections);
+        qAddPostRoutine(endAll);
         return true;
     }();
     Q_UNUSED(closedAtTheEnd);

@@ -15,8 +15,8 @@ namespace platform {
 // - a reply body above the size limit is given up as soon as it is announced or more than that has arrived
 //   unread, or taken by takeArrived(), so a reply that never ends costs no more memory than the limit;
 // - a request that has no complete answer within the time limit is given up.
-// A request given up ends like any failed one: finished() with an error; failureText() tells why. The
-// connections kept open for later requests are closed as the application ends.
+// A request given up ends like any failed one: finished() with an error; failureText() tells why. As the
+// application ends (endAll), the requests still running are given up and the managers' threads end.
 class NetworkAccess : public QNetworkAccessManager {
     Q_OBJECT
 
@@ -50,6 +50,12 @@ public:
     // For a client that makes a reply wait on purpose, so that the wait is not the server's: held, the
     // reply's time limit stops counting; let go, it counts afresh from then.
     static void holdTimeLimit(QNetworkReply* reply, bool held);
+    // The application's end, for the managers of the calling thread: every reply still running is aborted,
+    // every reply left is deleted, and the connections kept for later requests are closed, which ends the
+    // managers' HTTP threads and waits for them. Once the application has gone, no thread is handed sockets'
+    // events any more, so a connection left open would keep its thread spinning until the process ends. Runs
+    // by itself while the application object is being destroyed.
+    static void endAll();
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,

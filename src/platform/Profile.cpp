@@ -9,8 +9,17 @@ namespace platform {
 
 namespace {
 
-QMutex folderMutex;
-QString chosenFolder;
+// The chosen folder lives until the process ends, so the log can still ask for it while the statics go.
+struct ProfileState {
+    QMutex mutex;
+    QString chosenFolder;
+    int generation = 0;
+};
+
+ProfileState& state() {
+    static ProfileState* const kept = new ProfileState;
+    return *kept;
+}
 
 QString defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/profile");
@@ -19,19 +28,28 @@ QString defaultFolder() {
 } // namespace
 
 QString Profile::folder() {
-    QMutexLocker lock(&folderMutex);
-    if (chosenFolder.isEmpty())
-        chosenFolder = defaultFolder();
-    if (!QDir(chosenFolder).exists()) {
-        QDir().mkpath(chosenFolder);
-        QFile::setPermissions(chosenFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ProfileState& profile = state();
+    QMutexLocker lock(&profile.mutex);
+    if (profile.chosenFolder.isEmpty())
+        profile.chosenFolder = defaultFolder();
+    if (!QDir(profile.chosenFolder).exists()) {
+        QDir().mkpath(profile.chosenFolder);
+        QFile::setPermissions(profile.chosenFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    return chosenFolder;
+    return profile.chosenFolder;
 }
 
 void Profile::setFolder(const QString& path) {
-    QMutexLocker lock(&folderMutex);
-    chosenFolder = QDir(path).absolutePath();
+    ProfileState& profile = state();
+    QMutexLocker lock(&profile.mutex);
+    profile.chosenFolder = QDir(path).absolutePath();
+    ++profile.generation;
+}
+
+int Profile::generation() {
+    ProfileState& profile = state();
+    QMutexLocker lock(&profile.mutex);
+    return profile.generation;
 }
 
 QString Profile::filePath(const QString& name) {

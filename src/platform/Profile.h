@@ -13,6 +13,8 @@ public:
     static QString folder();
     // Chooses the folder; call before anything reads the profile.
     static void setFolder(const QString& path);
+    // Counts the choices of folder, so a holder of a path inside it can tell when to ask again.
+    static int generation();
     // The path of a file inside the profile folder.
     static QString filePath(const QString& name);
 };

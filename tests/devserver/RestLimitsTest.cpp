@@ -104,8 +104,8 @@ TEST_F(RestLimitsTest, ABodyAnnouncedAboveThePictureLimitIsRefusedBeforeItIsSent
 
 TEST_F(RestLimitsTest, PictureIdsThatAreNoPictureAre404) {
     auto http = client();
-    for (const char* path :
-         {"/images/99999999999999999999999.jpg", "/images/2147483648.jpg", "/images/1.jpg"}) {
+    for (const char* path : {"/images/99999999999999999999999-1.jpg", "/images/2147483648-1.jpg",
+                             "/images/1-1.jpg", "/images/1-99999999999999999999.jpg", "/images/1.jpg"}) {
         const auto reply = http->Get(path);
         ASSERT_TRUE(reply) << path;
         EXPECT_EQ(reply->status, 404) << path;

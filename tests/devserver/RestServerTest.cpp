@@ -157,12 +157,27 @@ protected:
     }
 };
 
-TEST_F(PictureUploadTest, PictureIsServedAfterUpload) {
-    const std::string jpeg = encodedJpeg(64);
-    const std::string url = upload(jpeg).at("data").at("image_url");
-    const auto picture = clientFor(server->port())->Get(url.substr(url.find("/images/")).c_str());
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->body, jpeg);
+// Every picture stored has an address of its own, so a client that holds the first never takes it for the
+// second; the replaced one is gone.
+TEST_F(PictureUploadTest, EachUploadIsServedAtAnAddressOfItsOwn) {
+    const auto served = [this](const std::string& url) {
+        return clientFor(server->port())->Get(url.substr(url.find("/images/")).c_str());
+    };
+    const std::string first = encodedJpeg(64);
+    const std::string firstUrl = upload(first).at("data").at("image_url");
+    const auto firstPicture = served(firstUrl);
+    ASSERT_TRUE(firstPicture);
+    EXPECT_EQ(firstPicture->body, first);
+
+    const std::string second = encodedJpeg(48);
+    const std::string secondUrl = upload(second).at("data").at("image_url");
+    EXPECT_NE(secondUrl, firstUrl);
+    const auto secondPicture = served(secondUrl);
+    ASSERT_TRUE(secondPicture);
+    EXPECT_EQ(secondPicture->body, second);
+    const auto replaced = served(firstUrl);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->status, 404);
 }
 
 // The program refuses to decode a picture that declares more pixels than a camera photo; the backend refuses

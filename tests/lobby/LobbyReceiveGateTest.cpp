@@ -157,4 +157,27 @@ TEST_F(LobbyReceiveGateTest, AStrangersRepeatedJoinKeepsThePlaceOfItsFirst) {
     EXPECT_EQ(gate.waitingJoins(), 1);
 }
 
+// A member whom the room lists and whose leave came (a forged one, say) is told apart before the strangers'
+// total: a flood of names that fills every place crowds out neither her reads nor her waiting message.
+TEST_F(LobbyReceiveGateTest, AFloodOfStrangersCrowdsOutNoLeaver) {
+    gate.setPeers({"HOST"}, {"ANN"});
+    clock->advanceMillis(1000);
+    for (int sent = 0; sent < 4 * LobbyReceiveGate::kMaxStrangersPerSecond; ++sent) {
+        const QString sender = QStringLiteral("NAME-%1").arg(sent);
+        if (gate.admit(sender) == LobbyReceiveGate::Admission::FromStranger)
+            gate.holdJoin(sender, "join");
+    }
+    ASSERT_EQ(gate.waitingJoins(), LobbyReceiveGate::kMaxWaitingJoins);
+    ASSERT_EQ(gate.admit("LATE-STRANGER"), LobbyReceiveGate::Admission::Dropped);
+
+    EXPECT_EQ(gate.admit("ANN"), LobbyReceiveGate::Admission::FromLeaver);
+    gate.holdJoin("ANN", "ann's text");
+    EXPECT_EQ(gate.admit("ANN"), LobbyReceiveGate::Admission::FromLeaver);
+    EXPECT_EQ(gate.admit("ANN"), LobbyReceiveGate::Admission::Dropped) << "still read a few times a second";
+    gate.roomLookedUp();
+    const QList<LobbyReceiveGate::Join> listed = gate.joinsListedIn({"HOST", "ANN"});
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].payload, "ann's text");
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/HostilePictureFiles.h"
 #include "support/PictureFiles.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 #include <chrono>
@@ -81,6 +82,41 @@ TEST(DecodeBudgetTest, APictureQueuedBehindCostlyFilesShows) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.has_value(); }, 30000));
     EXPECT_EQ(shown->size(), bubble);
     EXPECT_EQ(shown->pixelColor(17, 17), QColor(Qt::green));
+}
+
+// A source whose picture spends the whole budget goes behind the others: ordinary pictures queued after many
+// costly ones wait about one budget, not one per costly picture.
+TEST(DecodeBudgetTest, OrdinaryPicturesWaitAboutOneBudgetBehindACostlySource) {
+    const auto budget = platform::DecodeBudget{}.processorTime;
+    platform::setPictureDecoder([budget](const QByteArray& bytes, const QSize& size) {
+        if (bytes == "costly") {
+            // Spends the whole budget of the thread's processor time, as a costly file does.
+            const platform::DecodeClock clock(budget);
+            while (!clock.exceeded()) {
+            }
+            return QImage();
+        }
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        return picture;
+    });
+    QObject owner;
+    constexpr int kCostly = 20;
+    constexpr int kOrdinary = 5;
+    for (int i = 0; i < kCostly; ++i)
+        platform::decodePictureLater("costly", {35, 35}, &owner, QStringLiteral("slow.example"));
+    int shown = 0;
+    QElapsedTimer waited;
+    waited.start();
+    for (int i = 0; i < kOrdinary; ++i) {
+        platform::PendingDecoding* ordinary =
+            platform::decodePictureLater("ordinary", {35, 35}, &owner, QStringLiteral("fine.example"));
+        QObject::connect(ordinary, &platform::PendingDecoding::decoded,
+                         [&shown](const QImage& picture) { shown += picture.isNull() ? 0 : 1; });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == kOrdinary; }, 30000));
+    EXPECT_LT(waited.elapsed(), 3 * budget.count()) << "ms, behind " << kCostly << " costly pictures";
+    platform::setPictureDecoder({});
 }
 
 } // namespace

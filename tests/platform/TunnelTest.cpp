@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -191,6 +192,40 @@ TEST_F(TunnelTest, AFailingProviderLeavesItsErrorInTheAppGroupAndDisconnects) {
 bool hasEnded(pid_t pid) {
     const QByteArray stat = FakeTunnelProvider::procFile(pid, "stat");
     return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// As the application quits, a provider gets what is left of the quit's bound to take its tunnel down; one
+// that takes longer is killed at the bound.
+TEST_F(TunnelTest, AtQuitTheProviderGetsItsGraceToEndAndIsKilledPastIt) {
+    struct Case {
+        const char* script;
+        bool takenDown;
+    };
+    const Case cases[] = {
+        {"connected,wait,sleep=600,error=taken down,exit=0", true},
+        {"connected,wait,sleep=20000,error=taken down,exit=0", false},
+    };
+    platform::UserDefaults group(QStringLiteral("group.com.quellorin.veltrano"));
+    const QString errorKey = QStringLiteral("com.quellorin.veltrano.vpnprovider.error.mcpe-error");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        group.remove(errorKey);
+        FakeTunnelProvider::script(c.script);
+        const auto manager = savedManager();
+        ASSERT_EQ(start(*manager), QString());
+        ASSERT_TRUE(waitFor(manager->connection(), TunnelStatus::Connected));
+        const std::optional<pid_t> provider = FakeTunnelProvider::runningPid();
+        ASSERT_TRUE(provider);
+
+        QElapsedTimer quitting;
+        quitting.start();
+        TunnelConnection::endAll();
+        EXPECT_LT(quitting.elapsed(), TunnelConnection::quitGraceMilliseconds + 1000);
+        EXPECT_EQ(platform::UserDefaults(QStringLiteral("group.com.quellorin.veltrano")).string(errorKey),
+                  c.takenDown ? QStringLiteral("taken down") : QString());
+        EXPECT_TRUE(hasEnded(*provider));
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(TunnelTest, AnApplicationThatIsKilledTakesItsProviderDownWithIt) {

@@ -166,3 +166,25 @@ TEST_F(LogOutAndBackTest, AForgottenSessionSignsInAgainOnceWithoutAnAlert) {
         QVariant(0), [&answered](const QJsonValue&) { answered = true; }, [](const QString&) {});
     waitFor([&] { return answered; });
 }
+
+// A request refused for the session just before the log-out starts the program's own sign-in; the log-out
+// stops it, so no one is signed in behind the log-in form.
+TEST_F(LogOutAndBackTest, ASessionRefusedAroundTheLogOutStartsNoSignIn) {
+    startSignedIn();
+    ChatAPIHandler& api = ChatAPIHandler::sharedAPIClient();
+    server->accounts().logOut(api.userToken().toStdString());
+    bool refused = false;
+    api.getCategories(
+        QVariant(0), [](const QJsonValue&) {}, [&refused](const QString&) { refused = true; });
+    waitFor([&] { return refused && application.home()->connectionTimer(); });
+
+    logOut();
+    // Whatever the sign-in had under way answers within a few of its checks.
+    for (int turn = 0; turn < 20; ++turn) {
+        QTest::qWait(100);
+        ASSERT_TRUE(api.userToken().isEmpty()) << "signed in again after the log-out";
+        ASSERT_NE(qobject_cast<LoginVC*>(root()->topScreen()), nullptr);
+    }
+    EXPECT_FALSE(AuthenticationManager::sharedInstance().isAuthenticated());
+    EXPECT_TRUE(platform::Alert::presentedIn(&application.window()).isEmpty());
+}

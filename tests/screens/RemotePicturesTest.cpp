@@ -31,18 +31,42 @@ protected:
 };
 
 // The backend's CA is trusted only through the setting that a local run writes (the fixture's
-// "VELTRANO_BACKEND_CA_FILE"); nothing else in the process trusts it.
-TEST_F(RemotePicturesTest, AnUploadedProfilePictureComesBackFromTheBackend) {
+// "VELTRANO_BACKEND_CA_FILE"); nothing else in the process trusts it. Each picture picked is the one that
+// comes back and shows, the second as the first; a transparent one is laid over white, as the circle shows
+// it.
+TEST_F(RemotePicturesTest, EachUploadedProfilePictureComesBackFromTheBackendAndShows) {
+    struct Case {
+        const char* name;
+        QColor fill;
+        QColor shown;
+    };
+    const Case cases[] = {
+        {"a green picture", Qt::green, Qt::green},
+        {"then a blue one", Qt::blue, Qt::blue},
+        {"then a transparent one", Qt::transparent, Qt::white},
+    };
     MyProfileVC* profile = show<MyProfileVC>(MyProfileVC::storyboardID);
-    QImage picked(64, 64, QImage::Format_RGB32);
-    picked.fill(Qt::green);
-    profile->didFinishPickingImage(picked);
     platform::RemoteImageView* picture = profile->imgUser();
-    waitFor([&] { return picture->imageUrl().path().startsWith(QLatin1String("/images/")); });
-    waitFor([&] { return !picture->isLoading(); });
-    EXPECT_FALSE(picture->showsPlaceholder());
-    const QImage shown = picture->picture().toImage();
-    EXPECT_TRUE(isGreen(shown.pixelColor(shown.width() / 2, shown.height() / 2)));
+    QUrl previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picked(64, 64, QImage::Format_ARGB32);
+        picked.fill(c.fill);
+        profile->didFinishPickingImage(picked);
+        waitFor([&] {
+            return picture->imageUrl() != previous &&
+                   picture->imageUrl().path().startsWith(QLatin1String("/images/"));
+        });
+        previous = picture->imageUrl();
+        waitFor([&] { return !picture->isLoading(); });
+        EXPECT_FALSE(picture->showsPlaceholder());
+        const QImage shown = picture->picture().toImage();
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        for (const auto& [got, wanted] :
+             {std::pair{centre.red(), c.shown.red()}, std::pair{centre.green(), c.shown.green()},
+              std::pair{centre.blue(), c.shown.blue()}})
+            EXPECT_NEAR(got, wanted, 40) << centre.name().toStdString();
+    }
 }
 
 // The people picker loads a person's picture from the web only: an address of a local file or of the

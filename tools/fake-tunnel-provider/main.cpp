@@ -4,21 +4,25 @@
 //   connecting | connected | reasserting | disconnecting   print that status line
 //   error=TEXT    write TEXT as the tunnel's error into the app group's defaults
 //   exit=N        end with exit status N
-//   wait          wait until asked to stop (SIGTERM), then print "disconnecting" and end with 0
-// The default script is "connected,wait". When VELTRANO_FAKE_TUNNEL_RECORD names a file, the input is copied
-// there (owner-only) so tests can read what the provider was given.
+//   wait          wait until asked to stop (SIGTERM), then print "disconnecting"
+//   sleep=MS      take MS milliseconds (to take a tunnel down, say)
+// The script ends with exit status 0. The default script is "connected,wait". When
+// VELTRANO_FAKE_TUNNEL_RECORD names a file, the input is copied there (owner-only) so tests can read what the
+// provider was given.
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QString>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -77,10 +81,11 @@ int main() {
             writeError(profileFolder, step.mid(6));
         } else if (step.startsWith(QStringLiteral("exit="))) {
             return step.mid(5).toInt();
+        } else if (step.startsWith(QStringLiteral("sleep="))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.mid(6).toInt()));
         } else if (step == QStringLiteral("wait")) {
             waitForStop();
             say("disconnecting");
-            return 0;
         } else {
             say(step.toLocal8Bit().constData());
         }

@@ -1,10 +1,13 @@
 #include "platform/tunnel/TunnelConnection.h"
 
+#include "platform/Log.h"
 #include "platform/Profile.h"
 #include "platform/UserDefaults.h"
 #include "platform/tunnel/TunnelPreferences.h"
 #include "platform/tunnel/TunnelStatusCenter.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -26,12 +29,42 @@ std::optional<TunnelStatus> statusOfProviderLine(const QByteArray& line) {
     return found == statuses.end() ? std::nullopt : std::optional(found->second);
 }
 
+namespace {
+
+std::map<QString, std::unique_ptr<TunnelConnection>>& connections() {
+    static std::map<QString, std::unique_ptr<TunnelConnection>> all;
+    return all;
+}
+
+} // namespace
+
 TunnelConnection& TunnelConnection::forConfiguration(const QString& configurationIdentifier) {
-    static std::map<QString, std::unique_ptr<TunnelConnection>> connections;
-    std::unique_ptr<TunnelConnection>& connection = connections[configurationIdentifier];
+    static const bool endedWithTheApplication = [] {
+        qAddPostRoutine(endAll);
+        return true;
+    }();
+    Q_UNUSED(endedWithTheApplication);
+    std::unique_ptr<TunnelConnection>& connection = connections()[configurationIdentifier];
     if (!connection)
         connection.reset(new TunnelConnection(configurationIdentifier));
     return *connection;
+}
+
+void TunnelConnection::endAll() {
+    QDeadlineTimer deadline(quitGraceMilliseconds);
+    for (auto& [identifier, connection] : connections())
+        connection->stopVPNTunnel();
+    for (auto& [identifier, connection] : connections()) {
+        QProcess* provider = connection->provider_;
+        if (!provider)
+            continue;
+        if (!provider->waitForFinished(int(deadline.remainingTime()))) {
+            VLOG(QStringLiteral("The tunnel provider did not end within %1 ms of the quit; it is killed")
+                     .arg(quitGraceMilliseconds));
+            provider->kill();
+            provider->waitForFinished(quitGraceMilliseconds);
+        }
+    }
 }
 
 QString TunnelConnection::providerProgramKey(const QString& providerBundleIdentifier) {

@@ -16,7 +16,7 @@ namespace platform::tunnel {
 // (the start options) and "profileFolder" (where the app group's defaults live). Secrets never go on its
 // command line or into its environment. The provider reports its state as lines on standard output
 // ("connecting", "connected", "reasserting", "disconnecting"); its exit means disconnected. Stopping asks it
-// to end (SIGTERM) and ends it when it has not after a grace period.
+// to end (SIGTERM) and ends it when it has not after a grace period; quitting waits a shorter one (endAll).
 //
 // One connection per configuration for the life of the process, shared by every manager of it. Main thread
 // only.
@@ -39,6 +39,12 @@ public:
 
     // How long a stopped provider may take to end before it is killed.
     static constexpr int stopGraceMilliseconds = 5000;
+    // As the application quits, the providers still running are asked to stop and all of them together get
+    // this long to end (whatever is left of their stop grace, at most) before they are killed, so a provider
+    // takes its tunnel down and quitting stays quick. Runs by itself while the application object is being
+    // destroyed.
+    static constexpr int quitGraceMilliseconds = 2000;
+    static void endAll();
 
 signals:
     void statusChanged(platform::tunnel::TunnelStatus status);

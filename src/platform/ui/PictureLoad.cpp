@@ -263,14 +263,16 @@ void PictureLoad::resumeBodies() {
 }
 
 void PictureLoad::decode(QByteArray bytes) {
-    PendingDecoding* decoding = decodePictureLater(std::move(bytes), largest_, this);
+    PendingDecoding* decoding = decodePictureLater(std::move(bytes), largest_, this, url_.authority());
     decoding_ = decoding;
     const QSize asked = largest_;
-    connect(decoding, &PendingDecoding::decoded, this, [this, asked](const QImage& decoded) {
+    connect(decoding, &PendingDecoding::decoded, this, [this, asked, decoding](const QImage& decoded) {
         decoding_.clear();
         const QPixmap picture = QPixmap::fromImage(decoded);
         if (picture.isNull()) {
-            refusals().insert(url_);
+            // A picture refused for its time may show once the machine is less busy: remembered for a while.
+            refusals().insert(url_, decoding->spentWholeBudget() ? QDeadlineTimer(kFailureMemoryMillis)
+                                                                 : QDeadlineTimer(QDeadlineTimer::Forever));
         } else {
             const qsizetype bytes = qsizetype(picture.width()) * picture.height() * picture.depth() / 8;
             cache().insert(url_, new DecodedPicture{picture, asked}, bytes);

@@ -2,6 +2,7 @@
 
 #include "platform/NetworkAccess.h"
 
+#include <QImage>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -41,8 +42,16 @@ void WebView::finished(QNetworkReply* reply) {
     emit didFinishLoad();
 }
 
-QVariant WebView::loadResource(int, const QUrl&) {
-    return QVariant();
+QVariant WebView::loadResource(int type, const QUrl&) {
+    // An answer for every resource, so that the document never loads one itself: it would read a local file
+    // or decode a data: picture with Qt's own readers, on this thread and with no budget. A picture is shown
+    // as a blank of its place.
+    if (type == QTextDocument::ImageResource) {
+        QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+    return QByteArray();
 }
 
 } // namespace platform

@@ -13,7 +13,8 @@ class NetworkAccess;
 // A page view: loads an http(s) address and shows the page it gets, telling when a load starts, finishes or
 // fails. An answer with an HTTP error status is still a page and is shown; a load that brings no answer, or
 // one that is cut off or breaks the program's network rules (NetworkAccess), fails. Pages show text and
-// layout only: nothing they name is fetched, and a tapped link loads in the view.
+// layout only: nothing they name is fetched or read, not even a local file or a data: picture (a picture is
+// a blank of its size), and a tapped link loads in the view.
 class WebView : public QTextBrowser {
     Q_OBJECT
 

@@ -387,8 +387,12 @@ std::shared_ptr<ChatUser> ChatVC::getUserFromSessionId(const QString& sessionID)
     if (!current)
         return nullptr;
     for (const std::shared_ptr<ChatUser>& member : current->usersInRoom()) {
-        if (member->session_id() == sessionID)
-            return member;
+        if (member->session_id() != sessionID)
+            continue;
+        // The user's own record is the newest one: her picture changed on her profile shows at once, before
+        // the room is looked up again.
+        const std::shared_ptr<ChatUser> me = delegate->userLoggedIn();
+        return me && member->isEqualToUser(*me) && !me->image_url().isEmpty() ? me : member;
     }
     return nullptr;
 }

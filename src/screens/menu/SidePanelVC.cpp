@@ -1,5 +1,6 @@
 #include "screens/menu/SidePanelVC.h"
 
+#include "app/AppDelegate.h"
 #include "app/HomeVC.h"
 #include "app/ScreenHelpers.h"
 #include "backend/AuthenticationManager.h"
@@ -10,6 +11,7 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/FontStore.h"
+#include "screens/lobby/LobbyPresence.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -186,20 +188,32 @@ void SidePanelVC::onBtnTapped(QObject* sender) {
             container->setCenterPanelWithStoryBoardID(identifier);
     } else if (sender == btnLogout_) {
         QPointer<SidePanelVC> self(this);
-        // A log-out the backend refused, or never answered, changes nothing here: the user stays signed in,
-        // and is told so, since the menu has closed already.
-        api_.logout(
-            [self](const QJsonValue&) {
-                if (self)
-                    self->processLogout();
-            },
-            [self](const QString& error) {
-                VLOG(QStringLiteral("Log-out failed, still signed in: %1").arg(error));
-                if (self)
-                    self->showLogoutFailure(error);
-            });
+        // The room the user is in is left first, as Back > Leave leaves it, while her session still stands:
+        // the backend takes her leave, and the room's peers see her go.
+        LobbyPresence& presence = LobbyPresence::shared();
+        presence.leaveAtBackend([self] {
+            if (self)
+                self->logOut();
+        });
+        presence.leaveLobby(false);
     }
     closeMenu(sender);
+}
+
+void SidePanelVC::logOut() {
+    QPointer<SidePanelVC> self(this);
+    // A log-out the backend refused, or never answered, changes nothing here: the user stays signed in,
+    // and is told so, since the menu has closed already.
+    api_.logout(
+        [self](const QJsonValue&) {
+            if (self)
+                self->processLogout();
+        },
+        [self](const QString& error) {
+            VLOG(QStringLiteral("Log-out failed, still signed in: %1").arg(error));
+            if (self)
+                self->showLogoutFailure(error);
+        });
 }
 
 void SidePanelVC::closeMenu(QObject* sender) {
@@ -219,6 +233,13 @@ void SidePanelVC::showLogoutFailure(const QString& error) {
 }
 
 void SidePanelVC::processLogout() {
+    // No sign-in of the user who left goes on behind the log-in form: the checks of one under way stop, and
+    // a reply that comes now is not taken.
+    if (HomeVC* container = home())
+        container->stopSigningIn();
+    authentication_.signOut();
+    if (AppDelegate* app = getAppDelegate())
+        app->setCurrentChatRoom(nullptr);
     lobby_.setClientName(QStringLiteral(""));
     CacheController& cache = CacheController::getInstance();
     cache.setRatings({});

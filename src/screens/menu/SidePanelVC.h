@@ -25,9 +25,9 @@ struct SidePanelServices {
 // The side menu, the left panel of the home container. Each entry puts a fresh screen of its storyboard
 // identifier in the container's centre and closes the menu; the profile only opens for a signed-in user. Two
 // badges count the new room invitations and friend requests: they follow a timer from the menu's first load
-// until it first disappears, and are refreshed once on every appearance. Log-out ends the backend session and
-// then clears the session's state on this device and shows the log-in form; a log-out that fails keeps the
-// session and says why.
+// until it first disappears, and are refreshed once on every appearance. Log-out leaves the room the user is
+// in, ends the backend session and then clears the session's state on this device (no sign-in goes on) and
+// shows the log-in form; a log-out that fails keeps the session and says why.
 class SidePanelVC : public platform::Screen {
     Q_OBJECT
 
@@ -80,6 +80,8 @@ private:
     void showCounts(const QJsonValue& counts);
     // The alert of a log-out the backend refused or never answered, with the reason.
     void showLogoutFailure(const QString& error);
+    // Ends the backend session, once the room is left.
+    void logOut();
 
     ChatAPIHandler& api_;
     AuthenticationManager& authentication_;

@@ -259,14 +259,16 @@ std::string AccountStore::setPicture(int userId, const std::string& jpeg, const 
     const std::lock_guard lock(mutex_);
     Account& user = account(userId);
     user.picture = jpeg;
-    user.imageUrl = publicBase + "/images/" + std::to_string(userId) + ".jpg";
+    ++user.pictureNumber;
+    user.imageUrl =
+        publicBase + "/images/" + std::to_string(userId) + "-" + std::to_string(user.pictureNumber) + ".jpg";
     return user.imageUrl;
 }
 
-std::optional<std::string> AccountStore::picture(int userId) const {
+std::optional<std::string> AccountStore::picture(int userId, int number) const {
     const std::lock_guard lock(mutex_);
     const auto found = accounts_.find(userId);
-    if (found == accounts_.end() || found->second.picture.empty())
+    if (found == accounts_.end() || found->second.picture.empty() || found->second.pictureNumber != number)
         return std::nullopt;
     return found->second.picture;
 }

@@ -41,9 +41,12 @@ public:
     nlohmann::json userInfo(int userId) const;
     // The user's account name; throws "Unknown user".
     std::string name(int userId) const;
-    // Keeps a JPEG picture and gives its address below publicBase ("https://host:port").
+    // Keeps a JPEG picture in place of the user's last and gives its address below publicBase
+    // ("https://host:port"): every picture stored has an address of its own ("/images/<user>-<n>.jpg"), as on
+    // real picture hosts, so a changed picture is never taken for the one a client already holds.
     std::string setPicture(int userId, const std::string& jpeg, const std::string& publicBase);
-    std::optional<std::string> picture(int userId) const;
+    // The user's picture stored under that number, while it is the current one.
+    std::optional<std::string> picture(int userId, int number) const;
     // The rater's rating of the user; rating again replaces the rater's earlier value in the user's tally.
     nlohmann::json rate(int raterId, int userId, int ratingId, int value);
     nlohmann::json ratingsOf(int userId) const;
@@ -75,6 +78,7 @@ private:
     struct Account {
         int id = 0;
         std::string name, alias, email, password, session, deviceToken, imageUrl, picture;
+        int pictureNumber = 0;
         std::map<int, std::map<int, int>> ratings; // rating kind -> rater -> value
         nlohmann::json socials = nlohmann::json::array();
     };

@@ -213,20 +213,26 @@ void RestServer::installRoutes() {
                                           {"vpnAddress", settings_.vpnAddress}});
                  });
 
-    server_->Get(
-        R"(/images/(\d+)\.jpg)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string digits = request.matches[1];
-            int userId = 0;
-            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), userId);
-            const std::optional<std::string> picture =
-                error == std::errc() && end == digits.data() + digits.size() ? accounts_.picture(userId)
-                                                                             : std::nullopt;
-            if (!picture) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(*picture, "image/jpeg");
-        });
+    server_->Get(R"(/images/(\d+)-(\d+)\.jpg)", [this](const httplib::Request& request,
+                                                       httplib::Response& response) {
+        const auto number = [&request](int match) -> std::optional<int> {
+            const std::string digits = request.matches[match];
+            int value = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (error != std::errc() || end != digits.data() + digits.size())
+                return std::nullopt;
+            return value;
+        };
+        const std::optional<int> userId = number(1);
+        const std::optional<int> pictureNumber = number(2);
+        const std::optional<std::string> picture =
+            userId && pictureNumber ? accounts_.picture(*userId, *pictureNumber) : std::nullopt;
+        if (!picture) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(*picture, "image/jpeg");
+    });
 
     // A help page of the local backend, for the help screen of local runs (VELTRANO_HELP_PAGE_URL).
     server_->Get("/help", [](const httplib::Request&, httplib::Response& response) {

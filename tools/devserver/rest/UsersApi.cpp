@@ -79,10 +79,13 @@ json UsersApi::handle(const ApiRequest& request) {
         if (check.refusal != platform::PictureRefusal::None)
             throw ApiError("The picture takes more memory to decode than a full colour picture of " +
                            std::to_string(platform::kMaxPicturePixels) + " pixels");
-        // Decoded as the program decodes it, within the same budget, at a profile picture's size.
+        // Decoded as the program decodes it, at a profile picture's size, within half the program's budget of
+        // processor time: what is stored then shows in the program on a busy machine too.
         constexpr int kShownSide = 256;
+        platform::DecodeBudget budget;
+        budget.processorTime /= 2;
         const platform::DecodedPicture decoded =
-            platform::decodePictureFile(picture->content, kShownSide, kShownSide);
+            platform::decodePictureFile(picture->content, kShownSide, kShownSide, budget);
         if (decoded.refusal != platform::PictureRefusal::None)
             throw ApiError("The picture cannot be decoded: " + decoded.reason);
         return json{{"image_url", accounts_.setPicture(userId, picture->content, publicBase_)}};
