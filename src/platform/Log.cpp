@@ -43,7 +43,7 @@ struct Burst {
 
 // A place that logs more often than this within one window is counted instead of written; the count is
 // written once the window has passed.
-constexpr int kLinesPerWindow = 3;
+constexpr int kLinesPerWindow = kLogLinesPerPlaceAndSecond;
 constexpr qint64 kWindowMs = 1000;
 // The places whose bursts are followed at once (far more than the program has log calls that fire together);
 // past this many, while every one of them is still in its window, a new place is written without being

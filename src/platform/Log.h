@@ -17,6 +17,10 @@ namespace platform {
 // file and clock, formats the time with the C library, and none of its state is destroyed.
 void logLine(const char* function, int line, const QString& message);
 
+// The lines one place writes within a second before the rest of that second's are counted: enough for a
+// place that reports each of a few things at once (the settings of the wrong form, say).
+inline constexpr int kLogLinesPerPlaceAndSecond = 8;
+
 // Writes the counts of the bursts whose second has passed.
 void settleLog();
 // Writes every count still open. Runs at exit by itself.

@@ -86,10 +86,13 @@ TEST(LogTest, ABurstFromOnePlaceIsCountedWhateverItsTextAndKeepsTheEarlierLog) {
         QString count;
     };
     constexpr int kRepeats = 1000000;
+    constexpr int kWritten = platform::kLogLinesPerPlaceAndSecond;
     const Case cases[] = {
-        {"one text", true, QStringLiteral("bad CRC 0 [repeated %1 more times]").arg(kRepeats - 3)},
+        {"one text", true, QStringLiteral("bad CRC 0 [repeated %1 more times]").arg(kRepeats - kWritten)},
         {"a text of its own each time", false,
-         QStringLiteral("bad CRC 3 [and %1 more lines from here, counted, not written]").arg(kRepeats - 3)},
+         QStringLiteral("bad CRC %1 [and %2 more lines from here, counted, not written]")
+             .arg(kWritten)
+             .arg(kRepeats - kWritten)},
     };
     testsupport::useTemporaryProfile();
     platform::setLogClock([] { return fakeNowMs; });
@@ -107,7 +110,7 @@ TEST(LogTest, ABurstFromOnePlaceIsCountedWhateverItsTextAndKeepsTheEarlierLog) {
         const QString after = logText();
         EXPECT_EQ(during.mid(during.lastIndexOf(QStringLiteral("before the burst")))
                       .count(QStringLiteral("bad CRC")),
-                  3);
+                  kWritten);
         const qsizetype counted = after.lastIndexOf(c.count);
         EXPECT_GE(counted, 0) << after.right(600).toStdString();
         EXPECT_GT(after.lastIndexOf(QStringLiteral("after the burst")), counted) << "the count comes first";
@@ -123,8 +126,11 @@ TEST(LogTest, TheCountOfABurstBeforeSilenceIsWrittenOnATimer) {
     for (int i = 0; i < 50; ++i) {
         VLOG(QStringLiteral("address %1 failed").arg(i));
     }
+    const int written = platform::kLogLinesPerPlaceAndSecond;
     const QString count =
-        QStringLiteral("address 3 failed [and 47 more lines from here, counted, not written]");
+        QStringLiteral("address %1 failed [and %2 more lines from here, counted, not written]")
+            .arg(written)
+            .arg(50 - written);
     EXPECT_FALSE(logText().contains(count));
     EXPECT_TRUE(QTest::qWaitFor([&] { return logText().contains(count); }, 5000));
 }
@@ -138,7 +144,7 @@ TEST(DISABLED_LogAtExitChild, AThreadLogsWhileMainReturns) {
             VLOG(QStringLiteral("late line %1").arg(i));
         }
     }).detach();
-    EXPECT_TRUE(QTest::qWaitFor([] { return logText().contains(QStringLiteral("late line 2")); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return logText().contains(QStringLiteral("late line 1")); }));
 }
 
 TEST(LogTest, AThreadLoggingWhileMainReturnsNeverEndsTheProcessBadlyAndItsCountIsKept) {

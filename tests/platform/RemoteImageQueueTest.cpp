@@ -328,4 +328,36 @@ TEST(RemoteImageQueueTest, SlowServersHoldNoOrdinaryPictureUp) {
     EXPECT_EQ(stalled.requests + dripping.requests, asked) << "a failed address is remembered";
 }
 
+// Two bodies that come a little faster than the progress rule asks hold both bodies' turns for as long as
+// they take: the ordinary pictures that arrive meanwhile are decoded at once all the same.
+TEST(RemoteImageQueueTest, PicturesThatHaveArrivedNeverWaitForSlowBodies) {
+    // About 6 KiB a second each, for a body of a megabyte.
+    testsupport::StallingServer slow("Content-Length: 1000000\r\n", "\x89PNG", 100, 600);
+    testsupport::PictureServer ordinary(smallJpeg());
+    constexpr int kOrdinary = 10;
+    std::vector<std::unique_ptr<RemoteImageView>> rows;
+    const auto addRow = [&rows](const QUrl& url) {
+        rows.push_back(std::make_unique<RemoteImageView>());
+        rows.back()->setFixedSize(35, 35);
+        rows.back()->setImageUrl(url, "icon_user.jpeg");
+    };
+    for (int row = 0; row < 2; ++row)
+        addRow(QUrl(QStringLiteral("http://127.0.0.1:%1/slow/%2.png").arg(slow.serverPort()).arg(row)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.requests == 2; }, kWait));
+    QTest::qWait(300);
+    for (int row = 0; row < kOrdinary; ++row)
+        addRow(QUrl(ordinary.url(QStringLiteral("/arrived/%1.jpeg").arg(row))));
+
+    // Well within the 30 s the slow bodies take.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::none_of(rows.end() - kOrdinary, rows.end(),
+                                [](auto& row) { return row->isLoading(); });
+        },
+        5000));
+    for (auto row = rows.end() - kOrdinary; row != rows.end(); ++row)
+        EXPECT_FALSE((*row)->showsPlaceholder());
+    EXPECT_TRUE(rows[0]->isLoading() && rows[1]->isLoading()) << "the slow bodies still come";
+}
+
 } // namespace

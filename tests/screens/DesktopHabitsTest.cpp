@@ -3,6 +3,7 @@
 #include "lobby/ChatController.h"
 #include "platform/ui/ActionSheetStringPicker.h"
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/OverlayInputGuard.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TabBarController.h"
@@ -12,6 +13,8 @@
 #include "screens/rooms/RoomEditVC.h"
 #include "screens/rooms/RoomListVC.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QWindow>
@@ -134,4 +137,30 @@ TEST_F(DesktopHabitsTest, ADoubleClickOnAnAlertsButtonReachesNothingUnderIt) {
     QTest::mouseDClick(handle(), Qt::LeftButton, {}, okPoint);
     EXPECT_TRUE(alerts().isEmpty());
     EXPECT_EQ(navigation->topScreen(), form) << "no Sign Up form";
+}
+
+// Tab shows where the keys go, on the buttons that draw themselves from style sheets too; a click hides it.
+TEST_F(DesktopHabitsTest, TabShowsTheFocusAndCtrlQClosesTheWindow) {
+    window->show();
+    auto* form = qobject_cast<LoginVC*>(platform::Storyboard::main().instantiate(LoginVC::storyboardID));
+    window->setRootScreen(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const platform::FocusRing* ring = window->focusRing();
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(handle(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(ring->target(), focused);
+        EXPECT_TRUE(
+            ring->geometry().contains(QRect(focused->mapTo(window.get(), QPoint()), focused->size())));
+        EXPECT_TRUE(ring->isVisible());
+    }
+    QWidget* clicked = form->txtUserName();
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, inWindow(clicked, clicked->rect().center()));
+    EXPECT_EQ(ring->target(), nullptr);
+
+    QTest::keyClick(handle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible()) << "Ctrl+Q closes the window, which quits";
 }

@@ -213,7 +213,7 @@ void PictureLoad::checkProgress() {
 }
 
 void PictureLoad::downloaded() {
-    if (!reply_ || !holdsBodyTurn_)
+    if (!reply_)
         return;
     QNetworkReply* reply = reply_;
     reply_.clear();
@@ -228,9 +228,12 @@ void PictureLoad::takeArrived() {
     if (!reply_)
         return;
     if (!holdsBodyTurn_) {
+        // A picture that has arrived whole without a turn is no more than the network reads ahead: it is
+        // decoded at once, never after a slow body that holds a turn.
+        if (downloaded_)
+            return downloaded();
         // The network holds what arrived, at most what it reads ahead, until a body's turn is free.
-        if ((!downloaded_ && reply_->bytesAvailable() == 0) ||
-            holdingTurns().size() >= kMaxLoadsHoldingBodies)
+        if (reply_->bytesAvailable() == 0 || holdingTurns().size() >= kMaxLoadsHoldingBodies)
             return;
         holdingTurns().append(this);
         holdsBodyTurn_ = true;

@@ -20,12 +20,13 @@ class PendingDecoding;
 // download aborted, its body dropped before its decoding. Only kMaxLoadsHoldingBodies loads take or hold a
 // body at once, so that a long list of large pictures holds a few bodies, not one per row, and only one of
 // those grows large at a time; up to kMaxDownloads ask the network meanwhile, each holding no more than the
-// network reads ahead, and the others wait without asking anything. A download that makes no progress (less
-// than kMinProgressBytes in kProgressCheckMillis while the server is the one to send) gives its place up,
-// and its server's other addresses wait behind those of other servers for a while: any number of slow
-// addresses then holds the others up by seconds. Addresses whose picture was refused or could not be decoded
-// are remembered, the latest tens of thousands, and those whose download failed for kFailureMemoryMillis, so
-// that rows scrolled back into view do not download them again.
+// network reads ahead, and the others wait without asking anything. A picture that arrives whole within what
+// the network reads ahead is decoded at once, whatever bodies hold the turns. A download that makes no
+// progress (less than kMinProgressBytes in kProgressCheckMillis while the server is the one to send) gives
+// its place up, and its server's other addresses wait behind those of other servers for a while: any number
+// of slow addresses then holds the others up by seconds. Addresses whose picture was refused or could not be
+// decoded are remembered, the latest tens of thousands, and those whose download failed for
+// kFailureMemoryMillis, so that rows scrolled back into view do not download them again.
 class PictureLoad : public QObject {
     Q_OBJECT
 
@@ -75,7 +76,7 @@ private:
     // Takes what arrived of the body once the load holds a body's turn, unless that makes it large while
     // another load's is.
     void takeArrived();
-    // The download whole: decoded once the load holds a body's turn.
+    // The download whole: decoded (a body that grew in a turn, or one the network holds whole).
     void downloaded();
     // Whether the load waits on this program rather than on the server: for a body's turn or the large body.
     bool waitsOnUs() const;
