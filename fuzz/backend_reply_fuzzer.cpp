@@ -11,7 +11,7 @@ namespace {
 void applyEnvelope(const QJsonObject& reply) {
     int calls = 0;
     ChatAPIHandler::processResult(
-        reply, [&](const QJsonValue&) { ++calls; }, [&](const QString&) { ++calls; });
+        reply, [&](const QJsonValue&) { ++calls; }, [&](const BackendError&) { ++calls; });
     if (calls != 1)
         std::abort();
 }

@@ -157,7 +157,7 @@ void HomeVC::viewDidLoad() {
                     self->authenticationHandler(signInScreen, error);
                 });
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self)
                 return;
             // Nothing looks the addresses up again, so a backend that answers later does not make this

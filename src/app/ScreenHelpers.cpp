@@ -1,5 +1,6 @@
 #include "app/ScreenHelpers.h"
 
+#include "backend/BackendError.h"
 #include "backend/ChatAPIHandler.h"
 #include "platform/Log.h"
 #include "platform/ui/Alert.h"
@@ -19,12 +20,6 @@ void removeLoadingView(platform::Screen* screen) {
 
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
                const QString& buttonTitle, ConnectionAlert connectionAlert) {
-    // A session the backend no longer takes is the program's to mend, not the user's: it signs in again by
-    // itself (HomeVC), and the request is made again by the screen's next load.
-    if (message == ChatAPIHandler::invalidTokenText) {
-        VLOG(QStringLiteral("Not shown, the program signs in again: \"%1\": %2").arg(title, message));
-        return;
-    }
     // A failure that comes again while its alert is still up (a timed reload that keeps failing, a pull while
     // the backend is down) adds no second alert under the user's hand: the one on show already says it.
     for (const platform::Alert* shown : platform::Alert::presentedIn(screen->window())) {
@@ -42,4 +37,13 @@ void showAlert(platform::Screen* screen, const QString& title, const QString& me
                          &platform::Alert::withdraw);
     }
     alert->present(screen, true);
+}
+
+void showAlert(platform::Screen* screen, const QString& title, const BackendError& error,
+               const QString& buttonTitle, ConnectionAlert connectionAlert) {
+    if (error.isSessionRefusal()) {
+        VLOG(QStringLiteral("Not shown, the program signs in again: \"%1\": %2").arg(title, error.text()));
+        return;
+    }
+    showAlert(screen, title, error.text(), buttonTitle, connectionAlert);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class BackendError;
+
 namespace platform {
 class Screen;
 }
@@ -22,5 +24,10 @@ enum class ConnectionAlert { WithdrawnWhenBackendAnswers, StaysUntilAnswered };
 // with that title and message is still up. An alert that says the backend could not be reached is withdrawn
 // when the backend next answers a request of the shared REST client, unless asked to stay. Main thread only.
 void showAlert(platform::Screen* screen, const QString& title, const QString& message,
+               const QString& buttonTitle,
+               ConnectionAlert connectionAlert = ConnectionAlert::WithdrawnWhenBackendAnswers);
+// The same with a backend's failure as the message. A refused session shows nothing: the program signs in
+// again by itself, and the screen's next load makes the request again.
+void showAlert(platform::Screen* screen, const QString& title, const BackendError& error,
                const QString& buttonTitle,
                ConnectionAlert connectionAlert = ConnectionAlert::WithdrawnWhenBackendAnswers);

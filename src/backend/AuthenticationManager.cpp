@@ -113,25 +113,25 @@ void AuthenticationManager::registerPlayer(const QString& playerID, const QStrin
             if (callback)
                 callback(std::nullopt);
         },
-        [this, playerID, alias, refusedLogIn, callback](const QString& error) {
+        [this, playerID, alias, refusedLogIn, callback](const BackendError& error) {
             if (refusedLogIn) {
                 // The backend still knows the account (or takes no new one): its refusal of the log-in
                 // stands, and the keychain stays as it was.
-                VLOG(QStringLiteral("%1 was not registered again: %2").arg(playerID, error));
+                VLOG(QStringLiteral("%1 was not registered again: %2").arg(playerID, error.text()));
                 if (callback)
                     callback(refusedLogIn);
                 return;
             }
-            if (error == duplicateNameText) {
+            if (error.text() == duplicateNameText) {
                 VLOG(QStringLiteral("User %1 already signed up").arg(playerID));
                 storeAccount(playerID, passwordForPlayer(playerID));
                 logInDerivedAccount(playerID, alias, callback);
                 return;
             }
             VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2")
-                     .arg(playerID, error));
+                     .arg(playerID, error.text()));
             if (callback)
-                callback(ChatAPIError{ChatAPIError::signUpFailed, error});
+                callback(ChatAPIError{ChatAPIError::signUpFailed, error.text()});
         });
 }
 
@@ -177,10 +177,10 @@ void AuthenticationManager::logIn(const QString& account, const QString& loginNa
             if (callback)
                 callback(std::nullopt);
         },
-        [account, callback](const QString& error) {
-            VLOG(QStringLiteral("%1 failed to login due to error: %2").arg(account, error));
+        [account, callback](const BackendError& error) {
+            VLOG(QStringLiteral("%1 failed to login due to error: %2").arg(account, error.text()));
             if (callback)
-                callback(ChatAPIError{ChatAPIError::logInFailed, error});
+                callback(ChatAPIError{ChatAPIError::logInFailed, error.text()});
         });
 }
 
@@ -254,11 +254,11 @@ void AuthenticationManager::signupWithName(const QString& name, const QString& e
             if (callback)
                 callback(std::nullopt);
         },
-        [name, callback](const QString& error) {
+        [name, callback](const BackendError& error) {
             VLOG(QStringLiteral("Failed to register %1 on the modern backend due to error: %2")
-                     .arg(name, error));
+                     .arg(name, error.text()));
             if (callback)
-                callback(ChatAPIError{ChatAPIError::signUpFailed, error});
+                callback(ChatAPIError{ChatAPIError::signUpFailed, error.text()});
         });
 }
 

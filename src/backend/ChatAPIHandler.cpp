@@ -225,23 +225,25 @@ void ChatAPIHandler::onMainThread(std::function<void()> step) {
 void ChatAPIHandler::sendOperation(const QString& operation, QVariantMap params, RequestManager manager,
                                    ReplyFormat format, SuccessCB onSuccess, ErrorCB onError, bool withToken) {
     postParameters(QUrl(generateURL(operation)), withSessionParameters(std::move(params), withToken), manager,
-                   format, std::move(onSuccess), std::move(onError));
+                   format, withToken, std::move(onSuccess), std::move(onError));
 }
 
 void ChatAPIHandler::postParameters(const QUrl& url, const QVariantMap& params, RequestManager manager,
-                                    ReplyFormat format, SuccessCB onSuccess, ErrorCB onError) {
+                                    ReplyFormat format, bool carriesSession, SuccessCB onSuccess,
+                                    ErrorCB onError) {
     Q_ASSERT(onSuccess && onError);
-    onMainThread([this, url, params, manager, format, onSuccess, onError] {
+    onMainThread([this, url, params, manager, format, carriesSession, onSuccess, onError] {
         const QByteArray body = manager == RequestManager::Form ? formBody(params) : jsonBody(params);
         QNetworkReply* reply = network_->post(requestFor(url, manager), body);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, format, onSuccess, onError] {
-            finishOperation(reply, format, onSuccess, onError);
-        });
+        connect(reply, &QNetworkReply::finished, this,
+                [this, reply, format, carriesSession, onSuccess, onError] {
+                    finishOperation(reply, format, carriesSession, onSuccess, onError);
+                });
     });
 }
 
-void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, const SuccessCB& onSuccess,
-                                     const ErrorCB& onError) {
+void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, bool carriesSession,
+                                     const SuccessCB& onSuccess, const ErrorCB& onError) {
     reply->deleteLater();
     noteAnswer(reply);
     if (reply->error() == QNetworkReply::SslHandshakeFailedError) {
@@ -270,9 +272,13 @@ void ChatAPIHandler::finishOperation(QNetworkReply* reply, ReplyFormat format, c
     const QJsonObject envelope = format == ReplyFormat::InnerText
                                      ? handleLegacyResponse(document.object().value(QLatin1String("data")))
                                      : document.object();
-    processResult(envelope, onSuccess, [this, &onError](const QString& error) {
-        if (error == invalidTokenText)
+    processResult(envelope, onSuccess, [this, &onError, carriesSession](const BackendError& error) {
+        // Only a request that carried the session can have its session refused; a log-in refused with the
+        // same words is a failure to show.
+        if (carriesSession && error.text() == invalidTokenText) {
             emit sessionRejected();
+            return onError(BackendError::sessionRefused(error.text()));
+        }
         onError(error);
     });
 }
@@ -306,7 +312,8 @@ void ChatAPIHandler::getBackendAddresses(SuccessCB onSuccess, ErrorCB onError) {
 void ChatAPIHandler::getServiceAddress(SuccessCB onSuccess, ErrorCB onError) {
     // The one operation that goes without "client_uuid" and "token".
     postParameters(QUrl(generateURL(QStringLiteral("chats.php?action=getip"))), QVariantMap(),
-                   RequestManager::Form, ReplyFormat::Envelope, std::move(onSuccess), std::move(onError));
+                   RequestManager::Form, ReplyFormat::Envelope, false, std::move(onSuccess),
+                   std::move(onError));
 }
 
 ChatAPIHandler::PreparedRequest

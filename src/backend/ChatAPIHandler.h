@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/BackendError.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QJsonObject>
@@ -35,8 +37,8 @@ class ChatAPIHandler : public QObject {
 public:
     // Receives the decoded value: the reply's "data" (undefined when the reply has none).
     using SuccessCB = std::function<void(const QJsonValue& data)>;
-    // Receives the text to show; a null text when the backend gave none.
-    using ErrorCB = std::function<void(const QString& error)>;
+    // Receives why it failed: the text to show (null when the backend gave none) and its kind.
+    using ErrorCB = std::function<void(const BackendError& error)>;
 
     // How an operation's parameters travel and which default headers go with them.
     enum class RequestManager {
@@ -244,9 +246,11 @@ private:
     QVariantMap withSessionParameters(QVariantMap params, bool withToken) const;
     QNetworkRequest requestFor(const QUrl& url, RequestManager manager) const;
     void postParameters(const QUrl& url, const QVariantMap& params, RequestManager manager,
-                        ReplyFormat format, SuccessCB onSuccess, ErrorCB onError);
-    void finishOperation(QNetworkReply* reply, ReplyFormat format, const SuccessCB& onSuccess,
-                         const ErrorCB& onError);
+                        ReplyFormat format, bool carriesSession, SuccessCB onSuccess, ErrorCB onError);
+    // Hands the reply's data or failure on. A request that carried the session token tells the backend's
+    // refusal of that session apart (and signals it).
+    void finishOperation(QNetworkReply* reply, ReplyFormat format, bool carriesSession,
+                         const SuccessCB& onSuccess, const ErrorCB& onError);
     // Runs a step on the main thread: now when already there, else queued.
     void onMainThread(std::function<void()> step);
 

@@ -59,8 +59,8 @@ void ChatAPIHandler::loginWithToken(const QString& token, const QString& session
 void ChatAPIHandler::logout(SuccessCB onSuccess, ErrorCB onError) {
     // After a backend restart the session is gone already; only a log-out refused for another reason (or
     // not answered) leaves the session standing.
-    ErrorCB refused = [onSuccess, onError = std::move(onError)](const QString& error) {
-        if (error == invalidTokenText)
+    ErrorCB refused = [onSuccess, onError = std::move(onError)](const BackendError& error) {
+        if (error.isSessionRefusal())
             onSuccess(QJsonValue());
         else
             onError(error);
@@ -126,7 +126,7 @@ void ChatAPIHandler::setUserImage(const QVariant& userId, const QImage& image, S
         QNetworkReply* reply = network_->post(request, multipart);
         multipart->setParent(reply);
         connect(reply, &QNetworkReply::finished, this, [this, reply, onSuccess, onError] {
-            finishOperation(reply, ReplyFormat::Envelope, onSuccess, onError);
+            finishOperation(reply, ReplyFormat::Envelope, true, onSuccess, onError);
         });
     });
 }

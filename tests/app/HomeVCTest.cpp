@@ -136,7 +136,7 @@ TEST_F(HomeVCTest, AFailedAddressLookUpStaysSaidWhenTheBackendAnswersLater) {
     setDefault("ORRINDALE_OVERRIDE_BACKEND_HOST", QStringLiteral("localhost:%1").arg(rest->port()));
     ChatAPIHandler& shared = ChatAPIHandler::sharedAPIClient();
     bool answered = false;
-    shared.getBackendAddresses([&](const QJsonValue&) { answered = true; }, [&](const QString&) {});
+    shared.getBackendAddresses([&](const QJsonValue&) { answered = true; }, [&](const BackendError&) {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 15000));
     QCoreApplication::processEvents();
     ASSERT_EQ(alerts().size(), 1);

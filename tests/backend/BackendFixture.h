@@ -25,6 +25,7 @@ struct Outcome {
     bool onMainThread = false;
     std::optional<QJsonValue> data;
     std::optional<QString> error;
+    bool sessionRefused = false;
 };
 
 // Tests against a real HTTPS backend: the devserver runs in-process on an ephemeral port of 127.0.0.1 with a
@@ -122,9 +123,10 @@ protected:
         };
     }
     static ChatAPIHandler::ErrorCB onError(Outcome& outcome) {
-        return [&outcome](const QString& error) {
+        return [&outcome](const BackendError& error) {
             outcome.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-            outcome.error = error;
+            outcome.error = error.text();
+            outcome.sessionRefused = error.isSessionRefusal();
             outcome.done = true;
         };
     }

@@ -88,7 +88,7 @@ TEST(ChatAPIHandlerEnvelopeTest, PurchaseEnvelopeReadsOnlyData) {
     std::optional<QString> error;
     std::optional<QJsonValue> data;
     const auto keepData = [&](const QJsonValue& value) { data = value; };
-    const auto keepError = [&](const QString& text) { error = text; };
+    const auto keepError = [&](const BackendError& failure) { error = failure.text(); };
     ChatAPIHandler::processResult(
         QJsonDocument::fromJson(R"({"success": true, "data": null, "error": "Refused"})").object(), keepData,
         keepError, true);
@@ -124,7 +124,7 @@ TEST(ChatAPIHandlerEnvelopeTest, EnvelopeGivesDataOrErrorText) {
         std::optional<QString> error;
         ChatAPIHandler::processResult(
             QJsonDocument::fromJson(c.reply).object(), [&](const QJsonValue& value) { data = value; },
-            [&](const QString& text) { error = text; });
+            [&](const BackendError& failure) { error = failure.text(); });
         EXPECT_EQ(data, c.data);
         ASSERT_EQ(error.has_value(), c.error.has_value());
         if (error) {

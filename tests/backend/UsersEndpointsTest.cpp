@@ -160,6 +160,7 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
     expectSent("logout", {{"token", token.toStdString()}});
     const Outcome afterLogout = run([&](auto& api, auto ok, auto fail) { api.getUserInfo(me, ok, fail); });
     EXPECT_EQ(afterLogout.error, QStringLiteral("Invalid token"));
+    EXPECT_TRUE(afterLogout.sessionRefused);
     // A token the backend no longer knows has no session left: logging it out succeeds. Other refusals stay
     // refusals.
     const Outcome again = run([](auto& api, auto ok, auto fail) { api.logout(ok, fail); });
@@ -168,6 +169,15 @@ TEST_F(UsersEndpointsTest, AccountOperationsSendTheirParameters) {
                            R"({"success": false, "data": null, "error": "Try later"})");
     const Outcome refused = run([](auto& api, auto ok, auto fail) { api.logout(ok, fail); });
     EXPECT_EQ(refused.error, QStringLiteral("Try later"));
+    // The same words refusing a log-in, which carries no session, are a failure to show.
+    server->setCannedReply("/chatserver/apis/users.php", 200,
+                           R"({"success": false, "data": null, "error": "Invalid token"})");
+    const Outcome logIn = run([](auto& api, auto ok, auto fail) {
+        api.loginWithToken(QStringLiteral("t"), QStringLiteral("s"), QString(), QStringLiteral("a"), ok,
+                           fail);
+    });
+    EXPECT_EQ(logIn.error, QStringLiteral("Invalid token"));
+    EXPECT_FALSE(logIn.sessionRefused);
 }
 
 TEST_F(UsersEndpointsTest, PictureUploadIsOneJpegFilePartBesideTheFormFields) {

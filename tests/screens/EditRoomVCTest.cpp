@@ -37,7 +37,7 @@ protected:
         ChatAPIHandler::sharedAPIClient().joinRoom(
             room, true, 1,
             [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { entered = true; }); },
-            [](const QString&) {});
+            [](const BackendError&) {});
         waitFor([&] { return entered; });
     }
 
@@ -273,7 +273,7 @@ TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALea
     bool entered = false;
     ChatAPIHandler::sharedAPIClient().joinPMServerRoom(
         8, [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { entered = true; }); },
-        [](const QString&) {});
+        [](const BackendError&) {});
     waitFor([&] { return entered; });
     const std::shared_ptr<ChatRoom> room = delegate->currentChatRoom();
     ASSERT_TRUE(room && room->pm_server());
@@ -317,7 +317,7 @@ TEST_F(EditRoomVCTest, APocketMineRoomIsTheWholeStayWithTheVPNToTheServerAndALea
     entered = false;
     ChatAPIHandler::sharedAPIClient().joinPMServerRoom(
         8, [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { entered = true; }); },
-        [](const QString&) {});
+        [](const BackendError&) {});
     waitFor([&] { return entered; });
     rooms.emplace_back(myId, delegate->currentChatRoom()->id().toInt());
     EditRoomVC* second = showSettings();

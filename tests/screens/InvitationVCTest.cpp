@@ -12,8 +12,10 @@
 #include "screens/people/FriendRequestVC.h"
 #include "screens/people/InvitationTVCell.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 // The invitations and the friend requests of the signed-in user, as other players send them on the devserver;
 // an accepted invitation goes into the room's lobby with real switches on loopback.
@@ -158,6 +160,30 @@ TEST_F(InvitationVCTest, NoSendsNothingAndADeclinedInvitationIsGoneFromTheBacken
     EXPECT_EQ(requestsFor("declineinvite").size(), 1U);
     EXPECT_TRUE(server->friends().invitations(me).empty());
     EXPECT_TRUE(lobbyOnShow() == false);
+}
+
+// The row as the list lays it out gives the room's name the height its letters need, the underscores below
+// the line included, and the buttons theirs, with the desktop's font at a size users choose.
+TEST_F(InvitationVCTest, ARowGivesTheRoomNameAndTheButtonsTheHeightTheyNeed) {
+    const QFont desktopFont = QApplication::font();
+    QFont larger = desktopFont;
+    larger.setPointSizeF(desktopFont.pointSizeF() * 1.5);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+    Player& alice = addPlayer(QStringLiteral("Alice"));
+    inviteFromAlice(alice, 3, "my_under_score_world_name");
+    auto* invitations = show<InvitationVC>(InvitationVC::storyboardID);
+    waitForRows(invitations, 1);
+    AnswerTVCell* cell = cellAt(invitations, 0);
+    QLabel* name = cell->lblRoomname();
+    ASSERT_TRUE(name->isVisible());
+    ASSERT_TRUE(name->text().endsWith(QLatin1String("my_under_score_world_name")));
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
+    EXPECT_TRUE(cell->rect().contains(name->geometry()));
+    for (QPushButton* button : {cell->btnAccept(), cell->btnDecline()}) {
+        EXPECT_GE(button->height(), button->minimumSizeHint().height());
+        EXPECT_TRUE(cell->rect().contains(button->geometry()));
+    }
 }
 
 // A reloaded list shows its rows once the senders' aliases are in; until then a tap answers the invitation

@@ -154,7 +154,7 @@ TEST_F(LogOutAndBackTest, AForgottenSessionSignsInAgainOnceWithoutAnAlert) {
     int refused = 0;
     for (int request = 0; request < 3; ++request) {
         api.getCategories(
-            QVariant(0), [](const QJsonValue&) {}, [&refused](const QString&) { ++refused; });
+            QVariant(0), [](const QJsonValue&) {}, [&refused](const BackendError&) { ++refused; });
     }
     waitFor([&] { return refused == 3; });
     waitFor([&] { return !api.userToken().isEmpty() && api.userToken() != forgotten; });
@@ -163,7 +163,7 @@ TEST_F(LogOutAndBackTest, AForgottenSessionSignsInAgainOnceWithoutAnAlert) {
     EXPECT_TRUE(platform::Alert::presentedIn(&application.window()).isEmpty());
     bool answered = false;
     api.getCategories(
-        QVariant(0), [&answered](const QJsonValue&) { answered = true; }, [](const QString&) {});
+        QVariant(0), [&answered](const QJsonValue&) { answered = true; }, [](const BackendError&) {});
     waitFor([&] { return answered; });
 }
 
@@ -175,7 +175,7 @@ TEST_F(LogOutAndBackTest, ASessionRefusedAroundTheLogOutStartsNoSignIn) {
     server->accounts().logOut(api.userToken().toStdString());
     bool refused = false;
     api.getCategories(
-        QVariant(0), [](const QJsonValue&) {}, [&refused](const QString&) { refused = true; });
+        QVariant(0), [](const QJsonValue&) {}, [&refused](const BackendError&) { refused = true; });
     waitFor([&] { return refused && application.home()->connectionTimer(); });
 
     logOut();

@@ -43,8 +43,8 @@ QString ScreenGallery::stage() {
             room = JsonMapper::recordFromData<ChatRoom>(Utils::getDataFromObject(data));
             done = true;
         },
-        [&](const QString& failure) {
-            error = failure;
+        [&](const BackendError& failure) {
+            error = failure.text();
             done = true;
         });
     if (!waitUntil([&] { return done; }, kLoadLimit) || !room)
@@ -55,8 +55,8 @@ QString ScreenGallery::stage() {
     done = false;
     api.createHub(
         room->hub_id(), userId, roomId, true, 1, [&](const QJsonValue&) { done = true; },
-        [&](const QString& failure) {
-            error = failure;
+        [&](const BackendError& failure) {
+            error = failure.text();
             done = true;
         });
     if (!waitUntil([&] { return done; }, kLoadLimit) || !error.isEmpty())
@@ -130,8 +130,8 @@ QString ScreenGallery::stage() {
     done = false;
     api.getRoomDetail(
         roomId, [&](const QJsonValue& data) { handleJoinRoom(data.toObject(), [&] { done = true; }); },
-        [&](const QString& failure) {
-            error = failure;
+        [&](const BackendError& failure) {
+            error = failure.text();
             done = true;
         });
     if (!waitUntil([&] { return done; }, kLoadLimit) || !error.isEmpty())

@@ -194,7 +194,7 @@ void MyProfileVC::onBtnChangeDone() {
                       data.isString() ? data.toString() : QStringLiteral("Your password has been changed."),
                       kOK);
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self)
                 return;
             removeLoadingView(self);
@@ -282,7 +282,7 @@ void MyProfileVC::didFinishPickingImage(const QImage& picked) {
             self->setValue(self->currentUser_);
             removeLoadingView(self);
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self)
                 return;
             showAlert(self, kError, error, kOK);

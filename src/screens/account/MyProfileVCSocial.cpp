@@ -171,7 +171,7 @@ void MyProfileVC::addSocialAccount(const QString& stringId, const QString& accou
             showAlert(self, QStringLiteral("Success"),
                       QStringLiteral("Successfully associated social account."), QStringLiteral("OK"));
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self)
                 return;
             removeLoadingView(self);

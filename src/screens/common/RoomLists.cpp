@@ -56,7 +56,7 @@ void loadRooms(platform::Screen* screen, const RoomListRequest& request,
                 onLoaded(rooms);
             });
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self) {
                 return;
             }
@@ -99,7 +99,7 @@ void joinThroughHandOff(platform::Screen* screen, const JoinRequest& request,
                 onJoined();
             });
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self) {
                 return;
             }

@@ -29,7 +29,7 @@ void rateUser(platform::Screen* screen, const std::shared_ptr<ChatUser>& user, i
                 removeLoadingView(self);
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }

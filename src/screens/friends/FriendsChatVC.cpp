@@ -97,7 +97,7 @@ void FriendsChatVC::refreshView() {
                 }
             });
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 self->endLoading();
             }

@@ -125,7 +125,7 @@ void FriendsImport::link(const QString& stringId, const SocialPerson& me, std::f
             removeLoadingView(self->screen_);
             then();
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self || !self->screen_)
                 return;
             removeLoadingView(self->screen_);
@@ -182,7 +182,7 @@ void FriendsImport::sendFriends(const QList<SocialPerson>& people, const QString
             removeLoadingView(self->screen_);
             self->processFriendsList_(data);
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self || !self->screen_)
                 return;
             removeLoadingView(self->screen_);

@@ -102,7 +102,7 @@ void FriendsVC::refreshView() {
                 self->processFriendsList(data);
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 // The grid empties with the list, in the same turn: it asks for tiles at any scroll or
                 // resize, with the count of its last reload.

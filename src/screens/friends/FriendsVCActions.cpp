@@ -68,7 +68,7 @@ void FriendsVC::onAction() {
                 self->processFriendsList(data);
             }
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 removeLoadingView(self);
                 showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));

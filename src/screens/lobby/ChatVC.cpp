@@ -343,7 +343,7 @@ void ChatVC::refreshSessions() {
                 finished();
             });
         },
-        [finished](const QString&) { finished(); });
+        [finished](const BackendError&) { finished(); });
 }
 
 void ChatVC::setSessionIds() {

@@ -156,7 +156,7 @@ void EditRoomVC::onClickDone() {
                 navigation->popScreen(true);
             }
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 removeLoadingView(self);
                 showAlert(self, QStringLiteral("Error"), error, QStringLiteral("OK"));
@@ -222,7 +222,7 @@ void EditRoomVC::friendPicked(const RecordList<ChatUserFriend>& friends) {
                           QStringLiteral("Sent invitation to %1 users").arg(count), QStringLiteral("OK"));
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
                 showAlert(self, QStringLiteral("Invitation"), QStringLiteral("Error sending invitations"),

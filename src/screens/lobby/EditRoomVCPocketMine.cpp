@@ -143,7 +143,7 @@ void EditRoomVC::leavePocketMineRoom() {
                                         navigation->popScreen(true);
                                     }
                                 },
-                                [self](const QString& error) {
+                                [self](const BackendError& error) {
                                     if (self) {
                                         removeLoadingView(self);
                                         showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));

@@ -73,7 +73,7 @@ void EditRoomVC::showUserActions(const std::shared_ptr<ChatUser>& user, QWidget*
                 removeLoadingView(self);
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }
@@ -145,11 +145,12 @@ void EditRoomVC::onBanUser() {
             removeLoadingView(self);
             self->removeUser(user);
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 removeLoadingView(self);
                 showAlert(self, QStringLiteral("ERROR"),
-                          error.isNull() ? ChatAPIHandler::genericErrorText : error, QStringLiteral("OK"));
+                          error.text().isNull() ? BackendError(ChatAPIHandler::genericErrorText) : error,
+                          QStringLiteral("OK"));
             }
         });
 }
@@ -178,7 +179,7 @@ void EditRoomVC::onAction() {
             showAlert(self, QStringLiteral("Friend Request"), QStringLiteral("Invitation Sent"),
                       QStringLiteral("OK"));
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }

@@ -45,7 +45,7 @@ void LobbyPresence::leaveAtBackend(std::function<void()> backendAnswered) {
                             ChatAPIHandler::sharedAPIClient().leaveRoom(
                                 chatId, hubId, credentials.value(AuthenticationManager::userIdKey),
                                 [backendAnswered](const QJsonValue&) { backendAnswered(); },
-                                [backendAnswered](const QString&) { backendAnswered(); });
+                                [backendAnswered](const BackendError&) { backendAnswered(); });
                         });
 }
 

@@ -144,7 +144,7 @@ void SidePanelVC::getInviteCount() {
             if (self)
                 self->showCounts(counts);
         },
-        [](const QString&) {});
+        [](const BackendError&) {});
 }
 
 void SidePanelVC::showCounts(const QJsonValue& counts) {
@@ -209,10 +209,10 @@ void SidePanelVC::logOut() {
             if (self)
                 self->processLogout();
         },
-        [self](const QString& error) {
-            VLOG(QStringLiteral("Log-out failed, still signed in: %1").arg(error));
+        [self](const BackendError& error) {
+            VLOG(QStringLiteral("Log-out failed, still signed in: %1").arg(error.text()));
             if (self)
-                self->showLogoutFailure(error);
+                self->showLogoutFailure(error.text());
         });
 }
 

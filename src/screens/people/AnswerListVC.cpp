@@ -9,9 +9,12 @@
 #include "platform/ui/TableView.h"
 #include "screens/people/AnswerTVCell.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kRowHeight = 70;
@@ -25,6 +28,10 @@ void AnswerListVC::viewDidLoad() {
     platform::ImageStore::setBackgroundPattern(this, QStringLiteral("subtlenet2.png"));
     table_ = new platform::TableView(this);
     table_->setRowHeight(kRowHeight);
+    measuringCell_ = makeCell();
+    measuringCell_->setParent(this);
+    measuringCell_->hide();
+    measuringCell_->lblStatus()->hide();
     table_->registerCell(texts_.cellIdentifier, [this] {
         AnswerTVCell* cell = makeCell();
         QPushButton* accept = cell->btnAccept();
@@ -63,7 +70,7 @@ void AnswerListVC::refreshView() {
             });
         },
         // The rows that were there stay, without a word.
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }
@@ -120,7 +127,7 @@ void AnswerListVC::sendAnswer(
                 onAnswered();
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }
@@ -138,6 +145,17 @@ platform::TableViewCell* AnswerListVC::cellForRow(platform::TableView& table,
     cell->btnAccept()->setProperty(kRowProperty, indexPath.row);
     cell->btnDecline()->setProperty(kRowProperty, indexPath.row);
     return cell;
+}
+
+int AnswerListVC::heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) {
+    return std::max(table.rowHeight(),
+                    measuringCell_->heightFor(table.viewport()->width(), secondLine(indexPath.row)));
+}
+
+void AnswerListVC::resizeEvent(QResizeEvent* event) {
+    platform::Screen::resizeEvent(event);
+    if (table_ && event->oldSize().width() != event->size().width() && rowCount() > 0)
+        table_->reloadData();
 }
 
 int AnswerListVC::heightForHeader(platform::TableView&, int) {

@@ -49,12 +49,15 @@ public:
     int numberOfRows(platform::TableView& table, int section) override;
     platform::TableViewCell* cellForRow(platform::TableView& table,
                                         const platform::IndexPath& indexPath) override;
+    int heightForRow(platform::TableView& table, const platform::IndexPath& indexPath) override;
     int heightForHeader(platform::TableView& table, int section) override;
 
 protected:
     explicit AnswerListVC(Texts texts);
 
     void viewDidLoad() override;
+    // Rows are as tall as their second line needs at the list's width: a new width lays them out again.
+    void resizeEvent(QResizeEvent* event) override;
 
     virtual void requestList(ChatAPIHandler::SuccessCB onSuccess, ChatAPIHandler::ErrorCB onError) = 0;
     // A reply read, not yet shown: the senders whose aliases are to be filled, in list order, and what puts
@@ -69,6 +72,8 @@ protected:
     virtual QJsonValue recordKey(int row) const = 0;
     virtual AnswerTVCell* makeCell() const = 0;
     virtual void fillCell(AnswerTVCell& cell, int row) const = 0;
+    // The row's second line, as its cell shows it.
+    virtual QString secondLine(int row) const = 0;
     // The user said "Yes" to the accept or the decline alert of the row.
     virtual void answer(int row, bool accept) = 0;
 
@@ -85,4 +90,6 @@ private:
     Texts texts_;
     qint32 select_buttonIndex_ = 0;
     platform::TableView* table_ = nullptr;
+    // A cell never shown, in which rows are measured.
+    AnswerTVCell* measuringCell_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 constexpr int kPictureSide = 50;
@@ -50,6 +51,15 @@ void AnswerTVCell::setSender(const std::shared_ptr<ChatUser>& user) {
     lblUsername_->setText(!user ? QString() : user->alias().isNull() ? user->name() : user->alias());
     const bool online = user && user->getOnlineStatusString() == QLatin1String("online");
     imgStatus_->setImageName(online ? QStringLiteral("icon_online.png") : QString());
+}
+
+int AnswerTVCell::heightFor(int width, const QString& secondLine) {
+    ensurePolished();
+    lblRoomname_->setText(secondLine);
+    QLayout* rows = layout();
+    rows->invalidate();
+    const int needed = rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : 0;
+    return std::max(needed, rows->totalMinimumSize().height());
 }
 
 void AnswerTVCell::showButtons() {

@@ -29,6 +29,10 @@ public:
     QPushButton* btnDecline() const { return btnDecline_; }
     platform::ImageView* imgStatus() const { return imgStatus_; }
 
+    // The height a row of that width needs to show the whole second line (and the two buttons), as this cell
+    // lays it out with that line. Sets only the line, so a cell kept for measuring loads no picture.
+    int heightFor(int width, const QString& secondLine);
+
 protected:
     // Picture, name and online icon of the sender; an absent sender leaves them empty.
     void setSender(const std::shared_ptr<ChatUser>& user);

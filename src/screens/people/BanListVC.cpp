@@ -65,7 +65,7 @@ void BanListVC::refreshView() {
                 self->processFriendsList(data);
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (!self) {
                 return;
             }
@@ -131,7 +131,7 @@ void BanListVC::didSelectItem(platform::CollectionView&, int item) {
                 removeLoadingView(self);
             }
         },
-        [self, failed](const QString&) {
+        [self, failed](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }

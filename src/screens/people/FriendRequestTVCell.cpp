@@ -5,12 +5,13 @@
 #include <QLabel>
 
 const QString FriendRequestTVCell::reuseIdentifier = QStringLiteral("RequestTVCell");
+const QString FriendRequestTVCell::requestLine = QStringLiteral("Wants to be friends with you");
 
 FriendRequestTVCell::FriendRequestTVCell() : AnswerTVCell(reuseIdentifier) {}
 
 void FriendRequestTVCell::setChatFriend(const std::shared_ptr<ChatUserFriend>& request) {
     setSender(request->info());
-    lblRoomname()->setText(QStringLiteral("Wants to be friends with you"));
+    lblRoomname()->setText(requestLine);
     const qint64 status = request->status().toInt();
     if (status == 0 || status == 1) {
         showButtons();

@@ -10,6 +10,7 @@ class FriendRequestTVCell : public AnswerTVCell {
 
 public:
     static const QString reuseIdentifier; // "RequestTVCell"
+    static const QString requestLine;     // "Wants to be friends with you"
 
     FriendRequestTVCell();
 

@@ -51,6 +51,10 @@ void FriendRequestVC::fillCell(AnswerTVCell& cell, int row) const {
     static_cast<FriendRequestTVCell&>(cell).setChatFriend(requests_.at(row));
 }
 
+QString FriendRequestVC::secondLine(int) const {
+    return FriendRequestTVCell::requestLine;
+}
+
 void FriendRequestVC::answer(int row, bool accept) {
     const std::shared_ptr<ChatUser> sender = requests_.at(row)->info();
     if (!sender) {

@@ -20,10 +20,14 @@ QString InvitationTVCell::getStatusText(qint32 status) {
     }
 }
 
+QString InvitationTVCell::roomLine(const ChatUserInvitations& invitation) {
+    const std::shared_ptr<ChatRoom> room = invitation.chat_room();
+    return QStringLiteral("invites you to join a %1").arg(room ? room->topic() : QString());
+}
+
 void InvitationTVCell::setInvitation(const std::shared_ptr<ChatUserInvitations>& invitation) {
     setSender(invitation->user_from());
-    const std::shared_ptr<ChatRoom> room = invitation->chat_room();
-    lblRoomname()->setText(QStringLiteral("invites you to join a %1").arg(room ? room->topic() : QString()));
+    lblRoomname()->setText(roomLine(*invitation));
     // An accepted invitation can still be taken up again; only 2 and 3 are settled.
     const qint32 status = static_cast<qint32>(invitation->status().toInt());
     if (status == 2 || status == 3) {

@@ -14,6 +14,8 @@ public:
     InvitationTVCell();
 
     void setInvitation(const std::shared_ptr<ChatUserInvitations>& invitation);
+    // "invites you to join a <room's topic>".
+    static QString roomLine(const ChatUserInvitations& invitation);
     // "Accepted" for 1, "Rejected" for 2, "New Invitation" for any other status.
     static QString getStatusText(qint32 status);
 };

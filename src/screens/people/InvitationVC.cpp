@@ -54,6 +54,10 @@ void InvitationVC::fillCell(AnswerTVCell& cell, int row) const {
     static_cast<InvitationTVCell&>(cell).setInvitation(data_.at(row));
 }
 
+QString InvitationVC::secondLine(int row) const {
+    return InvitationTVCell::roomLine(*data_.at(row));
+}
+
 void InvitationVC::answer(int row, bool accept) {
     const std::shared_ptr<ChatUserInvitations> invitation = data_.at(row);
     const auto inviteId = static_cast<qint32>(invitation->id().toInt());

@@ -28,6 +28,7 @@ protected:
     QJsonValue recordKey(int row) const override;
     AnswerTVCell* makeCell() const override;
     void fillCell(AnswerTVCell& cell, int row) const override;
+    QString secondLine(int row) const override;
     void answer(int row, bool accept) override;
 
 private:

@@ -53,7 +53,7 @@ void InviteFriendsVC::getInviteUsers() {
                 self->processFriendsList(data);
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 self->currentFriends_.clear();
                 removeLoadingView(self);
@@ -130,5 +130,5 @@ void InviteFriendsVC::inviteCurrentFriend() {
     };
     ChatAPIHandler::sharedAPIClient().sendInvitation(
         currentChatRoom_->id().json().toVariant(), {user->id().json().toVariant()},
-        [reload](const QJsonValue&) { reload(); }, [reload](const QString&) { reload(); });
+        [reload](const QJsonValue&) { reload(); }, [reload](const BackendError&) { reload(); });
 }

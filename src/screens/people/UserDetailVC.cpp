@@ -124,7 +124,7 @@ void UserDetailVC::viewWillAppear(bool animated) {
             removeLoadingView(self);
             self->updateRatings();
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }
@@ -212,7 +212,7 @@ void UserDetailVC::onRatingChanged(double value) {
             self->refreshView(false);
             removeLoadingView(self);
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }
@@ -271,7 +271,7 @@ void UserDetailVC::changeUserPermissionTo(const std::shared_ptr<ChatUserPermissi
             // The user's lobby reloads the room and applies the new level.
             ChatController::getInstance().sendUpdatePermission(user->session_id());
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 removeLoadingView(self);
                 showAlert(self, QStringLiteral("ERROR"), error, QStringLiteral("OK"));

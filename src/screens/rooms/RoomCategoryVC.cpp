@@ -50,7 +50,7 @@ void RoomCategoryVC::openCategory(std::shared_ptr<ChatRoomCategory> category) {
             CacheController::getInstance().setCategories(self->categories_);
             self->tvCategories_->reloadData();
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (!self) {
                 return;
             }

@@ -135,7 +135,9 @@ void RoomEditVC::loadCategories() {
                 self->openCategory(cache.getRoomCategoryFromId(self->currentRoom_->category_id()));
         },
         // The button still says "select a Category"; the next form asks again.
-        [](const QString& error) { VLOG(QStringLiteral("Categories not loaded: %1").arg(error)); });
+        [](const BackendError& error) {
+            VLOG(QStringLiteral("Categories not loaded: %1").arg(error.text()));
+        });
 }
 
 void RoomEditVC::viewDidAppear(bool animated) {
@@ -210,9 +212,9 @@ void RoomEditVC::newRoom() {
     }
     showLoadingView(this);
     QPointer<RoomEditVC> self(this);
-    auto onError = [self](const QString& error) {
+    auto onError = [self](const BackendError& error) {
         if (self) {
-            self->finishSave(error.isNull() ? ChatAPIHandler::genericErrorText : error);
+            self->finishSave(error.text().isNull() ? BackendError(ChatAPIHandler::genericErrorText) : error);
         }
     };
     if (currentRoom_) {
@@ -247,9 +249,9 @@ void RoomEditVC::newRoom() {
         onError);
 }
 
-void RoomEditVC::finishSave(const QString& error) {
+void RoomEditVC::finishSave(const BackendError& error) {
     removeLoadingView(this);
-    if (!error.isNull()) {
+    if (!error.text().isNull()) {
         showAlert(this, QStringLiteral("Error"), error, QStringLiteral("OK"));
         return;
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class BackendError;
 class ChatRoom;
 class ChatRoomCategory;
 class QLabel;
@@ -71,7 +72,7 @@ private:
     void loadCategories();
     void loadUsers();
     void closeRoom();
-    void finishSave(const QString& error);
+    void finishSave(const BackendError& error);
 
     std::shared_ptr<ChatRoomCategory> currentCategory_;
     std::shared_ptr<ChatRoom> currentRoom_;

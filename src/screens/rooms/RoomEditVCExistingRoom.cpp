@@ -33,7 +33,7 @@ void RoomEditVC::loadUsers() {
             self->btnUsers_->setEnabled(true);
             removeLoadingView(self);
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }
@@ -72,9 +72,10 @@ void RoomEditVC::closeRoom() {
                 self->finishSave(QString());
             }
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
-                self->finishSave(error.isNull() ? ChatAPIHandler::genericErrorText : error);
+                self->finishSave(error.text().isNull() ? BackendError(ChatAPIHandler::genericErrorText)
+                                                       : error);
             }
         });
 }

@@ -209,7 +209,7 @@ void AddRoomVC::createRoom() {
             self->currentRoom_ = std::move(created);
             self->close();
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 removeLoadingView(self);
                 showAlert(self, QStringLiteral("Error"), error, QStringLiteral("OK"));
@@ -232,7 +232,7 @@ void AddRoomVC::editRoom() {
                 self->close();
             }
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 // Saying so keeps the user from taking the form for saved.
                 removeLoadingView(self);

@@ -89,7 +89,7 @@ void JoinServersVC::loadPMServers(quint64 load) {
             self->showRooms(std::move(kept));
         },
         // The list stays as it was, without a word.
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 removeLoadingView(self);
             }

@@ -39,7 +39,7 @@ constexpr int kChatCategory = 3;
 const QString kSelectText =
     QStringLiteral("Please select one of your saved Servers below, or tap + to create a new one");
 
-void showError(platform::Screen* screen, const QString& title, const QString& text) {
+void showError(platform::Screen* screen, const QString& title, const BackendError& text) {
     removeLoadingView(screen);
     showAlert(screen, title, text, QStringLiteral("OK"));
 }
@@ -115,7 +115,7 @@ void MyRoomsListVC::refreshView() {
             self->chatRooms_ = JsonMapper::recordsFromData<ChatRoom>(Utils::getDataFromObject(data));
             self->tvRooms_->reloadData();
         },
-        [self](const QString& error) {
+        [self](const BackendError& error) {
             if (self) {
                 showError(self, QStringLiteral("Error"), error);
             }
@@ -187,7 +187,7 @@ void MyRoomsListVC::deleteRoom(const ChatRoom& room) {
                 self->refreshView();
             }
         },
-        [self](const QString&) {
+        [self](const BackendError&) {
             if (self) {
                 showError(self, QStringLiteral("ERROR"), QStringLiteral("Failed to delete the chat"));
             }
@@ -225,7 +225,7 @@ void MyRoomsListVC::hostServer(const ChatRoom& room) {
                     self->performSegue(QStringLiteral("joinRoom"), self);
                 });
             },
-            [self](const QString& error) {
+            [self](const BackendError& error) {
                 if (self) {
                     showError(self, QStringLiteral("ERROR"), error);
                 }
