@@ -280,54 +280,6 @@ TEST(RemoteImageQueueTest, QuittingWaitsForNoDecodingAndNoDownload) {
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }
 
-// Slow servers ahead of ordinary ones in one list: those that stall after their head and those that send a
-// byte now and then each give their place up once they make no progress, so the ordinary pictures show long
-// before the slow ones' time limit; a failed address is not asked again when its row is set again.
-TEST(RemoteImageQueueTest, SlowServersHoldNoOrdinaryPictureUp) {
-    const QByteArray head = "Content-Length: 100000\r\n";
-    testsupport::StallingServer stalled(head, "\x89PNG");
-    testsupport::StallingServer dripping(head, "\x89PNG", 100);
-    testsupport::PictureServer ordinary(smallJpeg());
-    constexpr int kSlowEach = 25;
-    constexpr int kOrdinary = 10;
-    std::vector<QUrl> slow;
-    for (int row = 0; row < kSlowEach; ++row) {
-        for (const testsupport::StallingServer* server : {&stalled, &dripping})
-            slow.emplace_back(
-                QStringLiteral("http://127.0.0.1:%1/slow/%2.png").arg(server->serverPort()).arg(row));
-    }
-    std::vector<std::unique_ptr<RemoteImageView>> rows;
-    const auto addRow = [&rows](const QUrl& url) {
-        rows.push_back(std::make_unique<RemoteImageView>());
-        rows.back()->setFixedSize(35, 35);
-        rows.back()->setImageUrl(url, "icon_user.jpeg");
-    };
-    for (const QUrl& url : slow)
-        addRow(url);
-    for (int row = 0; row < kOrdinary; ++row)
-        addRow(QUrl(ordinary.url(QStringLiteral("/ordinary/%1.jpeg").arg(row))));
-
-    // Well within the 30 s that each slow download could otherwise hold a place for.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::none_of(rows.end() - kOrdinary, rows.end(),
-                                [](auto& row) { return row->isLoading(); });
-        },
-        kWait));
-    for (auto row = rows.end() - kOrdinary; row != rows.end(); ++row)
-        EXPECT_FALSE((*row)->showsPlaceholder());
-
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return std::none_of(rows.begin(), rows.end(), [](auto& row) { return row->isLoading(); }); },
-        kWait));
-    const int asked = stalled.requests + dripping.requests;
-    EXPECT_EQ(asked, 2 * kSlowEach) << "each slow address asked once";
-    for (std::size_t row = 0; row < slow.size(); ++row)
-        rows[row]->setImageUrl(slow[row], "icon_user.jpeg");
-    QCoreApplication::processEvents();
-    EXPECT_EQ(stalled.requests + dripping.requests, asked) << "a failed address is remembered";
-}
-
 // Two bodies that come a little faster than the progress rule asks hold both bodies' turns for as long as
 // they take: the ordinary pictures that arrive meanwhile are decoded at once all the same.
 TEST(RemoteImageQueueTest, PicturesThatHaveArrivedNeverWaitForSlowBodies) {

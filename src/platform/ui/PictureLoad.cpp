@@ -7,9 +7,12 @@
 
 #include <QCache>
 #include <QContiguousCache>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QNetworkReply>
+#include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -98,8 +101,7 @@ QHash<QUrl, PictureLoad*>& underWay() {
     return loads;
 }
 
-// The loads waiting to download, the earliest first; those downloading or decoding; and those of them that
-// take or hold a body.
+// The loads waiting to download, the earliest first; and those downloading or decoding.
 QList<PictureLoad*>& waitingForTurn() {
     static QList<PictureLoad*> loads;
     return loads;
@@ -108,13 +110,20 @@ QList<PictureLoad*>& downloads() {
     static QList<PictureLoad*> loads;
     return loads;
 }
-QList<PictureLoad*>& holdingTurns() {
-    static QList<PictureLoad*> loads;
-    return loads;
-}
 // What holds the one body that may grow past kSmallBody: a load, until it ends, or the decoding under way of
 // a load given up, until that ends.
 const QObject* largeBody = nullptr;
+
+// The most the link lately delivered to all downloads together in a check, fading by a twentieth a check so
+// that a link that became slow is taken as it is within a minute or so.
+double linkPeakBytes = 0;
+constexpr double kPeakKept = 0.95;
+
+// The check of the downloads, while there are any. It lives with the application.
+QPointer<QTimer>& downloadChecks() {
+    static QPointer<QTimer> timer;
+    return timer;
+}
 
 } // namespace
 
@@ -170,6 +179,41 @@ void PictureLoad::startWaiting() {
     }
 }
 
+void PictureLoad::checkDownloads() {
+    const QList<QPointer<PictureLoad>> loads(downloads().begin(), downloads().end());
+    if (loads.isEmpty()) {
+        downloadChecks()->stop();
+        linkPeakBytes = 0;
+        return;
+    }
+    QList<qint64> progress;
+    qint64 delivered = 0;
+    for (PictureLoad* load : downloads()) {
+        progress.append(load->received_ - std::exchange(load->receivedAtCheck_, load->received_));
+        delivered += progress.back();
+    }
+    linkPeakBytes = std::max(double(delivered), linkPeakBytes * kPeakKept);
+    const auto share = qint64(linkPeakBytes / double(loads.size()));
+    // Whether a load waiting could start in the place of the one that gives it up.
+    QHash<QString, int> perServer;
+    for (const PictureLoad* load : downloads())
+        ++perServer[load->url_.authority()];
+    QSet<QString> waitingServers;
+    for (const PictureLoad* load : waitingForTurn())
+        waitingServers.insert(load->url_.authority());
+    const auto anotherCouldStart = [&perServer, &waitingServers](const QString& leaving) {
+        return std::any_of(waitingServers.begin(), waitingServers.end(), [&](const QString& server) {
+            return perServer.value(server) - (server == leaving ? 1 : 0) < kMaxDownloadsPerServer;
+        });
+    };
+    // A verdict may end or requeue a load, and so change the lists: each is judged on the lists as they were.
+    for (qsizetype index = 0; index < loads.size(); ++index) {
+        if (loads[index])
+            loads[index]->checkProgress(progress[index], share,
+                                        anotherCouldStart(loads[index]->url_.authority()));
+    }
+}
+
 void PictureLoad::download() {
     downloads().append(this);
     QNetworkReply* reply = RemoteImageView::loader().get(QNetworkRequest(url_));
@@ -177,10 +221,18 @@ void PictureLoad::download() {
     // The network thread reads no further ahead of what the body has taken than this: unbounded, it would
     // hold a large picture a second time in its pieces on their way to this thread.
     reply->setReadBufferSize(kReadAhead);
+    // A request still waiting for a connection inside the network has not been asked of the server yet.
+    connect(reply, &QNetworkReply::requestSent, this, [this] { requestSent_ = true; });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        answered_ = true;
+        quietMillis_ = 0;
+    });
     connect(reply, &QNetworkReply::readyRead, this, &PictureLoad::takeArrived);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) { received_ = received; });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
+        answered_ = true;
+        received_ = received;
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        progressCheck_->stop();
         if (reply->error() != QNetworkReply::NoError) {
             reply_.clear();
             reply->deleteLater();
@@ -191,25 +243,79 @@ void PictureLoad::download() {
         downloaded_ = true;
         downloaded();
     });
-    progressCheck_ = new QTimer(this);
-    connect(progressCheck_, &QTimer::timeout, this, &PictureLoad::checkProgress);
-    progressCheck_->start(kProgressCheckMillis);
+    QPointer<QTimer>& checks = downloadChecks();
+    if (!checks) {
+        checks = new QTimer(QCoreApplication::instance());
+        checks->setInterval(kProgressCheckMillis);
+        connect(checks, &QTimer::timeout, &PictureLoad::checkDownloads);
+    }
+    if (!checks->isActive())
+        checks->start();
 }
 
 bool PictureLoad::waitsOnUs() const {
-    return waitsForLargeBody_ || (!holdsBodyTurn_ && reply_ && reply_->bytesAvailable() > 0);
+    return waitsForBytes_ || waitsForLargeBody_;
 }
 
-void PictureLoad::checkProgress() {
-    const qint64 progress = received_ - std::exchange(receivedAtCheck_, received_);
-    if (!reply_ || !reply_->isRunning() || waitsOnUs() || progress >= kMinProgressBytes)
+void PictureLoad::setWaitsOnUs(bool forBytes, bool forLargeBody) {
+    const bool waited = waitsOnUs();
+    waitsForBytes_ = forBytes;
+    waitsForLargeBody_ = forLargeBody;
+    if (reply_ && waited != waitsOnUs())
+        NetworkAccess::holdTimeLimit(reply_, waitsOnUs());
+}
+
+void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWait) {
+    if (!reply_ || !reply_->isRunning() || downloaded_) {
+        quietMillis_ = 0;
         return;
-    VLOG(QStringLiteral("A picture's download made no progress: %1 bytes in %2 ms")
-             .arg(progress)
-             .arg(kProgressCheckMillis));
-    slowServers().insert(url_);
-    refusals().insert(url_, QDeadlineTimer(kFailureMemoryMillis));
-    end({});
+    }
+    if (waitsOnUs()) {
+        // Its connection does nothing while the body waits for the bytes the others hold: another download
+        // can have it meanwhile. Its server is not the slow one.
+        quietMillis_ = 0;
+        if (othersWait)
+            giveTurnUp(QStringLiteral("its body waits for the others'"), false);
+        return;
+    }
+    if (!requestSent_)
+        return;
+    quietMillis_ = progress > 0 ? 0 : quietMillis_ + kProgressCheckMillis;
+    if (quietMillis_ >= kStallMillis) {
+        VLOG(QStringLiteral("A picture's server sent nothing for %1 ms").arg(quietMillis_));
+        slowServers().insert(url_);
+        refusals().insert(url_, QDeadlineTimer(kFailureMemoryMillis));
+        end({});
+        return;
+    }
+    // Measured over whole checks only: the first after the first byte may have seen a moment of it.
+    const bool wholeCheck = answered_ && std::exchange(measuring_, true);
+    if (!othersWait)
+        return;
+    if (!answered_) {
+        if (quietMillis_ >= kAnswerMillis)
+            giveTurnUp(QStringLiteral("its server had not begun to answer in %1 ms").arg(quietMillis_), true);
+        return;
+    }
+    if (wholeCheck && progress < std::min(kMinProgressBytes, std::max(kLeastShareBytes, linkShare / 4))) {
+        giveTurnUp(QStringLiteral("%1 bytes in %2 ms, of the link's %3 for each download")
+                       .arg(progress)
+                       .arg(kProgressCheckMillis)
+                       .arg(linkShare),
+                   true);
+    }
+}
+
+void PictureLoad::giveTurnUp(const QString& why, bool serverSlow) {
+    VLOG(QStringLiteral("A picture's download waits for another turn: %1").arg(why));
+    if (serverSlow)
+        slowServers().insert(url_);
+    release();
+    downloaded_ = answered_ = requestSent_ = measuring_ = false;
+    received_ = receivedAtCheck_ = 0;
+    quietMillis_ = 0;
+    waitingForTurn().append(this);
+    startWaiting();
 }
 
 void PictureLoad::downloaded() {
@@ -227,33 +333,32 @@ void PictureLoad::downloaded() {
 void PictureLoad::takeArrived() {
     if (!reply_)
         return;
-    if (!holdsBodyTurn_) {
-        // A picture that has arrived whole without a turn is no more than the network reads ahead: it is
-        // decoded at once, never after a slow body that holds a turn.
-        if (downloaded_)
-            return downloaded();
-        // The network holds what arrived, at most what it reads ahead, until a body's turn is free.
-        if (reply_->bytesAvailable() == 0 || holdingTurns().size() >= kMaxLoadsHoldingBodies)
-            return;
-        holdingTurns().append(this);
-        holdsBodyTurn_ = true;
-    }
+    // A picture that has arrived whole is no more than the network reads ahead: it is decoded at once,
+    // never after the slow bodies that hold the bytes.
     if (downloaded_)
         return downloaded();
-    if (largeBody != this && body_.size() + reply_->bytesAvailable() > kSmallBody) {
-        // The wait is this program's, not the server's: it does not count towards the time limit.
-        if (largeBody) {
-            if (!waitsForLargeBody_)
-                NetworkAccess::holdTimeLimit(reply_, true);
-            waitsForLargeBody_ = true;
-            return;
-        }
+    const qint64 arrived = reply_->bytesAvailable();
+    if (arrived == 0)
+        return;
+    if (largeBody != this && body_.size() + arrived > kSmallBody) {
+        if (largeBody)
+            return setWaitsOnUs(false, true);
         largeBody = this;
-        if (waitsForLargeBody_)
-            NetworkAccess::holdTimeLimit(reply_, false);
-        waitsForLargeBody_ = false;
+    } else if (largeBody != this && smallBodyBytes() + arrived > kBodyBytes) {
+        return setWaitsOnUs(true, false);
     }
+    setWaitsOnUs(false, false);
     NetworkAccess::takeArrived(reply_, body_);
+    heldBytes_ = body_.size();
+}
+
+qsizetype PictureLoad::smallBodyBytes() {
+    qsizetype held = 0;
+    for (const PictureLoad* load : downloads()) {
+        if (load != largeBody)
+            held += load->heldBytes_;
+    }
+    return held;
 }
 
 void PictureLoad::resumeBodies() {
@@ -323,16 +428,14 @@ void PictureLoad::release() {
     } else {
         delete decoding_;
     }
-    if (progressCheck_)
-        progressCheck_->stop();
-    const bool heldBody = holdingTurns().removeOne(this);
-    holdsBodyTurn_ = false;
+    const bool heldBytes = std::exchange(heldBytes_, 0) > 0;
+    waitsForBytes_ = waitsForLargeBody_ = false;
     if (!downloads().removeOne(this))
         return;
     startWaiting();
     if (largeBody == this)
         largeBody = nullptr;
-    if (heldBody || !largeBody)
+    if (heldBytes || !largeBody)
         resumeBodies();
 }
 

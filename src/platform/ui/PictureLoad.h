@@ -4,7 +4,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
-#include <QTimer>
 #include <QUrl>
 
 class QNetworkReply;
@@ -17,31 +16,45 @@ class PendingDecoding;
 // under way: twenty rows of one sender's texts hold one download and one decoding, not twenty. The picture is
 // decoded at the largest size a view asked for before its decoding began, so that it serves them all, and
 // goes to the cache of decoded pictures once. A load that no view waits for any more is given up: its
-// download aborted, its body dropped before its decoding. Only kMaxLoadsHoldingBodies loads take or hold a
-// body at once, so that a long list of large pictures holds a few bodies, not one per row, and only one of
-// those grows large at a time; up to kMaxDownloads ask the network meanwhile, each holding no more than the
-// network reads ahead, and the others wait without asking anything. A picture that arrives whole within what
-// the network reads ahead is decoded at once, whatever bodies hold the turns. A download that makes no
-// progress (less than kMinProgressBytes in kProgressCheckMillis while the server is the one to send) gives
-// its place up, and its server's other addresses wait behind those of other servers for a while: any number
-// of slow addresses then holds the others up by seconds. Addresses whose picture was refused or could not be
-// decoded are remembered, the latest tens of thousands, and those whose download failed for
-// kFailureMemoryMillis, so that rows scrolled back into view do not download them again.
+// download aborted, its body dropped before its decoding.
+//
+// What the bodies hold is bounded by bytes: all bodies together take no more than kBodyBytes while they are
+// small, and only one grows past kSmallBody at a time; the rest waits in the network's buffers, no more than
+// it reads ahead per download. A picture that arrives whole within what the network reads ahead is decoded at
+// once, whatever the other bodies hold. Up to kMaxDownloads ask the network at once, and the others wait in
+// this queue, never inside the network's connections to a server.
+//
+// A download is measured against what the link gives, from its first byte on: while others wait for a place,
+// one that gets far less than its share of what the link lately delivered (and less than kMinProgressBytes a
+// check) gives its place up and goes to the back of the queue, its server's addresses behind those of other
+// servers for a while; so does one whose server has not begun to answer within kAnswerMillis of being asked.
+// On a link that is slow itself every download gets its share, and pictures arrive late but arrive. Giving a
+// place up is no failure: only a download that errs, or whose server sends nothing for kStallMillis, fails.
+// Addresses whose picture was refused or could not be decoded are remembered, the latest tens of thousands,
+// and those whose download failed for kFailureMemoryMillis, so that rows scrolled back into view do not
+// download them again.
 class PictureLoad : public QObject {
     Q_OBJECT
 
 public:
-    // One picture arrives while another is decoded.
-    static constexpr int kMaxLoadsHoldingBodies = 2;
     // Downloads under way at once: enough that servers which do not answer are told from the others within a
     // few seconds, however many of them come first.
-    static constexpr int kMaxDownloads = 16;
+    static constexpr int kMaxDownloads = 32;
     // As many as the network opens connections to one server at once.
     static constexpr int kMaxDownloadsPerServer = 6;
-    // The least a download must receive in each check while the server is the one to send.
-    static constexpr int kProgressCheckMillis = 1000;
-    static constexpr qint64 kMinProgressBytes = 4 * 1024;
-    // How long a failed download, and a server that made no progress, are remembered.
+    // How often the downloads are measured against the link.
+    static constexpr int kProgressCheckMillis = 500;
+    // A download that gets less than this in a check, and less than a quarter of its share of the link (or
+    // than kLeastShareBytes), is slow.
+    static constexpr qint64 kMinProgressBytes = 2 * 1024;
+    // Less than this in a check is slow on any link: a link of a few KiB a second still gives each of the
+    // downloads more.
+    static constexpr qint64 kLeastShareBytes = 128;
+    // How long a server may take to begin its answer before its download gives its place to one waiting.
+    static constexpr int kAnswerMillis = 5000;
+    // A server that sends nothing for this long, once asked, has stalled: its download fails.
+    static constexpr int kStallMillis = 10000;
+    // How long a failed download, and a server that was slow, are remembered.
     static constexpr int kFailureMemoryMillis = 2 * 60 * 1000;
     // How far the network thread reads ahead of the body taken.
     static constexpr qint64 kReadAhead = 64 * 1024;
@@ -49,6 +62,8 @@ public:
     // rest of them in the network's buffers, so that a decoding at its bound and the body it decodes have the
     // memory bound nearly to themselves (bench/pictures).
     static constexpr qsizetype kSmallBody = 1024 * 1024;
+    // What all the small bodies together hold at most.
+    static constexpr qsizetype kBodyBytes = 2 * kSmallBody;
     // The refused addresses remembered, at 8 bytes and some of bookkeeping each.
     static constexpr qsizetype kRememberedRefusals = 32768;
 
@@ -73,36 +88,51 @@ private:
 
     // Starts the download: the load now holds one of the places of kMaxDownloads.
     void download();
-    // Takes what arrived of the body once the load holds a body's turn, unless that makes it large while
-    // another load's is.
+    // Takes what arrived of the body, unless that makes it large while another load's is, or the small
+    // bodies hold their bytes already.
     void takeArrived();
-    // The download whole: decoded (a body that grew in a turn, or one the network holds whole).
+    // The download whole: decoded (a body taken, or one the network holds whole).
     void downloaded();
-    // Whether the load waits on this program rather than on the server: for a body's turn or the large body.
+    // Whether the load waits on this program rather than on the server: for the bodies' bytes or the large
+    // body.
     bool waitsOnUs() const;
-    // Gives the download up when it made too little progress since the last check.
-    void checkProgress();
-    // Starts the waiting loads while there is room, those of servers that made no progress last.
+    // The wait on this program begins or ends; it does not count towards the download's time limit.
+    void setWaitsOnUs(bool forBytes, bool forLargeBody);
+    // Measures every download's progress since the last check against the link, every kProgressCheckMillis
+    // while there are downloads.
+    static void checkDownloads();
+    // What one download did since the last check, of the link's share per download, the check's verdict.
+    void checkProgress(qint64 progress, qint64 linkShare, bool othersWait);
+    // Gives the place up and goes to the back of the queue; a slow server's addresses go behind the others'
+    // for a while.
+    void giveTurnUp(const QString& why, bool serverSlow);
+    // Starts the waiting loads while there is room, those of servers that were slow last.
     static void startWaiting();
     void decode(QByteArray bytes);
     // Ends the load: no longer under way, and its callers told.
     void end(const QPixmap& picture);
-    // Gives up the download, the body and the turn the load holds, if any; the next load waiting starts.
+    // Gives up the download, the body and the place the load holds, if any; the next load waiting starts.
     void release();
-    // Once no body is large, the bodies that waited take what arrived meanwhile.
+    // Once bytes are free, the bodies that waited take what arrived meanwhile.
     static void resumeBodies();
+    // What the small bodies of all downloads hold.
+    static qsizetype smallBodyBytes();
 
     QUrl url_;
     int waiting_ = 0;
     QSize largest_;
     QPointer<QNetworkReply> reply_;
-    QByteArray body_; // what has arrived of the picture
-    bool holdsBodyTurn_ = false;
+    QByteArray body_;         // what has arrived of the picture
+    qsizetype heldBytes_ = 0; // what the body took, counted until the load ends
+    bool waitsForBytes_ = false;
     bool waitsForLargeBody_ = false;
     bool downloaded_ = false;
+    bool answered_ = false;
     qint64 received_ = 0;
     qint64 receivedAtCheck_ = 0;
-    QTimer* progressCheck_ = nullptr;
+    int quietMillis_ = 0; // since the request went out, or since the last byte
+    bool requestSent_ = false;
+    bool measuring_ = false; // a whole check has passed since the first byte
     QPointer<PendingDecoding> decoding_;
 };
 

@@ -1,0 +1,162 @@
+// Who waits for whom among the pictures: slow and large bodies, silent servers and a slow link each take
+// their turn, and the ordinary pictures behind them show within seconds.
+#include "platform/ui/PictureLoad.h"
+#include "platform/ui/RemoteImageView.h"
+#include "support/PictureFiles.h"
+#include "support/PictureServer.h"
+#include "support/StallingServer.h"
+#include "support/ThrottlingProxy.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using platform::PictureLoad;
+using platform::RemoteImageView;
+
+QByteArray ordinaryJpeg() {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    return testsupport::encoded(picture, "JPEG");
+}
+
+// A photo-like picture of about 30 KB.
+QByteArray noisyJpeg() {
+    QImage picture(210, 210, QImage::Format_RGB32);
+    QRandomGenerator noise(7);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, noise.generate() | 0xff000000U);
+    }
+    return testsupport::encoded(picture, "JPEG");
+}
+
+// Rows of a list, each a view of one address.
+class Rows {
+public:
+    void add(const QUrl& url) {
+        views_.push_back(std::make_unique<RemoteImageView>());
+        views_.back()->setFixedSize(35, 35);
+        views_.back()->setImageUrl(url, "icon_user.jpeg");
+    }
+    // Whether the rows from..to have all ended their loads.
+    bool loaded(std::size_t from, std::size_t to) const {
+        return std::none_of(views_.begin() + long(from), views_.begin() + long(to),
+                            [](const auto& view) { return view->isLoading(); });
+    }
+    bool shown(std::size_t from, std::size_t to) const {
+        return std::none_of(views_.begin() + long(from), views_.begin() + long(to),
+                            [](const auto& view) { return view->showsPlaceholder(); });
+    }
+    std::size_t size() const { return views_.size(); }
+    void clear() { views_.clear(); }
+
+private:
+    std::vector<std::unique_ptr<RemoteImageView>> views_;
+};
+
+QUrl addressOn(const QTcpServer& server, const QString& path) {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
+}
+
+// Ten ordinary pictures from another server, asked after what holds the downloads, show within 5 s.
+TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLargeBodies) {
+    constexpr int kOrdinary = 10;
+    const struct Row {
+        const char* what;
+        int servers;
+        int addressesEach;
+        QByteArray head;
+        int dripMillis;
+        int dripBytes;
+    } table[] = {
+        {"two bodies at 6 KiB/s", 1, 2, "Content-Length: 1000000\r\n", 100, 600},
+        {"50 bodies of 4 MB dripped over 28 s", 1, 50, "Content-Length: 4000000\r\n", 100, 14300},
+        {"100 servers sending a byte a second", 100, 1, "Content-Length: 100000\r\n", 1000, 1},
+    };
+    testsupport::PictureServer ordinary(ordinaryJpeg());
+    int round = 0;
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::unique_ptr<testsupport::StallingServer>> slowServers;
+        Rows rows;
+        for (int server = 0; server < row.servers; ++server) {
+            slowServers.push_back(std::make_unique<testsupport::StallingServer>(
+                row.head, "\x89PNG", row.dripMillis, row.dripBytes));
+            for (int address = 0; address < row.addressesEach; ++address)
+                rows.add(addressOn(*slowServers.back(), QStringLiteral("/slow/%1.png").arg(address)));
+        }
+        const std::size_t slow = rows.size();
+        QTest::qWait(300);
+        for (int picture = 0; picture < kOrdinary; ++picture)
+            rows.add(QUrl(ordinary.url(QStringLiteral("/ordinary/%1/%2.jpeg").arg(round).arg(picture))));
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows.loaded(slow, rows.size()); }, 20000));
+        const qint64 shownAfter = waited.elapsed();
+        EXPECT_TRUE(rows.shown(slow, rows.size()));
+        EXPECT_LE(shownAfter, 5000);
+        std::printf("[pictures] %s: ten ordinary pictures shown after %lld ms\n", row.what,
+                    static_cast<long long>(shownAfter));
+        ++round;
+    }
+}
+
+// A server that answers and then sends nothing has stalled: its download fails, and the address is remembered
+// and not asked again for a while. A server that is only slow is no failure.
+TEST(RemoteImageFairnessTest, OnlyAStalledDownloadIsRememberedAsFailed) {
+    testsupport::StallingServer stalled("Content-Length: 100000\r\n", "\x89PNG");
+    testsupport::StallingServer dripping("Content-Length: 100000\r\n", "\x89PNG", 100, 200);
+    Rows rows;
+    for (int address = 0; address < 3; ++address) {
+        rows.add(addressOn(stalled, QStringLiteral("/stalled/%1.png").arg(address)));
+        rows.add(addressOn(dripping, QStringLiteral("/dripping/%1.png").arg(address)));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.requests == 3 && dripping.requests == 3; }, 5000));
+    for (int address = 0; address < 3; ++address) {
+        const QUrl url = addressOn(stalled, QStringLiteral("/stalled/%1.png").arg(address));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PictureLoad::refused(url); },
+                                    PictureLoad::kStallMillis + 3 * PictureLoad::kProgressCheckMillis));
+        EXPECT_FALSE(
+            PictureLoad::refused(addressOn(dripping, QStringLiteral("/dripping/%1.png").arg(address))));
+    }
+    EXPECT_TRUE(rows.loaded(0, 1));
+    Rows again;
+    for (int address = 0; address < 3; ++address)
+        again.add(addressOn(stalled, QStringLiteral("/stalled/%1.png").arg(address)));
+    QTest::qWait(500);
+    EXPECT_EQ(stalled.requests, 3) << "a stalled address is remembered";
+}
+
+// On a link that is slow itself, shared by every download, each gets its share: ten ordinary pictures of a
+// server come late but all come, and none is taken for a failure.
+TEST(RemoteImageFairnessTest, OnASlowLinkEveryPictureArrivesAndNoneFails) {
+    constexpr int kPictures = 10;
+    const QByteArray picture = noisyJpeg();
+    ASSERT_GT(picture.size(), 25 * 1024);
+    testsupport::PictureServer server(picture);
+    testsupport::ThrottlingProxy link(server.serverPort(), 16 * 1024);
+    Rows rows;
+    std::vector<QUrl> addresses;
+    for (int index = 0; index < kPictures; ++index) {
+        addresses.push_back(addressOn(link, QStringLiteral("/link/%1.jpeg").arg(index)));
+        rows.add(addresses.back());
+    }
+    QElapsedTimer waited;
+    waited.start();
+    // All of it takes about what the link carries in that time, and a little.
+    const qint64 linkSeconds = kPictures * picture.size() / (16 * 1024);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows.loaded(0, rows.size()); }, int(linkSeconds + 15) * 1000));
+    EXPECT_TRUE(rows.shown(0, rows.size()));
+    for (const QUrl& address : addresses)
+        EXPECT_FALSE(PictureLoad::refused(address)) << address.toString().toStdString();
+    std::printf("[pictures] %d pictures of %lld bytes through 16 KiB/s: all shown after %lld ms\n", kPictures,
+                static_cast<long long>(picture.size()), static_cast<long long>(waited.elapsed()));
+}
+
+} // namespace
