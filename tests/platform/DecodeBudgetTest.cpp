@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,15 @@ TEST(DecodeBudgetTest, ADecodeStopsAtItsBudgetWhateverTheFileHolds) {
          libjpegEncoded(1512, true, true),
          {20ms},
          PictureRefusal::OverTime},
+        // Compressible, so that it takes few reads: only the checks among the rows and the passes stop it.
+        {"grey PNG at the pixel bound with 2 ms",
+         pngFile({kBoundSide, kBoundSide}, zlibCompressed(greyRows({kBoundSide, kBoundSide}))),
+         {2ms},
+         PictureRefusal::OverTime},
+        {"interlaced RGBA PNG at the pixel bound with 2 ms",
+         interlacedRgba(kBoundSide),
+         {2ms},
+         PictureRefusal::OverTime},
         {"interlaced RGBA PNG at the pixel bound with 32 MiB",
          interlacedRgba(kBoundSide),
          {1000ms, 32 << 20},
@@ -68,20 +78,34 @@ TEST(DecodeBudgetTest, ADecodeStopsAtItsBudgetWhateverTheFileHolds) {
     }
 }
 
+// Through the program's own queue and budget: files that each need the whole budget and more (an arithmetic
+// coded progressive JPEG at the pixel bound, its costliest scan repeated to the passes taken) from one source
+// hold an ordinary picture behind them about one budget, not the sum of what they would cost.
 TEST(DecodeBudgetTest, APictureQueuedBehindCostlyFilesShows) {
     QObject owner;
     const QSize bubble(35, 35);
-    for (const QByteArray& costly : {withComments(libjpegEncoded(378, false, false), 200000),
-                                     libjpegEncoded(1512, true, true), withBrokenChunks({64, 64}, 690000)})
-        platform::decodePictureLater(costly, bubble, &owner);
-    platform::PendingDecoding* ordinary = platform::decodePictureLater(
-        encoded(filled({64, 64}, QImage::Format_RGB32, Qt::green), "PNG"), bubble, &owner);
+    const QByteArray costly = withScans(libjpegEncoded(kBoundSide, true, true), 20, true);
+    constexpr int kCostly = 4;
+    std::vector<platform::PendingDecoding*> costlyDecodings;
+    for (int file = 0; file < kCostly; ++file)
+        costlyDecodings.push_back(
+            platform::decodePictureLater(costly, bubble, &owner, QStringLiteral("costly.example")));
+    QElapsedTimer waited;
+    waited.start();
+    platform::PendingDecoding* ordinary =
+        platform::decodePictureLater(encoded(filled({64, 64}, QImage::Format_RGB32, Qt::green), "PNG"),
+                                     bubble, &owner, QStringLiteral("ordinary.example"));
     std::optional<QImage> shown;
     QObject::connect(ordinary, &platform::PendingDecoding::decoded,
                      [&](const QImage& picture) { shown = picture; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.has_value(); }, 30000));
+    const qint64 shownAfter = waited.elapsed();
     EXPECT_EQ(shown->size(), bubble);
     EXPECT_EQ(shown->pixelColor(17, 17), QColor(Qt::green));
+    const auto budget = platform::DecodeBudget{}.processorTime;
+    EXPECT_LT(shownAfter, 3 * budget.count()) << "ms, behind " << kCostly << " costly files";
+    EXPECT_TRUE(costlyDecodings.front()->spentWholeBudget()) << "the first costly file ran to its budget";
+
 }
 
 // A source whose picture spends the whole budget goes behind the others: ordinary pictures queued after many

@@ -76,6 +76,8 @@ TEST(PictureFileCostTest, AFileThatCostsBeyondItsPixelsIsRefusedBeforeDecoding) 
         {"progressive JPEG of 415430 scans", withScans(progressiveAtBound(), 415430)},
         {"progressive JPEG of one scan more than taken",
          withScans(smallProgressive(), platform::kMaxJpegScans + 1)},
+        {"progressive JPEG at the pixel bound of one pass more over its picture than taken",
+         withScans(progressiveAtBound(), kPassesTaken + 1)},
         {"PNG whose picture data inflates to 8 GiB", pngFile({1, 1}, deflatedRepeating({}, '\0', 8192, {}))},
         {"PNG whose picture data inflates beyond its rows",
          pngFile({64, 64},

@@ -1,5 +1,6 @@
 // Who waits for whom among the pictures: slow and large bodies, silent servers and a slow link each take
 // their turn, and the ordinary pictures behind them show within seconds.
+#include "platform/ui/PictureDecodingQueue.h"
 #include "platform/ui/PictureLoad.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureFiles.h"
@@ -11,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,6 +108,25 @@ TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLarg
                     static_cast<long long>(shownAfter));
         ++round;
     }
+}
+
+// Twenty pictures of medium size, each under the small body's size, arriving together: the bodies started
+// are finished before others start, rather than each holding a part of the bytes and none finishing.
+TEST(RemoteImageFairnessTest, MediumPicturesArrivingTogetherAllShow) {
+    // Each decoding takes a while, as a real one does, while the other bodies arrive.
+    platform::setPictureDecoder([](const QByteArray&, const QSize& size) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        return picture;
+    });
+    testsupport::PictureServer server(QByteArray(600 * 1024, 'x'));
+    Rows rows;
+    for (int address = 0; address < 20; ++address)
+        rows.add(QUrl(server.url(QStringLiteral("/medium/%1.jpeg").arg(address))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows.loaded(0, rows.size()); }, 15000));
+    EXPECT_TRUE(rows.shown(0, rows.size()));
+    platform::setPictureDecoder({});
 }
 
 // A server that answers and then sends nothing has stalled: its download fails, and the address is remembered

@@ -99,30 +99,42 @@ private:
 // Rows scrolled away while a picture is decoded: the pictures of those rows are never decoded, and the row
 // that came into view meanwhile is decoded next.
 TEST(RemoteImageQueueTest, PicturesNoViewWaitsForAreNeverDecoded) {
-    HeldDecoder decoder;
-    EndedDownloads ended;
-    testsupport::PictureServer server(smallJpeg());
-    const auto path = [](int row) { return QStringLiteral("/dropped/%1.jpeg").arg(row); };
-    // Each row a width of its own, so that the decoder tells them apart.
-    std::vector<std::unique_ptr<RemoteImageView>> rows;
-    for (int row = 0; row < 5; ++row) {
-        rows.push_back(std::make_unique<RemoteImageView>());
-        rows.back()->setFixedSize(31 + row, 31 + row);
-    }
-    rows[0]->setImageUrl(QUrl(server.url(path(0))), "icon_user.jpeg");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.entered.available() > 0; }, kWait));
-    for (int row = 1; row < 5; ++row)
-        rows[std::size_t(row)]->setImageUrl(QUrl(server.url(path(row))), "icon_user.jpeg");
-    // The picture of row 1 is downloaded and waits for the decoding under way.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contain({path(1)}); }, kWait));
+    // The picture of row 1 small, or large enough to be the one body that grows past the small size.
+    const struct {
+        const char* what;
+        QByteArray picture;
+    } cases[] = {{"small", smallJpeg()}, {"large", QByteArray(2 * PictureLoad::kSmallBody, 'x')}};
+    for (const auto& which : cases) {
+        SCOPED_TRACE(which.what);
+        HeldDecoder decoder;
+        EndedDownloads ended;
+        testsupport::PictureServer server(smallJpeg());
+        testsupport::PictureServer rowOne(which.picture);
+        const auto path = [&which](int row) {
+            return QStringLiteral("/dropped/%1/%2.jpeg").arg(which.what).arg(row);
+        };
+        const auto url = [&](int row) { return QUrl((row == 1 ? rowOne : server).url(path(row))); };
+        // Each row a width of its own, so that the decoder tells them apart.
+        std::vector<std::unique_ptr<RemoteImageView>> rows;
+        for (int row = 0; row < 5; ++row) {
+            rows.push_back(std::make_unique<RemoteImageView>());
+            rows.back()->setFixedSize(31 + row, 31 + row);
+        }
+        rows[0]->setImageUrl(url(0), "icon_user.jpeg");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return decoder.entered.available() > 0; }, kWait));
+        for (int row = 1; row < 5; ++row)
+            rows[std::size_t(row)]->setImageUrl(url(row), "icon_user.jpeg");
+        // The picture of row 1 is downloaded and waits for the decoding under way.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended.contain({path(1)}); }, kWait));
 
-    rows[1].reset();
-    rows[2].reset();
-    rows[3].reset();
-    decoder.open.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows[0]->isLoading() && !rows[4]->isLoading(); }, kWait));
-    EXPECT_FALSE(rows[4]->showsPlaceholder());
-    EXPECT_EQ(decoder.widths(), QList<int>({31, 35})) << "only the rows on show are decoded, in turn";
+        rows[1].reset();
+        rows[2].reset();
+        rows[3].reset();
+        decoder.open.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rows[0]->isLoading() && !rows[4]->isLoading(); }, kWait));
+        EXPECT_FALSE(rows[4]->showsPlaceholder());
+        EXPECT_EQ(decoder.widths(), QList<int>({31, 35})) << "only the rows on show are decoded, in turn";
+    }
 }
 
 // Tables set every row again on each reload: a row whose picture is on its way keeps its download.

@@ -270,12 +270,9 @@ void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWa
         quietMillis_ = 0;
         return;
     }
+    // The wait is this program's, for the bytes the other bodies hold: not the server's to answer for.
     if (waitsOnUs()) {
-        // Its connection does nothing while the body waits for the bytes the others hold: another download
-        // can have it meanwhile. Its server is not the slow one.
         quietMillis_ = 0;
-        if (othersWait)
-            giveTurnUp(QStringLiteral("its body waits for the others'"), false);
         return;
     }
     if (!requestSent_)
@@ -294,22 +291,20 @@ void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWa
         return;
     if (!answered_) {
         if (quietMillis_ >= kAnswerMillis)
-            giveTurnUp(QStringLiteral("its server had not begun to answer in %1 ms").arg(quietMillis_), true);
+            giveTurnUp(QStringLiteral("its server had not begun to answer in %1 ms").arg(quietMillis_));
         return;
     }
     if (wholeCheck && progress < std::min(kMinProgressBytes, std::max(kLeastShareBytes, linkShare / 4))) {
         giveTurnUp(QStringLiteral("%1 bytes in %2 ms, of the link's %3 for each download")
                        .arg(progress)
                        .arg(kProgressCheckMillis)
-                       .arg(linkShare),
-                   true);
+                       .arg(linkShare));
     }
 }
 
-void PictureLoad::giveTurnUp(const QString& why, bool serverSlow) {
-    VLOG(QStringLiteral("A picture's download waits for another turn: %1").arg(why));
-    if (serverSlow)
-        slowServers().insert(url_);
+void PictureLoad::giveTurnUp(const QString& why) {
+    VLOG(QStringLiteral("A slow picture's download waits for another turn: %1").arg(why));
+    slowServers().insert(url_);
     release();
     downloaded_ = answered_ = requestSent_ = measuring_ = false;
     received_ = receivedAtCheck_ = 0;
@@ -344,12 +339,19 @@ void PictureLoad::takeArrived() {
         if (largeBody)
             return setWaitsOnUs(false, true);
         largeBody = this;
-    } else if (largeBody != this && smallBodyBytes() + arrived > kBodyBytes) {
-        return setWaitsOnUs(true, false);
+    } else if (largeBody != this && heldBytes_ == 0) {
+        // A body starts once the bytes it announces (up to the small size) are free, so that the bodies
+        // started can all be finished: shared out a little to each, none would be.
+        const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const qsizetype needs =
+            announced > 0 ? qsizetype(std::min<qint64>(announced, kSmallBody)) : kSmallBody;
+        if (smallBodyBytes() + needs > kBodyBytes)
+            return setWaitsOnUs(true, false);
+        heldBytes_ = needs;
     }
     setWaitsOnUs(false, false);
     NetworkAccess::takeArrived(reply_, body_);
-    heldBytes_ = body_.size();
+    heldBytes_ = std::max(heldBytes_, body_.size());
 }
 
 qsizetype PictureLoad::smallBodyBytes() {

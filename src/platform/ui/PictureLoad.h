@@ -19,7 +19,7 @@ class PendingDecoding;
 // download aborted, its body dropped before its decoding.
 //
 // What the bodies hold is bounded by bytes: all bodies together take no more than kBodyBytes while they are
-// small, and only one grows past kSmallBody at a time; the rest waits in the network's buffers, no more than
+// small, each counted at the size it announces from its start, and only one grows past kSmallBody at a time; the rest waits in the network's buffers, no more than
 // it reads ahead per download. A picture that arrives whole within what the network reads ahead is decoded at
 // once, whatever the other bodies hold. Up to kMaxDownloads ask the network at once, and the others wait in
 // this queue, never inside the network's connections to a server.
@@ -103,9 +103,9 @@ private:
     static void checkDownloads();
     // What one download did since the last check, of the link's share per download, the check's verdict.
     void checkProgress(qint64 progress, qint64 linkShare, bool othersWait);
-    // Gives the place up and goes to the back of the queue; a slow server's addresses go behind the others'
-    // for a while.
-    void giveTurnUp(const QString& why, bool serverSlow);
+    // Gives the place up and goes to the back of the queue, its server's addresses behind the others' for a
+    // while.
+    void giveTurnUp(const QString& why);
     // Starts the waiting loads while there is room, those of servers that were slow last.
     static void startWaiting();
     void decode(QByteArray bytes);
@@ -123,7 +123,7 @@ private:
     QSize largest_;
     QPointer<QNetworkReply> reply_;
     QByteArray body_;         // what has arrived of the picture
-    qsizetype heldBytes_ = 0; // what the body took, counted until the load ends
+    qsizetype heldBytes_ = 0; // what the body takes, counted until the load ends
     bool waitsForBytes_ = false;
     bool waitsForLargeBody_ = false;
     bool downloaded_ = false;
