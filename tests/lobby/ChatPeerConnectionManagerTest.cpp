@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +83,34 @@ TEST_F(ChatPeerConnectionManagerTest, ReconcilingKeepsConfirmationsAndMirrorsThe
     manager->removeSessionID("C");
     EXPECT_EQ(manager->getSessionIDs(), QStringList({"B", "ME"}));
     EXPECT_FALSE(isHostEverywhere("C"));
+}
+
+// A member who said she left keeps her session in the switch, since a leave can be forged, until the room no
+// longer lists her, she is kicked, or the lobby stops: then it goes.
+TEST_F(ChatPeerConnectionManagerTest,
+       ADepartedMembersSessionGoesWhenTheRoomDropsHerSheIsKickedOrTheLobbyStops) {
+    const struct {
+        const char* what;
+        std::function<void(ChatPeerConnectionManager&)> then;
+    } cases[] = {
+        {"the room no longer lists her", [](ChatPeerConnectionManager& m) { m.setSessionIDs({"B"}, {"B"}); }},
+        {"she is kicked", [](ChatPeerConnectionManager& m) { m.removeSessionID("A"); }},
+        {"the lobby stops", [](ChatPeerConnectionManager& m) { m.stop(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->start();
+        manager->setSessionIDs({"A", "B"});
+        manager->departSessionID("A");
+        EXPECT_TRUE(p2p->getHost("A")) << "kept for what she still sends";
+        EXPECT_FALSE(manager->findPeerById("A"));
+        // A look-up that still lists her keeps it.
+        manager->setSessionIDs({"B"}, {"A", "B"});
+        EXPECT_TRUE(p2p->getHost("A"));
+        c.then(*manager);
+        EXPECT_FALSE(p2p->getHost("A"));
+        manager->stop();
+    }
 }
 
 TEST_F(ChatPeerConnectionManagerTest, StopForgetsThePeersInTheSwitchAndVoiceToo) {

@@ -1,12 +1,14 @@
 // Views that show one address at once share one download and one decoding of its picture, as the rows of one
 // sender's texts do; a picture that was refused is not downloaded again.
 #include "platform/NetworkAccess.h"
+#include "platform/Profile.h"
 #include "platform/ui/RemoteImageView.h"
 #include "support/PictureFiles.h"
 #include "support/PictureServer.h"
 #include "support/StallingServer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -111,6 +113,12 @@ TEST(RemoteImageSharingTest, ARefusedPictureIsNotDownloadedAgain) {
     EXPECT_FALSE(again.loading());
     EXPECT_TRUE(again.views.front()->showsPlaceholder());
     EXPECT_EQ(server.requestsFor("/u/refused.jpeg"), 1);
+    // Said once in the log, with why.
+    QFile log(platform::Profile::filePath(QStringLiteral("veltrano.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(logged.count(QStringLiteral("is not shown: it declares more pixels than a picture may have")), 1)
+        << logged.toStdString();
 }
 
 // Runs the event loop until the condition holds, turning as soon as anything arrives (a guard against a

@@ -4,8 +4,10 @@
 #include "RunningProgramFixture.h"
 #include "model/ChatUser.h"
 #include "platform/ui/TableView.h"
+#include "screens/common/ChatTVCell.h"
 #include "screens/lobby/ChatVC.h"
 #include "screens/menu/SidePanelVC.h"
+#include "screens/servers/JoinRoomsVC.h"
 #include "screens/servers/MyRoomTVCell.h"
 #include "screens/servers/MyRoomsListVC.h"
 #include "screens/servers/ServersVC.h"
@@ -53,6 +55,29 @@ protected:
         });
         waitUntilLoaded(list);
         list->tvRooms()->selectRow({0, row});
+        ChatVC* lobby = nullptr;
+        waitFor([&] { return (lobby = qobject_cast<ChatVC*>(centre()->topScreen())) != nullptr; });
+        return lobby;
+    }
+
+    // Side menu (Ctrl+M) > Servers > Join a Chat > the row of the topic, as a guest goes; gives the lobby
+    // that opens.
+    ChatVC* joinFromSideMenu(const QString& topic) {
+        QTest::keyClick(application.window().windowHandle(), Qt::Key_M, Qt::ControlModifier);
+        EXPECT_TRUE(application.home()->isLeftPanelOpen());
+        qobject_cast<SidePanelVC*>(application.home()->leftPanel())->btnServers()->click();
+        qobject_cast<ServersVC*>(centre()->topScreen())->btnJoinChat()->click();
+        auto* chats = qobject_cast<JoinRoomsVC*>(centre()->topScreen());
+        int row = -1;
+        waitFor([&] {
+            for (int shown = 0; row < 0 && shown < chats->tvRooms()->numberOfRows(0); ++shown) {
+                const auto* cell = static_cast<ChatTVCell*>(chats->tvRooms()->cellForRow({0, shown}));
+                row = cell->txtTitle()->text() == topic ? shown : -1;
+            }
+            return row >= 0;
+        });
+        waitUntilLoaded(chats);
+        chats->tvRooms()->selectRow({0, row});
         ChatVC* lobby = nullptr;
         waitFor([&] { return (lobby = qobject_cast<ChatVC*>(centre()->topScreen())) != nullptr; });
         return lobby;
@@ -122,6 +147,29 @@ TEST_F(HostingAgainTest, TheSameRoomHostedAgainAfterTheSideMenuReachesAllSet) {
         waitFor([&] { return !FakeTunnelProvider::runningPid(); });
         waitFor([&] { return qobject_cast<MyRoomsListVC*>(centre()->topScreen()) != nullptr; });
     }
+}
+
+// A guest in one room who joins another from the side menu leaves the first as "Back" does: the backend
+// takes the leave of the first room, and the user is in the second only.
+TEST_F(HostingAgainTest, AGuestJoiningAnotherRoomFromTheSideMenuLeavesTheFirst) {
+    startProgram();
+    const int me = int(application.delegate().userLoggedIn()->id().toInt());
+    const int first = addRoom(addHost(QStringLiteral("Alice")), 3, "Alice's talk", 4);
+    const int second = addRoom(addHost(QStringLiteral("Bob")), 3, "Bob's talk", 4);
+
+    ChatVC* lobby = joinFromSideMenu(QStringLiteral("Alice's talk"));
+    ASSERT_NE(lobby, nullptr);
+    waitUntilLoaded(lobby);
+    waitFor([&] { return server->rooms().isInRoom(first, me); });
+    const std::size_t leaves = requestsFor("leave").size();
+
+    ChatVC* other = joinFromSideMenu(QStringLiteral("Bob's talk"));
+    ASSERT_NE(other, nullptr);
+    waitUntilLoaded(other);
+    waitFor([&] { return requestsFor("leave").size() == leaves + 1; });
+    EXPECT_EQ(requestsFor("leave").back().fields.at("chat_id"), std::to_string(first));
+    EXPECT_FALSE(server->rooms().isInRoom(first, me));
+    EXPECT_TRUE(server->rooms().isInRoom(second, me));
 }
 
 } // namespace
