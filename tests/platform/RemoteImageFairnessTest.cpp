@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -81,6 +81,9 @@ TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLarg
         {"two bodies at 6 KiB/s", 1, 2, "Content-Length: 1000000\r\n", 100, 600},
         {"50 bodies of 4 MB dripped over 28 s", 1, 50, "Content-Length: 4000000\r\n", 100, 14300},
         {"100 servers sending a byte a second", 100, 1, "Content-Length: 100000\r\n", 1000, 1},
+        // More servers than there are places, each with more addresses behind its first.
+        {"40 servers of 5 addresses each sending a byte a second", 40, 5, "Content-Length: 100000\r\n", 1000,
+         1},
     };
     testsupport::PictureServer ordinary(ordinaryJpeg());
     int round = 0;
@@ -134,13 +137,16 @@ TEST(RemoteImageFairnessTest, MediumPicturesArrivingTogetherAllShow) {
 TEST(RemoteImageFairnessTest, OnlyAStalledDownloadIsRememberedAsFailed) {
     testsupport::StallingServer stalled("Content-Length: 100000\r\n", "\x89PNG");
     testsupport::StallingServer dripping("Content-Length: 100000\r\n", "\x89PNG", 100, 200);
+    // As many as a server that has sent no picture yet is asked at once.
+    constexpr int kAddresses = PictureLoad::kUnprovenDownloadsPerServer;
     Rows rows;
-    for (int address = 0; address < 3; ++address) {
+    for (int address = 0; address < kAddresses; ++address) {
         rows.add(addressOn(stalled, QStringLiteral("/stalled/%1.png").arg(address)));
         rows.add(addressOn(dripping, QStringLiteral("/dripping/%1.png").arg(address)));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.requests == 3 && dripping.requests == 3; }, 5000));
-    for (int address = 0; address < 3; ++address) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return stalled.requests == kAddresses && dripping.requests == kAddresses; }, 5000));
+    for (int address = 0; address < kAddresses; ++address) {
         const QUrl url = addressOn(stalled, QStringLiteral("/stalled/%1.png").arg(address));
         EXPECT_TRUE(QTest::qWaitFor([&] { return PictureLoad::refused(url); },
                                     PictureLoad::kStallMillis + 3 * PictureLoad::kProgressCheckMillis));
@@ -149,10 +155,10 @@ TEST(RemoteImageFairnessTest, OnlyAStalledDownloadIsRememberedAsFailed) {
     }
     EXPECT_TRUE(rows.loaded(0, 1));
     Rows again;
-    for (int address = 0; address < 3; ++address)
+    for (int address = 0; address < kAddresses; ++address)
         again.add(addressOn(stalled, QStringLiteral("/stalled/%1.png").arg(address)));
     QTest::qWait(500);
-    EXPECT_EQ(stalled.requests, 3) << "a stalled address is remembered";
+    EXPECT_EQ(stalled.requests, kAddresses) << "a stalled address is remembered";
 }
 
 // On a link that is slow itself, shared by every download, each gets its share: ten ordinary pictures of a

@@ -71,8 +71,8 @@ Refusals& refusals() {
     return addresses;
 }
 
-// The servers whose downloads lately made no progress, until when; a few hundred at most.
-class SlowServers {
+// Servers remembered for a while, until when; a few hundred at most.
+class RememberedServers {
 public:
     static constexpr qsizetype kRemembered = 256;
 
@@ -86,14 +86,29 @@ public:
         if (until_.size() < kRemembered)
             until_.insert(url.authority(), QDeadlineTimer(PictureLoad::kFailureMemoryMillis));
     }
+    void remove(const QUrl& url) { until_.remove(url.authority()); }
 
 private:
     QHash<QString, QDeadlineTimer> until_;
 };
 
-SlowServers& slowServers() {
-    static SlowServers servers;
+// The servers whose downloads were lately slow.
+RememberedServers& slowServers() {
+    static RememberedServers servers;
     return servers;
+}
+
+// The servers that lately sent a picture whole: they are asked as many downloads at once as the network
+// opens connections to them, the others a few until they have.
+RememberedServers& provenServers() {
+    static RememberedServers servers;
+    return servers;
+}
+
+int placesOf(const QString& server) {
+    return provenServers().contains(QUrl(QStringLiteral("http://") + server))
+               ? PictureLoad::kMaxDownloadsPerServer
+               : PictureLoad::kUnprovenDownloadsPerServer;
 }
 
 QHash<QUrl, PictureLoad*>& underWay() {
@@ -153,12 +168,13 @@ PictureLoad::PictureLoad(const QUrl& url) : url_(url) {}
 
 void PictureLoad::startWaiting() {
     // The network opens kMaxDownloadsPerServer connections to one server: a download started beyond that
-    // would wait inside it, unseen, and be taken for one its server does not answer.
+    // would wait inside it, unseen, and be taken for one its server does not answer. A server that has not
+    // yet sent a picture whole gets a few, so that many servers that never do are told apart at once.
     const auto startable = [](const PictureLoad* load) {
         const QString server = load->url_.authority();
         return std::count_if(downloads().begin(), downloads().end(), [&server](const PictureLoad* other) {
                    return other->url_.authority() == server;
-               }) < kMaxDownloadsPerServer;
+               }) < placesOf(server);
     };
     QList<PictureLoad*>& waiting = waitingForTurn();
     while (downloads().size() < kMaxDownloads) {
@@ -203,7 +219,7 @@ void PictureLoad::checkDownloads() {
         waitingServers.insert(load->url_.authority());
     const auto anotherCouldStart = [&perServer, &waitingServers](const QString& leaving) {
         return std::any_of(waitingServers.begin(), waitingServers.end(), [&](const QString& server) {
-            return perServer.value(server) - (server == leaving ? 1 : 0) < kMaxDownloadsPerServer;
+            return perServer.value(server) - (server == leaving ? 1 : 0) < placesOf(server);
         });
     };
     // A verdict may end or requeue a load, and so change the lists: each is judged on the lists as they were.
@@ -241,7 +257,12 @@ void PictureLoad::download() {
             return;
         }
         downloaded_ = true;
+        const bool proven = provenServers().contains(url_);
+        provenServers().insert(url_);
+        slowServers().remove(url_);
         downloaded();
+        if (!proven)
+            startWaiting();
     });
     QPointer<QTimer>& checks = downloadChecks();
     if (!checks) {

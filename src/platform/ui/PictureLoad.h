@@ -42,6 +42,8 @@ public:
     static constexpr int kMaxDownloads = 32;
     // As many as the network opens connections to one server at once.
     static constexpr int kMaxDownloadsPerServer = 6;
+    // A server that has not lately sent a picture whole gets this many until it does.
+    static constexpr int kUnprovenDownloadsPerServer = 2;
     // How often the downloads are measured against the link.
     static constexpr int kProgressCheckMillis = 500;
     // A download that gets less than this in a check, and less than a quarter of its share of the link (or
