@@ -3,6 +3,7 @@
 
 #include "LobbyScreenFixture.h"
 #include "app/HomeVC.h"
+#include "backend/ChatAPIHandler.h"
 #include "screens/lobby/LobbyPresence.h"
 #include "screens/menu/SidePanelVC.h"
 
@@ -26,6 +27,8 @@ TEST_F(LogOutInARoomTest, LogOutLeavesTheRoomFirstAndTheOtherPlayerSeesTheUserGo
     menu->loadViewIfNeeded();
     menu->btnLogout()->click();
     waitFor([&] { return requestsFor("logout").size() == logOuts + 1; });
+    // The log-out's reply taken: the session is gone.
+    waitFor([] { return ChatAPIHandler::sharedAPIClient().userToken().isEmpty(); });
 
     // The backend took the leave, so it came while the session still stood.
     const auto leaveRequests = requestsFor("leave");
