@@ -76,8 +76,9 @@ class RememberedServers {
 public:
     static constexpr qsizetype kRemembered = 256;
 
-    bool contains(const QUrl& url) const {
-        const auto found = until_.constFind(url.authority());
+    bool contains(const QUrl& url) const { return contains(url.authority()); }
+    bool contains(const QString& server) const {
+        const auto found = until_.constFind(server);
         return found != until_.cend() && !found->hasExpired();
     }
     void insert(const QUrl& url) {
@@ -106,9 +107,8 @@ RememberedServers& provenServers() {
 }
 
 int placesOf(const QString& server) {
-    return provenServers().contains(QUrl(QStringLiteral("http://") + server))
-               ? PictureLoad::kMaxDownloadsPerServer
-               : PictureLoad::kUnprovenDownloadsPerServer;
+    return provenServers().contains(server) ? PictureLoad::kMaxDownloadsPerServer
+                                            : PictureLoad::kUnprovenDownloadsPerServer;
 }
 
 QHash<QUrl, PictureLoad*>& underWay() {

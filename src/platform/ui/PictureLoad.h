@@ -19,10 +19,12 @@ class PendingDecoding;
 // download aborted, its body dropped before its decoding.
 //
 // What the bodies hold is bounded by bytes: all bodies together take no more than kBodyBytes while they are
-// small, each counted at the size it announces from its start, and only one grows past kSmallBody at a time; the rest waits in the network's buffers, no more than
-// it reads ahead per download. A picture that arrives whole within what the network reads ahead is decoded at
-// once, whatever the other bodies hold. Up to kMaxDownloads ask the network at once, and the others wait in
-// this queue, never inside the network's connections to a server.
+// small, each counted at the size it announces from its start, and only one grows past kSmallBody at a time;
+// the rest waits in the network's buffers, no more than it reads ahead per download. A picture that arrives
+// whole within what the network reads ahead is decoded at once, whatever the other bodies hold. Up to
+// kMaxDownloads ask the network at once, as many from one server as the network opens connections to it (a
+// few from a server that has not lately sent a picture whole), and the others wait in this queue, never
+// inside the network.
 //
 // A download is measured against what the link gives, from its first byte on: while others wait for a place,
 // one that gets far less than its share of what the link lately delivered (and less than kMinProgressBytes a
