@@ -57,7 +57,6 @@ public:
                             [](const auto& view) { return view->showsPlaceholder(); });
     }
     std::size_t size() const { return views_.size(); }
-    void clear() { views_.clear(); }
 
 private:
     std::vector<std::unique_ptr<RemoteImageView>> views_;

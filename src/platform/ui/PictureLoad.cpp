@@ -287,12 +287,8 @@ void PictureLoad::setWaitsOnUs(bool forBytes, bool forLargeBody) {
 }
 
 void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWait) {
-    if (!reply_ || !reply_->isRunning() || downloaded_) {
-        quietMillis_ = 0;
-        return;
-    }
-    // The wait is this program's, for the bytes the other bodies hold: not the server's to answer for.
-    if (waitsOnUs()) {
+    // A wait on this program, for the bytes the other bodies hold, is not the server's to answer for.
+    if (!reply_ || !reply_->isRunning() || downloaded_ || waitsOnUs()) {
         quietMillis_ = 0;
         return;
     }
