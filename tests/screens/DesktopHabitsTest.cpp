@@ -160,6 +160,17 @@ TEST_F(DesktopHabitsTest, TabShowsTheFocusAndCtrlQClosesTheWindow) {
     QWidget* clicked = form->txtUserName();
     QTest::mouseClick(handle(), Qt::LeftButton, {}, inWindow(clicked, clicked->rect().center()));
     EXPECT_EQ(ring->target(), nullptr);
+    // A focused widget that goes passes the focus on "by Tab" in Qt's words: no key, so no ring.
+    clicked->hide();
+    EXPECT_NE(QApplication::focusWidget(), clicked);
+    EXPECT_EQ(ring->target(), nullptr);
+    clicked->show();
+    // The ring follows its widget when the screen it lies in moves.
+    QTest::keyClick(handle(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    form->move(form->pos() + QPoint(0, 30));
+    EXPECT_EQ(ring->target(), focused);
+    EXPECT_TRUE(ring->geometry().contains(QRect(focused->mapTo(window.get(), QPoint()), focused->size())));
 
     QTest::keyClick(handle(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(window->isVisible()) << "Ctrl+Q closes the window, which quits";

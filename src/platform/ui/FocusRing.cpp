@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace platform {
@@ -23,12 +24,31 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget == this || widget->window() != window())
         return false;
-    if (event->type() == QEvent::FocusIn) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // Qt also gives the focus "by Tab" when it passes it on from a widget that is hidden: only the keys
+        // themselves count.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            tabbing_ = event->type() == QEvent::KeyPress;
+        break;
+    }
+    case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        follow(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ? widget : nullptr);
-    } else if (widget == target_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                                     event->type() == QEvent::Hide)) {
-        place();
+        const bool byTab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        follow(tabbing_ && byTab ? widget : nullptr);
+        break;
+    }
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Hide:
+        // The widget, or a panel it lies in, moved or went.
+        if (target_ && (widget == target_ || widget->isAncestorOf(target_)))
+            place();
+        break;
+    default:
+        break;
     }
     return false;
 }

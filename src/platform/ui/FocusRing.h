@@ -25,6 +25,7 @@ private:
     void place();
 
     QPointer<QWidget> target_;
+    bool tabbing_ = false; // Tab or Shift+Tab is down
 };
 
 } // namespace platform
