@@ -66,7 +66,8 @@ QUrl addressOn(const QTcpServer& server, const QString& path) {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path));
 }
 
-// Ten ordinary pictures from another server, asked after what holds the downloads, show within 5 s.
+// Ten ordinary pictures, asked after what holds the downloads, show within 5 s from another server, within 10
+// s from the same one.
 TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLargeBodies) {
     constexpr int kOrdinary = 10;
     const struct Row {
@@ -76,6 +77,7 @@ TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLarg
         QByteArray head;
         int dripMillis;
         int dripBytes;
+        bool sameServer = false;
     } table[] = {
         {"two bodies at 6 KiB/s", 1, 2, "Content-Length: 1000000\r\n", 100, 600},
         {"50 bodies of 4 MB dripped over 28 s", 1, 50, "Content-Length: 4000000\r\n", 100, 14300},
@@ -83,6 +85,10 @@ TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLarg
         // More servers than there are places, each with more addresses behind its first.
         {"40 servers of 5 addresses each sending a byte a second", 40, 5, "Content-Length: 100000\r\n", 1000,
          1},
+        // The server of the ordinary pictures is slow at everything else.
+        {"50 bodies at 6 KiB/s from the same server", 1, 50, "Content-Length: 1000000\r\n", 100, 600, true},
+        {"50 bodies of 4 MB dripped over 28 s from the same server", 1, 50, "Content-Length: 4000000\r\n",
+         100, 14300, true},
     };
     testsupport::PictureServer ordinary(ordinaryJpeg());
     int round = 0;
@@ -98,14 +104,18 @@ TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLarg
         }
         const std::size_t slow = rows.size();
         QTest::qWait(300);
-        for (int picture = 0; picture < kOrdinary; ++picture)
-            rows.add(QUrl(ordinary.url(QStringLiteral("/ordinary/%1/%2.jpeg").arg(round).arg(picture))));
+        slowServers.front()->serveWhole(ordinaryJpeg());
+        for (int picture = 0; picture < kOrdinary; ++picture) {
+            const QString path = QStringLiteral("/ordinary/%1/%2.jpeg").arg(round).arg(picture);
+            rows.add(row.sameServer ? addressOn(*slowServers.front(), "/whole" + path)
+                                    : QUrl(ordinary.url(path)));
+        }
         QElapsedTimer waited;
         waited.start();
         EXPECT_TRUE(QTest::qWaitFor([&] { return rows.loaded(slow, rows.size()); }, 20000));
         const qint64 shownAfter = waited.elapsed();
         EXPECT_TRUE(rows.shown(slow, rows.size()));
-        EXPECT_LE(shownAfter, 5000);
+        EXPECT_LE(shownAfter, row.sameServer ? 10000 : 5000);
         std::printf("[pictures] %s: ten ordinary pictures shown after %lld ms\n", row.what,
                     static_cast<long long>(shownAfter));
         ++round;

@@ -129,6 +129,9 @@ QList<PictureLoad*>& downloads() {
 // a load given up, until that ends.
 const QObject* largeBody = nullptr;
 
+static_assert(PictureLoad::kTurnMillis << PictureLoad::kLongestTurn >=
+              NetworkAccess::kDefaultTimeLimit.count());
+
 // The most the link lately delivered to all downloads together in a check, fading by a twentieth a check so
 // that a link that became slow is taken as it is within a minute or so.
 double linkPeakBytes = 0;
@@ -169,28 +172,33 @@ PictureLoad::PictureLoad(const QUrl& url) : url_(url) {}
 void PictureLoad::startWaiting() {
     // The network opens kMaxDownloadsPerServer connections to one server: a download started beyond that
     // would wait inside it, unseen, and be taken for one its server does not answer. A server that has not
-    // yet sent a picture whole gets a few, so that many servers that never do are told apart at once.
-    const auto startable = [](const PictureLoad* load) {
-        const QString server = load->url_.authority();
+    // yet sent a picture whole gets a few while other servers' addresses can start, so that many servers
+    // that never do are told apart at once.
+    const auto running = [](const QString& server) {
         return std::count_if(downloads().begin(), downloads().end(), [&server](const PictureLoad* other) {
-                   return other->url_.authority() == server;
-               }) < placesOf(server);
+            return other->url_.authority() == server;
+        });
     };
-    QList<PictureLoad*>& waiting = waitingForTurn();
-    while (downloads().size() < kMaxDownloads) {
+    // The first of those that can start on that many places per server, the fewest turns first.
+    const auto first = [&running](const auto& places) {
         PictureLoad* next = nullptr;
-        for (PictureLoad* load : waiting) {
-            if (!startable(load))
-                continue;
-            if (!slowServers().contains(load->url_)) {
+        const auto rank = [](const PictureLoad* load) {
+            return std::pair(slowServers().contains(load->url_), load->turns_);
+        };
+        for (PictureLoad* load : waitingForTurn()) {
+            const QString server = load->url_.authority();
+            if ((!next || rank(load) < rank(next)) && running(server) < places(server))
                 next = load;
-                break;
-            }
-            next = next ? next : load;
         }
+        return next;
+    };
+    while (downloads().size() < kMaxDownloads) {
+        PictureLoad* next = first(placesOf);
+        if (!next)
+            next = first([](const QString&) { return kMaxDownloadsPerServer; });
         if (!next)
             return;
-        waiting.removeOne(next);
+        waitingForTurn().removeOne(next);
         next->download();
     }
 }
@@ -215,18 +223,26 @@ void PictureLoad::checkDownloads() {
     for (const PictureLoad* load : downloads())
         ++perServer[load->url_.authority()];
     QSet<QString> waitingServers;
-    for (const PictureLoad* load : waitingForTurn())
+    QSet<QString> newcomersServers;
+    for (const PictureLoad* load : waitingForTurn()) {
         waitingServers.insert(load->url_.authority());
-    const auto anotherCouldStart = [&perServer, &waitingServers](const QString& leaving) {
-        return std::any_of(waitingServers.begin(), waitingServers.end(), [&](const QString& server) {
-            return perServer.value(server) - (server == leaving ? 1 : 0) < placesOf(server);
+        if (load->turns_ == 0)
+            newcomersServers.insert(load->url_.authority());
+    }
+    // The place given up goes to the leaving one's server as far as the network's connections allow.
+    const auto couldStart = [&perServer](const QSet<QString>& servers, const QString& leaving) {
+        return std::any_of(servers.begin(), servers.end(), [&](const QString& server) {
+            return server == leaving ? perServer.value(server) - 1 < kMaxDownloadsPerServer
+                                     : perServer.value(server) < placesOf(server);
         });
     };
     // A verdict may end or requeue a load, and so change the lists: each is judged on the lists as they were.
     for (qsizetype index = 0; index < loads.size(); ++index) {
-        if (loads[index])
-            loads[index]->checkProgress(progress[index], share,
-                                        anotherCouldStart(loads[index]->url_.authority()));
+        if (!loads[index])
+            continue;
+        const QString server = loads[index]->url_.authority();
+        loads[index]->checkProgress(progress[index], share, couldStart(waitingServers, server),
+                                    couldStart(newcomersServers, server));
     }
 }
 
@@ -240,12 +256,12 @@ void PictureLoad::download() {
     // A request still waiting for a connection inside the network has not been asked of the server yet.
     connect(reply, &QNetworkReply::requestSent, this, [this] { requestSent_ = true; });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        answered_ = true;
+        answer();
         quietMillis_ = 0;
     });
     connect(reply, &QNetworkReply::readyRead, this, &PictureLoad::takeArrived);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received) {
-        answered_ = true;
+        answer();
         received_ = received;
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -274,6 +290,11 @@ void PictureLoad::download() {
         checks->start();
 }
 
+void PictureLoad::answer() {
+    if (!std::exchange(answered_, true))
+        sinceCheck_.start();
+}
+
 bool PictureLoad::waitsOnUs() const {
     return waitsForBytes_ || waitsForLargeBody_;
 }
@@ -286,12 +307,24 @@ void PictureLoad::setWaitsOnUs(bool forBytes, bool forLargeBody) {
         NetworkAccess::holdTimeLimit(reply_, waitsOnUs());
 }
 
-void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWait) {
-    // A wait on this program, for the bytes the other bodies hold, is not the server's to answer for.
-    if (!reply_ || !reply_->isRunning() || downloaded_ || waitsOnUs()) {
+void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWait, bool newcomersWait) {
+    if (!reply_ || !reply_->isRunning() || downloaded_) {
         quietMillis_ = 0;
         return;
     }
+    // A wait on this program, for the bytes the other bodies hold, is not the server's to answer for, nor
+    // part of the turn: given up, the download would only wait again.
+    if (waitsOnUs()) {
+        quietMillis_ = 0;
+        sinceCheck_.restart();
+        return;
+    }
+    if (answered_) {
+        ++turnChecks_;
+        turnMillis_ += sinceCheck_.restart();
+    }
+    if (newcomersWait && turnMillis_ >= qint64(kTurnMillis) << std::min(turns_, kLongestTurn))
+        return giveTurnUp(QStringLiteral("its turn of %1 ms is over").arg(turnMillis_), false);
     if (!requestSent_)
         return;
     quietMillis_ = progress > 0 ? 0 : quietMillis_ + kProgressCheckMillis;
@@ -302,30 +335,34 @@ void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWa
         end({});
         return;
     }
-    // Measured over whole checks only: the first after the first byte may have seen a moment of it.
-    const bool wholeCheck = answered_ && std::exchange(measuring_, true);
     if (!othersWait)
         return;
     if (!answered_) {
         if (quietMillis_ >= kAnswerMillis)
-            giveTurnUp(QStringLiteral("its server had not begun to answer in %1 ms").arg(quietMillis_));
+            giveTurnUp(QStringLiteral("its server had not begun to answer in %1 ms").arg(quietMillis_), true);
         return;
     }
+    // Measured over whole checks only: the first after the first byte may have seen a moment of it.
+    const bool wholeCheck = turnChecks_ >= 2;
     if (wholeCheck && progress < std::min(kMinProgressBytes, std::max(kLeastShareBytes, linkShare / 4))) {
         giveTurnUp(QStringLiteral("%1 bytes in %2 ms, of the link's %3 for each download")
                        .arg(progress)
                        .arg(kProgressCheckMillis)
-                       .arg(linkShare));
+                       .arg(linkShare),
+                   true);
     }
 }
 
-void PictureLoad::giveTurnUp(const QString& why) {
-    VLOG(QStringLiteral("A slow picture's download waits for another turn: %1").arg(why));
-    slowServers().insert(url_);
+void PictureLoad::giveTurnUp(const QString& why, bool slow) {
+    VLOG(QStringLiteral("A picture's download waits for another turn: %1").arg(why));
+    if (slow)
+        slowServers().insert(url_);
     release();
-    downloaded_ = answered_ = requestSent_ = measuring_ = false;
+    downloaded_ = answered_ = requestSent_ = false;
     received_ = receivedAtCheck_ = 0;
-    quietMillis_ = 0;
+    quietMillis_ = turnChecks_ = 0;
+    turnMillis_ = 0;
+    ++turns_;
     waitingForTurn().append(this);
     startWaiting();
 }

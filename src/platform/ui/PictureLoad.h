@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -23,15 +24,21 @@ class PendingDecoding;
 // the rest waits in the network's buffers, no more than it reads ahead per download. A picture that arrives
 // whole within what the network reads ahead is decoded at once, whatever the other bodies hold. Up to
 // kMaxDownloads ask the network at once, as many from one server as the network opens connections to it (a
-// few from a server that has not lately sent a picture whole), and the others wait in this queue, never
-// inside the network.
+// few from a server that has not lately sent a picture whole, while other servers' addresses wait), and the
+// others wait in this queue, never inside the network.
 //
 // A download is measured against what the link gives, from its first byte on: while others wait for a place,
 // one that gets far less than its share of what the link lately delivered (and less than kMinProgressBytes a
 // check) gives its place up and goes to the back of the queue, its server's addresses behind those of other
 // servers for a while; so does one whose server has not begun to answer within kAnswerMillis of being asked.
-// On a link that is slow itself every download gets its share, and pictures arrive late but arrive. Giving a
-// place up is no failure: only a download that errs, or whose server sends nothing for kStallMillis, fails.
+// On a link that is slow itself every download gets its share, and pictures arrive late but arrive.
+// A server slow at some pictures and fast at others looks like a slow link, so a download also has a turn:
+// while addresses that have not had one wait for its place, it gives the place up once its turn is over,
+// kTurnMillis of downloading the first time and twice as long each time after. The addresses that have had
+// fewer turns start first, so every address of a server is tried within a few checks of the ones ahead of it,
+// and a large picture on a slow link still arrives, having lost no more than it took in its earlier turns.
+// Giving a place up is no failure: only a download that errs, or whose server sends nothing for kStallMillis,
+// fails.
 // Addresses whose picture was refused or could not be decoded are remembered, the latest tens of thousands,
 // and those whose download failed for kFailureMemoryMillis, so that rows scrolled back into view do not
 // download them again.
@@ -48,6 +55,10 @@ public:
     static constexpr int kUnprovenDownloadsPerServer = 2;
     // How often the downloads are measured against the link.
     static constexpr int kProgressCheckMillis = 500;
+    // The first turn of a download, from its first byte; each turn after is twice the one before, up to
+    // 2^kLongestTurn times this, longer than a download may take.
+    static constexpr int kTurnMillis = 250;
+    static constexpr int kLongestTurn = 7;
     // A download that gets less than this in a check, and less than a quarter of its share of the link (or
     // than kLeastShareBytes), is slow.
     static constexpr qint64 kMinProgressBytes = 2 * 1024;
@@ -97,6 +108,8 @@ private:
     void takeArrived();
     // The download whole: decoded (a body taken, or one the network holds whole).
     void downloaded();
+    // The server's first byte has come: the turn starts.
+    void answer();
     // Whether the load waits on this program rather than on the server: for the bodies' bytes or the large
     // body.
     bool waitsOnUs() const;
@@ -105,12 +118,14 @@ private:
     // Measures every download's progress since the last check against the link, every kProgressCheckMillis
     // while there are downloads.
     static void checkDownloads();
-    // What one download did since the last check, of the link's share per download, the check's verdict.
-    void checkProgress(qint64 progress, qint64 linkShare, bool othersWait);
-    // Gives the place up and goes to the back of the queue, its server's addresses behind the others' for a
-    // while.
-    void giveTurnUp(const QString& why);
-    // Starts the waiting loads while there is room, those of servers that were slow last.
+    // What one download did since the last check, of the link's share per download, the check's verdict:
+    // whether other loads, and loads that have not had a turn yet, wait that could start in its place.
+    void checkProgress(qint64 progress, qint64 linkShare, bool othersWait, bool newcomersWait);
+    // Gives the place up and goes to the back of the queue, a slow download's server's addresses behind the
+    // others' for a while.
+    void giveTurnUp(const QString& why, bool slow);
+    // Starts the waiting loads while there is room: those of servers that were slow last, and of the others
+    // those that have had the fewest turns first.
     static void startWaiting();
     void decode(QByteArray bytes);
     // Ends the load: no longer under way, and its callers told.
@@ -136,7 +151,10 @@ private:
     qint64 receivedAtCheck_ = 0;
     int quietMillis_ = 0; // since the request went out, or since the last byte
     bool requestSent_ = false;
-    bool measuring_ = false; // a whole check has passed since the first byte
+    QElapsedTimer sinceCheck_; // since the first byte or the last check after it
+    int turnChecks_ = 0;       // the checks since the first byte
+    qint64 turnMillis_ = 0;    // of downloading since the first byte, the waits on this program left out
+    int turns_ = 0;            // the turns given up
     QPointer<PendingDecoding> decoding_;
 };
 
