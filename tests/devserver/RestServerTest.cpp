@@ -1,5 +1,6 @@
 #include "rest/RestServer.h"
 
+#include "support/LargeCoefficientsJpeg.h"
 #include "support/TestCertificates.h"
 
 #include <chrono>
@@ -205,7 +206,8 @@ TEST_F(PictureUploadTest, APictureLargerThanTheProgramShowsIsRefused) {
 // The backend reads a JPEG the way the program's decoder does, and refuses what the program would not
 // decode: a frame hidden behind FF 00 and a would-be length (which the decoder passes over to the next
 // marker) is the frame read, and scans beyond the bounds are refused. A file that passes those bounds is then
-// decoded as the program decodes it: these, made of headers alone, stop the decoder at their missing tables.
+// decoded as the program decodes it: these, made of headers alone, stop the decoder at their missing tables,
+// and one whose decoding costs five times what the backend gives it stops at that budget.
 TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
     // The decoder: stray bytes, a frame of 30000 x 30000, a comment, a scan. Reading FF 00 as a marker
     // with a length skips to the frame of 16 x 16 inside the comment instead.
@@ -236,6 +238,8 @@ TEST_F(PictureUploadTest, APictureIsReadAsTheProgramReadsIt) {
         {"four components within it", jpegDeclaring(2048, 2048, 10, 4), ""},
         {"two frames", jpegDeclaring(16, 16).insert(21, jpegDeclaring(16, 16).substr(8, 13)),
          "The picture is not a JPEG image"},
+        {"2.6 MB of large coefficients", testsupport::largeCoefficientsJpeg(2560),
+         "The picture cannot be decoded: its decoding passed its processor time"},
     };
     for (const auto& row : cases) {
         const json reply = upload(row.jpeg);

@@ -5,6 +5,7 @@
 #include "platform/ui/PictureDecodingQueue.h"
 #include "support/CostlyPictureFiles.h"
 #include "support/HostilePictureFiles.h"
+#include "support/LargeCoefficientsJpeg.h"
 #include "support/PictureFiles.h"
 
 #include <QElapsedTimer>
@@ -43,6 +44,9 @@ TEST(DecodeBudgetTest, ADecodeStopsAtItsBudgetWhateverTheFileHolds) {
          PictureRefusal::None},
         {"interlaced RGBA PNG at the pixel bound", interlacedRgba(kBoundSide), ordinary,
          PictureRefusal::None},
+        // One scan that passes every bound of its structure, and costs three times the budget.
+        {"full colour JPEG of large coefficients at the pixel bound",
+         QByteArray::fromStdString(largeCoefficientsJpeg(kBoundSide)), ordinary, PictureRefusal::OverTime},
         // The same decodes with less to spend stop there.
         {"arithmetic-coded progressive JPEG with 20 ms",
          libjpegEncoded(1512, true, true),
@@ -77,13 +81,12 @@ TEST(DecodeBudgetTest, ADecodeStopsAtItsBudgetWhateverTheFileHolds) {
     }
 }
 
-// Through the program's own queue and budget: files that each need the whole budget and more (an arithmetic
-// coded progressive JPEG at the pixel bound, its costliest scan repeated to the passes taken) from one source
+// Through the program's own queue and budget: files that each need three times the budget from one source
 // hold an ordinary picture behind them about one budget, not the sum of what they would cost.
 TEST(DecodeBudgetTest, APictureQueuedBehindCostlyFilesShows) {
     QObject owner;
     const QSize bubble(35, 35);
-    const QByteArray costly = withScans(libjpegEncoded(kBoundSide, true, true), 20, true);
+    const QByteArray costly = QByteArray::fromStdString(largeCoefficientsJpeg(kBoundSide));
     constexpr int kCostly = 3;
     for (int file = 0; file < kCostly; ++file)
         platform::decodePictureLater(costly, bubble, &owner, QStringLiteral("costly.example"));
@@ -99,8 +102,8 @@ TEST(DecodeBudgetTest, APictureQueuedBehindCostlyFilesShows) {
     const qint64 shownAfter = waited.elapsed();
     EXPECT_EQ(shown->size(), bubble);
     EXPECT_EQ(shown->pixelColor(17, 17), QColor(Qt::green));
-    const auto budget = platform::DecodeBudget{}.processorTime;
-    EXPECT_LT(shownAfter, 3 * budget.count()) << "ms, behind " << kCostly << " costly files";
+    // The program holds a decode to a second of processor time: one such, and the wait of a busy machine.
+    EXPECT_LT(shownAfter, 3000) << "ms, behind " << kCostly << " costly files";
 }
 
 // A source whose picture spends the whole budget goes behind the others: ordinary pictures queued after many

@@ -82,9 +82,12 @@ TEST(RemoteImageFairnessTest, OrdinaryPicturesShowWithinSecondsBehindSlowAndLarg
         {"two bodies at 6 KiB/s", 1, 2, "Content-Length: 1000000\r\n", 100, 600},
         {"50 bodies of 4 MB dripped over 28 s", 1, 50, "Content-Length: 4000000\r\n", 100, 14300},
         {"100 servers sending a byte a second", 100, 1, "Content-Length: 100000\r\n", 1000, 1},
-        // More servers than there are places, each with more addresses behind its first.
+        // More servers than there are places, each with more addresses behind its first: those of a server
+        // found slow wait behind the others'.
         {"40 servers of 5 addresses each sending a byte a second", 40, 5, "Content-Length: 100000\r\n", 1000,
          1},
+        {"100 servers of 10 addresses each sending a byte a second", 100, 10, "Content-Length: 100000\r\n",
+         1000, 1},
         // The server of the ordinary pictures is slow at everything else.
         {"50 bodies at 6 KiB/s from the same server", 1, 50, "Content-Length: 1000000\r\n", 100, 600, true},
         {"50 bodies of 4 MB dripped over 28 s from the same server", 1, 50, "Content-Length: 4000000\r\n",

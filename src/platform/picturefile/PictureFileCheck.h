@@ -20,7 +20,9 @@ namespace platform {
 // (142 884 blocks) takes 2 to 10 ms when its data is small, and up to about 50 ms when it refines the
 // coefficients of a noisy picture (1.4 MB of data a pass, so that the reply limit holds few). So both the
 // scans and their passes are bounded: 20 passes over such a component, where the 10 scans of a progressive
-// full colour JPEG make 14 (bench/picture_files).
+// full colour JPEG make 14 (bench/picture_files). What a pass costs also depends on the coefficients it holds
+// (large magnitudes in arithmetic coding cost a second and more in a single pass of 1.3 MB): the decode
+// budget, not these bounds, holds that.
 inline constexpr int kMaxJpegScans = 100;
 inline constexpr std::int64_t kMaxJpegScannedBlocks = 20 * kMaxPicturePixels / 64;
 // The coefficient blocks (8 x 8 samples, 128 bytes) a JPEG decoded scan after scan makes the decoder hold at

@@ -323,8 +323,13 @@ void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWa
         ++turnChecks_;
         turnMillis_ += sinceCheck_.restart();
     }
-    if (newcomersWait && turnMillis_ >= qint64(kTurnMillis) << std::min(turns_, kLongestTurn))
-        return giveTurnUp(QStringLiteral("its turn of %1 ms is over").arg(turnMillis_), false);
+    // Slow is less than this in a check.
+    const qint64 least = std::min(kMinProgressBytes, std::max(kLeastShareBytes, linkShare / 4));
+    if (newcomersWait && turnMillis_ >= qint64(kTurnMillis) << std::min(turns_, kLongestTurn)) {
+        return giveTurnUp(
+            QStringLiteral("its turn of %1 ms is over, %2 bytes taken").arg(turnMillis_).arg(received_),
+            received_ * kProgressCheckMillis < least * turnMillis_);
+    }
     if (!requestSent_)
         return;
     quietMillis_ = progress > 0 ? 0 : quietMillis_ + kProgressCheckMillis;
@@ -344,7 +349,7 @@ void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWa
     }
     // Measured over whole checks only: the first after the first byte may have seen a moment of it.
     const bool wholeCheck = turnChecks_ >= 2;
-    if (wholeCheck && progress < std::min(kMinProgressBytes, std::max(kLeastShareBytes, linkShare / 4))) {
+    if (wholeCheck && progress < least) {
         giveTurnUp(QStringLiteral("%1 bytes in %2 ms, of the link's %3 for each download")
                        .arg(progress)
                        .arg(kProgressCheckMillis)
