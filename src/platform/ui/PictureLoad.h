@@ -34,9 +34,10 @@ class PendingDecoding;
 // On a link that is slow itself every download gets its share, and pictures arrive late but arrive.
 // A server slow at some pictures and fast at others looks like a slow link, so a download also has a turn:
 // while addresses that have not had one wait for its place, it gives the place up once its turn is over,
-// kTurnMillis of downloading the first time and twice as long each time after. The addresses that have had
-// fewer turns start first, so every address of a server is tried within a few checks of the ones ahead of it,
-// and a large picture on a slow link still arrives, having lost no more than it took in its earlier turns.
+// kTurnMillis of downloading the first time and twice as long each time after, and is judged slow or not over
+// the whole turn. The addresses that have had fewer turns start first, so every address of a server is tried
+// within a few checks of the ones ahead of it, and a large picture on a slow link still arrives, having lost
+// no more than it took in its earlier turns.
 // Giving a place up is no failure: only a download that errs, or whose server sends nothing for kStallMillis,
 // fails.
 // Addresses whose picture was refused or could not be decoded are remembered, the latest tens of thousands,
