@@ -173,30 +173,44 @@ TEST(RemoteImageFairnessTest, OnlyAStalledDownloadIsRememberedAsFailed) {
     EXPECT_EQ(stalled.requests, kAddresses) << "a stalled address is remembered";
 }
 
-// On a link that is slow itself, shared by every download, each gets its share: ten ordinary pictures of a
-// server come late but all come, and none is taken for a failure.
+// On a link that is slow itself, shared by every download, each gets its share: the pictures of a server come
+// late but all come, and none is taken for a failure. On a link of a few Mbit/s a picture that would soon be
+// whole keeps its place when its turn is over, and is asked once.
 TEST(RemoteImageFairnessTest, OnASlowLinkEveryPictureArrivesAndNoneFails) {
-    constexpr int kPictures = 10;
     const QByteArray picture = noisyJpeg();
     ASSERT_GT(picture.size(), 25 * 1024);
     testsupport::PictureServer server(picture);
-    testsupport::ThrottlingProxy link(server.serverPort(), 16 * 1024);
-    Rows rows;
-    std::vector<QUrl> addresses;
-    for (int index = 0; index < kPictures; ++index) {
-        addresses.push_back(addressOn(link, QStringLiteral("/link/%1.jpeg").arg(index)));
-        rows.add(addresses.back());
+    const struct Row {
+        int bytesPerSecond;
+        int pictures;
+        bool eachAskedOnce;
+    } table[] = {{16 * 1024, 10, false}, {256 * 1024, 30, true}};
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.bytesPerSecond);
+        testsupport::ThrottlingProxy link(server.serverPort(), row.bytesPerSecond);
+        Rows rows;
+        std::vector<QString> paths;
+        for (int index = 0; index < row.pictures; ++index) {
+            paths.push_back(QStringLiteral("/link/%1/%2.jpeg").arg(row.bytesPerSecond).arg(index));
+            rows.add(addressOn(link, paths.back()));
+        }
+        QElapsedTimer waited;
+        waited.start();
+        // All of it takes about what the link carries in that time, and a little.
+        const qint64 linkSeconds = row.pictures * picture.size() / row.bytesPerSecond;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return rows.loaded(0, rows.size()); }, int(linkSeconds + 15) * 1000));
+        EXPECT_TRUE(rows.shown(0, rows.size()));
+        for (const QString& path : paths) {
+            EXPECT_FALSE(PictureLoad::refused(addressOn(link, path))) << path.toStdString();
+            if (row.eachAskedOnce) {
+                EXPECT_EQ(server.requestsFor(path), 1) << path.toStdString();
+            }
+        }
+        std::printf("[pictures] %d pictures of %lld bytes through %d KiB/s: all shown after %lld ms\n",
+                    row.pictures, static_cast<long long>(picture.size()), row.bytesPerSecond / 1024,
+                    static_cast<long long>(waited.elapsed()));
     }
-    QElapsedTimer waited;
-    waited.start();
-    // All of it takes about what the link carries in that time, and a little.
-    const qint64 linkSeconds = kPictures * picture.size() / (16 * 1024);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows.loaded(0, rows.size()); }, int(linkSeconds + 15) * 1000));
-    EXPECT_TRUE(rows.shown(0, rows.size()));
-    for (const QUrl& address : addresses)
-        EXPECT_FALSE(PictureLoad::refused(address)) << address.toString().toStdString();
-    std::printf("[pictures] %d pictures of %lld bytes through 16 KiB/s: all shown after %lld ms\n", kPictures,
-                static_cast<long long>(picture.size()), static_cast<long long>(waited.elapsed()));
 }
 
 } // namespace

@@ -295,6 +295,12 @@ void PictureLoad::answer() {
         sinceCheck_.start();
 }
 
+bool PictureLoad::finishingSoon() const {
+    const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    return announced > 0 && received_ > 0 &&
+           (announced - received_) * turnMillis_ < qint64(kFinishingMillis) * received_;
+}
+
 bool PictureLoad::waitsOnUs() const {
     return waitsForBytes_ || waitsForLargeBody_;
 }
@@ -325,7 +331,8 @@ void PictureLoad::checkProgress(qint64 progress, qint64 linkShare, bool othersWa
     }
     // Slow is less than this in a check.
     const qint64 least = std::min(kMinProgressBytes, std::max(kLeastShareBytes, linkShare / 4));
-    if (newcomersWait && turnMillis_ >= qint64(kTurnMillis) << std::min(turns_, kLongestTurn)) {
+    if (newcomersWait && turnMillis_ >= qint64(kTurnMillis) << std::min(turns_, kLongestTurn) &&
+        !finishingSoon()) {
         return giveTurnUp(
             QStringLiteral("its turn of %1 ms is over, %2 bytes taken").arg(turnMillis_).arg(received_),
             received_ * kProgressCheckMillis < least * turnMillis_);

@@ -35,14 +35,13 @@ class PendingDecoding;
 // A server slow at some pictures and fast at others looks like a slow link, so a download also has a turn:
 // while addresses that have not had one wait for its place, it gives the place up once its turn is over,
 // kTurnMillis of downloading the first time and twice as long each time after, and is judged slow or not over
-// the whole turn. The addresses that have had fewer turns start first, so every address of a server is tried
-// within a few checks of the ones ahead of it, and a large picture on a slow link still arrives, having lost
-// no more than it took in its earlier turns.
-// Giving a place up is no failure: only a download that errs, or whose server sends nothing for kStallMillis,
-// fails.
-// Addresses whose picture was refused or could not be decoded are remembered, the latest tens of thousands,
-// and those whose download failed for kFailureMemoryMillis, so that rows scrolled back into view do not
-// download them again.
+// the whole turn; unless, at the rate of its turn, it would end within kFinishingMillis, as a picture of a
+// few tens of KB does on a link of 1 Mbit/s. The addresses that have had fewer turns start first, so every
+// address of a server is tried within a few checks of the ones ahead of it, and a large picture on a slow
+// link still arrives, having lost no more than it took in its earlier turns. Giving a place up is no failure:
+// only a download that errs, or whose server sends nothing for kStallMillis, fails. Addresses whose picture
+// was refused or could not be decoded are remembered, the latest tens of thousands, and those whose download
+// failed for kFailureMemoryMillis, so that rows scrolled back into view do not download them again.
 class PictureLoad : public QObject {
     Q_OBJECT
 
@@ -60,6 +59,8 @@ public:
     // 2^kLongestTurn times this, longer than a download may take.
     static constexpr int kTurnMillis = 250;
     static constexpr int kLongestTurn = 7;
+    // A download that would end within this, at the rate of its turn, keeps its place when the turn is over.
+    static constexpr int kFinishingMillis = 2000;
     // A download that gets less than this in a check, and less than a quarter of its share of the link (or
     // than kLeastShareBytes), is slow.
     static constexpr qint64 kMinProgressBytes = 2 * 1024;
@@ -111,6 +112,8 @@ private:
     void downloaded();
     // The server's first byte has come: the turn starts.
     void answer();
+    // Whether, at the rate of its turn, the download would end within kFinishingMillis.
+    bool finishingSoon() const;
     // Whether the load waits on this program rather than on the server: for the bodies' bytes or the large
     // body.
     bool waitsOnUs() const;
