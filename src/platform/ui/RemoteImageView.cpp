@@ -8,10 +8,21 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace platform {
 
 NetworkAccess& RemoteImageView::loader() {
     static NetworkAccess* access = [] {
+#ifdef __GLIBC__
+        // Picture bodies and decodings take and give back blocks of megabytes. Left to itself, glibc raises
+        // the size it maps such blocks from to the largest one freed, so that later ones come from the heap
+        // and stay resident once freed: a body or more beyond what the pictures hold, on a busy machine
+        // (bench/pictures). From a megabyte up, each block is mapped and given back when it is freed.
+        mallopt(M_MMAP_THRESHOLD, int(PictureLoad::kSmallBody));
+#endif
         auto* pictures = new NetworkAccess;
         pictures->setMaxReplyBytes(kMaxPictureBytes);
         return pictures;
