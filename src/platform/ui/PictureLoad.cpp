@@ -174,11 +174,7 @@ void PictureLoad::startWaiting() {
     // would wait inside it, unseen, and be taken for one its server does not answer. A server that has not
     // yet sent a picture whole gets a few while other servers' addresses can start, so that many servers
     // that never do are told apart at once.
-    const auto running = [](const QString& server) {
-        return std::count_if(downloads().begin(), downloads().end(), [&server](const PictureLoad* other) {
-            return other->url_.authority() == server;
-        });
-    };
+    QHash<QString, int> running = downloadsPerServer();
     // The first of those that can start on that many places per server, the fewest turns first.
     const auto first = [&running](const auto& places) {
         PictureLoad* next = nullptr;
@@ -187,7 +183,7 @@ void PictureLoad::startWaiting() {
         };
         for (PictureLoad* load : waitingForTurn()) {
             const QString server = load->url_.authority();
-            if ((!next || rank(load) < rank(next)) && running(server) < places(server))
+            if ((!next || rank(load) < rank(next)) && running.value(server) < places(server))
                 next = load;
         }
         return next;
@@ -198,9 +194,17 @@ void PictureLoad::startWaiting() {
             next = first([](const QString&) { return kMaxDownloadsPerServer; });
         if (!next)
             return;
+        ++running[next->url_.authority()];
         waitingForTurn().removeOne(next);
         next->download();
     }
+}
+
+QHash<QString, int> PictureLoad::downloadsPerServer() {
+    QHash<QString, int> perServer;
+    for (const PictureLoad* load : downloads())
+        ++perServer[load->url_.authority()];
+    return perServer;
 }
 
 void PictureLoad::checkDownloads() {
@@ -219,9 +223,7 @@ void PictureLoad::checkDownloads() {
     linkPeakBytes = std::max(double(delivered), linkPeakBytes * kPeakKept);
     const auto share = qint64(linkPeakBytes / double(loads.size()));
     // Whether a load waiting could start in the place of the one that gives it up.
-    QHash<QString, int> perServer;
-    for (const PictureLoad* load : downloads())
-        ++perServer[load->url_.authority()];
+    const QHash<QString, int> perServer = downloadsPerServer();
     QSet<QString> waitingServers;
     QSet<QString> newcomersServers;
     for (const PictureLoad* load : waitingForTurn()) {
@@ -229,11 +231,11 @@ void PictureLoad::checkDownloads() {
         if (load->turns_ == 0)
             newcomersServers.insert(load->url_.authority());
     }
-    // The place given up goes to the leaving one's server as far as the network's connections allow.
+    // The place given up can always go to the leaving one's server: it is then below the network's
+    // connections to it.
     const auto couldStart = [&perServer](const QSet<QString>& servers, const QString& leaving) {
         return std::any_of(servers.begin(), servers.end(), [&](const QString& server) {
-            return server == leaving ? perServer.value(server) - 1 < kMaxDownloadsPerServer
-                                     : perServer.value(server) < placesOf(server);
+            return server == leaving || perServer.value(server) < placesOf(server);
         });
     };
     // A verdict may end or requeue a load, and so change the lists: each is judged on the lists as they were.
@@ -295,8 +297,12 @@ void PictureLoad::answer() {
         sinceCheck_.start();
 }
 
+qint64 PictureLoad::announcedBytes() const {
+    return reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+}
+
 bool PictureLoad::finishingSoon() const {
-    const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    const qint64 announced = announcedBytes();
     return announced > 0 && received_ > 0 &&
            (announced - received_) * turnMillis_ < qint64(kFinishingMillis) * received_;
 }
@@ -408,7 +414,7 @@ void PictureLoad::takeArrived() {
     } else if (largeBody != this && heldBytes_ == 0) {
         // A body starts once the bytes it announces (up to the small size) are free, so that the bodies
         // started can all be finished: shared out a little to each, none would be.
-        const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const qint64 announced = announcedBytes();
         const qsizetype needs =
             announced > 0 ? qsizetype(std::min<qint64>(announced, kSmallBody)) : kSmallBody;
         if (smallBodyBytes() + needs > kBodyBytes)

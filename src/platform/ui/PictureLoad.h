@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -112,6 +113,8 @@ private:
     void downloaded();
     // The server's first byte has come: the turn starts.
     void answer();
+    // The size of the body its server announces; 0 or less when it announces none.
+    qint64 announcedBytes() const;
     // Whether, at the rate of its turn, the download would end within kFinishingMillis.
     bool finishingSoon() const;
     // Whether the load waits on this program rather than on the server: for the bodies' bytes or the large
@@ -119,6 +122,8 @@ private:
     bool waitsOnUs() const;
     // The wait on this program begins or ends; it does not count towards the download's time limit.
     void setWaitsOnUs(bool forBytes, bool forLargeBody);
+    // The downloads under way from each server.
+    static QHash<QString, int> downloadsPerServer();
     // Measures every download's progress since the last check against the link, every kProgressCheckMillis
     // while there are downloads.
     static void checkDownloads();
